@@ -1,0 +1,33 @@
+#pragma once
+// The two converters as pure text functions (bytes in, bytes out) and their
+// file-handling wrappers.
+#include <string>
+
+#include "engine/convert_types.h"
+#include "engine/engine.h"
+
+namespace engine {
+
+struct MenuTextOutcome {
+    ConvertResult result = ConvertResult::NothingToConvert;
+    bool markerFound = false;   // "vqm_bm" or "beginVQM" occurs: the support folder is then known
+    std::string includePrefix;  // folder part of the runtime include; empty when none
+};
+
+// The menu-page converter on page text (up to its first NUL). text is replaced
+// by the converted text; it is only meaningful when result is Converted.
+MenuTextOutcome ConvertMenuText(std::string& text, int codePage);
+
+// The second converter on page text: 600 -> 640 and caption decoding.
+ConvertResult ConvertRelease6Text(std::string& text, int codePage);
+
+// Page-file wrappers: open, read, convert, commit when Converted.
+ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions& options,
+                              std::string& supportFolder, const EngineContext& context);
+ConvertResult ConvertRelease6Page(const std::string& pagePath, const ConvertOptions& options,
+                                  const EngineContext& context);
+
+// Page folder + "/" + prefix, as a plain join (an empty prefix gives the folder).
+std::string JoinSupportFolder(const std::string& pagePath, const std::string& includePrefix);
+
+}  // namespace engine

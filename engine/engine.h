@@ -1,0 +1,23 @@
+#pragma once
+// Entry into the conversion engine for one page file.
+#include <string>
+
+#include "engine/convert_types.h"
+#include "engine/file_error.h"
+
+namespace engine {
+
+// What a caller hands the engine besides the page and the options.
+struct EngineContext {
+    FileErrorSink* errors = nullptr;  // may be null: errors are then dropped
+    int codePage = 0;                 // 0 = from the locale; 932, 936, 949, 950 or any single-byte
+    bool dryRun = false;              // convert in memory only: no write, no backup, no attribute change
+};
+
+// Applies the read-only rule, runs the menu-page converter and, when it hands
+// the page on, the second converter. supportFolder is written by the menu-page
+// converter once it looked at the includes (page folder + "/" + prefix).
+ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
+                          std::string& supportFolder, const EngineContext& context = {});
+
+}  // namespace engine

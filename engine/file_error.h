@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+
+namespace engine {
+
+// Kinds of file error shown to the user; each has one text (ids 61857..61870).
+enum class FileErrorKind {
+    Unspecified,        // 61857
+    FileNotFound,       // 61858
+    BadPath,            // 61859
+    TooManyOpenFiles,   // 61860
+    AccessDenied,       // 61861
+    InvalidHandle,      // 61862
+    RemoveCurrentDir,   // 61863
+    DirectoryFull,      // 61864
+    BadSeek,            // 61865
+    HardwareIO,         // 61866
+    SharingViolation,   // 61867
+    LockViolation,      // 61868
+    DiskFull,           // 61869
+    EndOfFile,          // 61870
+};
+
+int FileErrorStringId(FileErrorKind kind);
+
+// The engine never prints and never opens a window: it hands each file
+// error to the face that called it (the wizard shows a message box, the
+// batch command writes to stderr).
+class FileErrorSink {
+public:
+    virtual ~FileErrorSink() = default;
+    virtual void ReportFileError(FileErrorKind kind, const std::string& path) = 0;
+};
+
+// The text of a file error with the path put in for "%1" (UTF-8).
+std::string FormatFileError(FileErrorKind kind, const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Collecting the folders that received converted pages, as the run and the
+// batch command both do.
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace run {
+
+class SupportFolderCollector {
+public:
+    // Takes the support folder the engine reported for a converted page.
+    // Returns true when it was added as a new folder.
+    bool Add(const std::string& reported);
+
+    const std::vector<std::string>& folders() const { return folders_; }
+
+    // The folder as it would be collected: "/" appended when missing, "."
+    // and ".." resolved lexically; empty when it is not collected (empty
+    // report, holds "//" such as a URL or site-root path, not an existing
+    // directory).
+    static std::string Normalize(const std::string& reported);
+
+private:
+    std::vector<std::string> folders_;
+    std::unordered_set<std::string> seen_;  // exact comparison, as the file system compares
+};
+
+}  // namespace run

@@ -1,0 +1,30 @@
+#pragma once
+// Adding whole folders: the extension filter and the recursive walk. Shared
+// by the wizard's add-folder command and the batch command.
+#include <functional>
+#include <set>
+#include <string>
+
+namespace selection {
+
+// Ordered by plain byte comparison; pieces differing in case are distinct.
+using ExtensionSet = std::set<std::string>;
+
+// Removes space characters (only 0x20) from both ends.
+std::string TrimSpaces(const std::string& text);
+
+// Splits at ";", trims each piece, keeps the non-empty ones.
+ExtensionSet ParseExtensionList(const std::string& filterText);
+
+// True when the path's last n bytes equal an extension of the set, compared
+// without regard to ASCII letter case (no dot needed, no word boundary).
+bool MatchesExtension(const std::string& path, const ExtensionSet& extensions);
+
+// Walks folder in enumeration order and calls onFile with the full path of
+// every matching file (every file when extensions is empty). Sub-folders are
+// entered depth first where they are met when recursive is set; a symbolic
+// link to a directory is never entered. Unreadable folders add nothing.
+void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
+                const std::function<void(const std::string& path)>& onFile);
+
+}  // namespace selection
