@@ -2,6 +2,7 @@
 // The two converters as pure text functions (bytes in, bytes out) and their
 // file-handling wrappers.
 #include <string>
+#include <string_view>
 
 #include "engine/convert_types.h"
 #include "engine/engine.h"
@@ -20,6 +21,9 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage);
 
 // The second converter on page text: 600 -> 640 and caption decoding.
 ConvertResult ConvertRelease6Text(std::string& text, int codePage);
+// The same without touching the input: out receives the page's new text
+// (meaningful when the result is Converted). Cost is linear in the page size.
+ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int codePage);
 
 // Page-file wrappers: open, read, convert, commit when Converted.
 ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions& options,

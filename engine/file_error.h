@@ -30,9 +30,23 @@ class FileErrorSink {
 public:
     virtual ~FileErrorSink() = default;
     virtual void ReportFileError(FileErrorKind kind, const std::string& path) = 0;
+
+    // A rewrite failed and even the old bytes could not be written back: the
+    // page is damaged and its old content survives in backupPath. Faces that
+    // show texts override this with FormatFileError(kind, path, backupPath);
+    // by default it is reported like any other error.
+    virtual void ReportDamagedPage(FileErrorKind kind, const std::string& path, const std::string& backupPath)
+    {
+        (void)backupPath;
+        ReportFileError(kind, path);
+    }
 };
 
 // The text of a file error with the path put in for "%1" (UTF-8).
 std::string FormatFileError(FileErrorKind kind, const std::string& path);
+
+// The same, followed by a line naming the backup that holds the page's old
+// content (string 240); just the error text when backupPath is empty.
+std::string FormatFileError(FileErrorKind kind, const std::string& path, const std::string& backupPath);
 
 }  // namespace engine

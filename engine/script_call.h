@@ -32,6 +32,10 @@ enum : int { CodePageSingleByte = 0, CodePageShiftJis = 932, CodePageGbk = 936, 
 // or into some other number that counts as single-byte.
 int ResolveCodePage(int requested);
 
+// The code page of a locale charset name ("UTF-8", "GBK", "BIG5", ...); any
+// name that is not one of the double-byte sets gives CodePageSingleByte.
+int CodePageForCharset(std::string_view charset);
+
 bool IsLeadByte(int codePage, unsigned char byte);
 
 // Decodes "<br>", "&lt;", "&gt;", "&amp;" (and their capital forms) in the

@@ -10,7 +10,7 @@ packages=(
   libpcre2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick time
 )
 
 missing=()

@@ -1,0 +1,31 @@
+#pragma once
+// The batch command's options, read from its command line.
+#include <string>
+#include <vector>
+
+#include "engine/convert_types.h"
+#include "selection/folder_scan.h"
+
+namespace cli {
+
+struct BatchOptions {
+    std::vector<std::string> paths;      // pages and folders, as given (raw bytes)
+    selection::ExtensionSet extensions;  // empty: every file of a folder
+    bool recursive = true;
+    engine::ConvertOptions convert;
+    int codePage = 0;  // 0: from the locale
+    bool copySupport = true;
+    bool dryRun = false;
+    bool json = false;
+};
+
+enum class ParseStatus {
+    Run,         // options are valid: go on
+    Done,        // help or version printed: exit 0
+    UsageError,  // a one-line message was printed: exit 2
+};
+
+// Parses argv. Help and version text go to stdout, usage errors to stderr.
+ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options);
+
+}  // namespace cli

@@ -1,0 +1,23 @@
+#pragma once
+// The two forms of the batch command's report.
+#include <cstdio>
+#include <string>
+
+#include "cli/batch_run.h"
+
+namespace cli {
+
+// One line per page: path, a tab, the run's status text.
+std::string PageLine(const PageOutcome& page);
+
+// The copy error message of the wizard's copy page, on one line.
+std::string CopyErrorMessage(const CopyOutcome& copy);
+
+// What follows the page lines: the support folders with the state of their
+// copies, then the six counts with the finished page's labels.
+std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun);
+
+// The whole report as one JSON object (UTF-8, ends with a line break).
+std::string JsonReport(const BatchReport& report, bool dryRun);
+
+}  // namespace cli

@@ -1,0 +1,70 @@
+#pragma once
+// One batch run: list the pages, convert them one by one, collect the
+// support folders and copy the runtime files, as the wizard does.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/batch_options.h"
+#include "engine/convert_types.h"
+
+namespace cli {
+
+struct PageOutcome {
+    std::string path;
+    engine::ConvertResult result = engine::ConvertResult::Failed;
+    std::string supportFolder;        // as the engine reported it; empty when it reported none
+    std::vector<std::string> errors;  // file-error texts the engine reported for this page
+};
+
+enum class CopyState { Done, Failed, Planned };
+
+struct CopyOutcome {
+    std::string source;
+    std::string target;
+    CopyState state = CopyState::Planned;
+    std::string error;  // the system's text when it failed
+};
+
+// The six counts of the finished page.
+struct Tally {
+    int totalFiles = 0;
+    int convertedFiles = 0;
+    int olderThan40Files = 0;
+    int failedFiles = 0;  // Failed and ReadOnlySkipped
+    int nothingToConvertFiles = 0;
+    int invalidCodeFiles = 0;
+};
+
+struct BatchReport {
+    std::vector<PageOutcome> pages;
+    Tally tally;
+    std::vector<std::string> supportFolders;
+    std::vector<CopyOutcome> copies;
+    std::vector<std::string> unreadableFolders;  // folders named on the command line that could not be read
+    bool interrupted = false;                    // stopped before the last page; nothing was copied
+
+    // The command failed: a page Failed, a copy failed or a named folder
+    // could not be read (a read-only page skipped by choice is no failure).
+    bool HasFailures() const;
+};
+
+// What the run tells its face while it works.
+struct BatchObserver {
+    std::function<bool()> stopRequested;            // asked before every page: true ends the run there
+    std::function<void(std::size_t total)> listed;  // the pages are listed
+    std::function<void(std::size_t index, const PageOutcome&)> pageDone;
+    std::function<void(const std::string& text)> fileError;  // an engine file error, as it happens
+    std::function<void(const CopyOutcome&)> copyDone;
+    std::function<void(const std::string& folder, const std::string& errorText)> folderUnreadable;
+};
+
+// Lists the pages of the paths without duplicates: a folder is scanned as
+// the wizard's folder command scans it, anything else is listed as a page.
+// Named folders that cannot be read are added to unreadable.
+std::vector<std::string> ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
+                                   const BatchObserver& observer);
+
+BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer);
+
+}  // namespace cli

@@ -1,0 +1,169 @@
+// html-convertor-cli: the conversion run of the wizard from a shell.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "cli/batch_options.h"
+#include "cli/batch_report.h"
+#include "cli/batch_run.h"
+#include "engine/platform/file_attributes.h"
+#include "resources/strings.h"
+
+#ifndef HC_VERSION
+#define HC_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailures = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;  // as shells report a command ended by Ctrl-C
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void RequestStop(int)
+{
+    stopRequested = 1;
+}
+
+// Ctrl-C, a closed terminal or a polite kill end the run between two pages,
+// never in the middle of rewriting one. A second signal acts at once.
+void InstallStopHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;  // the engine's I/O is not interrupted
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+}
+
+// A run over this many pages or fewer finishes before a progress line helps.
+constexpr std::size_t kProgressThreshold = 5;
+constexpr int kStatusProcessing = 122;
+
+// "正在处理... 12/340" on stderr, redrawn in place at most ten times a second,
+// and wiped before anything else is written to the terminal.
+class ProgressLine {
+public:
+    void Start(std::size_t total)
+    {
+        total_ = total;
+        enabled_ = total > kProgressThreshold && ::isatty(STDERR_FILENO);
+        stdoutIsTerminal_ = ::isatty(STDOUT_FILENO);
+    }
+
+    void Update(std::size_t done)
+    {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+        lastDraw_ = now;
+        std::fprintf(stderr, "\r%s %zu/%zu\033[K", strings::Load(kStatusProcessing), done, total_);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    // Before a line on stderr, or on stdout when that is the same terminal.
+    void Clear(bool forStdout = false)
+    {
+        if (!shown_ || (forStdout && !stdoutIsTerminal_)) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+private:
+    std::size_t total_ = 0;
+    bool enabled_ = false;
+    bool stdoutIsTerminal_ = false;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+void WriteStdout(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The caption search follows the locale's code page unless --code-page says otherwise.
+    std::setlocale(LC_ALL, "");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("html-convertor-cli");
+    QCoreApplication::setApplicationVersion(HC_VERSION);
+
+    cli::BatchOptions options;
+    switch (cli::ParseBatchOptions(argc, argv, options)) {
+        case cli::ParseStatus::Done:
+            return kExitOk;
+        case cli::ParseStatus::UsageError:
+            return kExitUsage;
+        case cli::ParseStatus::Run:
+            break;
+    }
+
+    InstallStopHandlers();
+    ProgressLine progress;
+    cli::BatchObserver observer;
+    observer.stopRequested = [] { return stopRequested != 0; };
+    observer.listed = [&](std::size_t total) {
+        progress.Start(total);
+        progress.Update(0);
+    };
+    observer.fileError = [&](const std::string& text) {
+        progress.Clear();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
+        std::fprintf(stderr, "html-convertor-cli: cannot read the folder %s: %s\n", folder.c_str(),
+                     errorText.c_str());
+    };
+    observer.pageDone = [&](std::size_t index, const cli::PageOutcome& page) {
+        if (!options.json) {
+            progress.Clear(true);
+            WriteStdout(cli::PageLine(page));
+        }
+        progress.Update(index + 1);
+    };
+    observer.copyDone = [&](const cli::CopyOutcome& copy) {
+        if (copy.state != cli::CopyState::Failed) return;
+        const std::string message = cli::CopyErrorMessage(copy);
+        progress.Clear();
+        std::fprintf(stderr, "%s\n", message.c_str());
+    };
+
+    const cli::BatchReport report = cli::RunBatch(options, observer);
+    progress.Clear();
+    for (const cli::CopyOutcome& copy : report.copies) {
+        if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
+            const std::size_t slash = copy.source.rfind('/');
+            std::fprintf(stderr,
+                         "html-convertor-cli: the release-7 runtime files belong in %s (copy them there from "
+                         "your menu tool, or use --no-copy-support)\n",
+                         copy.source.substr(0, slash == std::string::npos ? 0 : slash).c_str());
+            break;
+        }
+    }
+
+    if (options.json)
+        WriteStdout(cli::JsonReport(report, options.dryRun));
+    else
+        WriteStdout(cli::TextSummary(report, options.copySupport, options.dryRun));
+    std::fflush(stdout);
+    if (report.interrupted) {
+        std::fprintf(stderr, "html-convertor-cli: stopped after %zu of %d pages; nothing was copied\n",
+                     report.pages.size(), report.tally.totalFiles);
+        return kExitInterrupted;
+    }
+    return report.HasFailures() ? kExitFailures : kExitOk;
+}

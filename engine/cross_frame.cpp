@@ -1,0 +1,67 @@
+#include "engine/cross_frame.h"
+
+namespace engine {
+namespace {
+
+bool EndsValue(char b)
+{
+    return b == ';' || b == ' ' || b == '\t' || b == '\r' || b == '\n';
+}
+
+bool IsBlankOrBreak(char b)
+{
+    return b == ' ' || b == '\t' || b == '\r' || b == '\n';
+}
+
+}  // namespace
+
+std::string ReadScriptProperty(std::string_view block, std::string_view key, std::size_t& position)
+{
+    const std::size_t keyAt = block.find(key, position);
+    if (keyAt == std::string_view::npos) return {};
+    const std::size_t equals = block.find('=', keyAt + key.size());
+    if (equals == std::string_view::npos) return {};
+    std::size_t start = equals + 1;
+    while (start < block.size() && IsBlankOrBreak(block[start])) ++start;
+    std::size_t end = start;
+    while (end < block.size() && !EndsValue(block[end])) ++end;
+    position = end;
+    return std::string(block.substr(start, end - start));
+}
+
+bool BuildCrossFrameCall(std::string_view text, std::optional<std::size_t> withPosition, std::string& call)
+{
+    if (!withPosition || *withPosition > text.size()) return false;
+    const std::size_t open = text.find('{', *withPosition);
+    if (open == std::string_view::npos) return false;
+    const std::size_t close = text.find('}', open);
+    const std::string_view block =
+        text.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open);
+
+    // One running position: the keys are expected in this order.
+    std::size_t position = 0;
+    const std::string mcff = ReadScriptProperty(block, "mcff", position);
+    const std::string mcfn = ReadScriptProperty(block, "mcfn", position);
+    const std::string mcfd = ReadScriptProperty(block, "mcfd", position);
+    const std::string mcfx = ReadScriptProperty(block, "mcfx", position);
+    const std::string mcfy = ReadScriptProperty(block, "mcfy", position);
+    if (mcff.empty()) return false;
+
+    std::string out;
+    out.reserve(40 + mcfd.size() + mcfx.size() + mcfy.size() + mcff.size() + mcfn.size());
+    out.append("vqm_cf([")
+        .append(mcfd)
+        .append(",")
+        .append(mcfx)
+        .append(",")
+        .append(mcfy)
+        .append(",")
+        .append(mcff)
+        .append(",window.name,")
+        .append(mcfn)
+        .append("]);");
+    call.swap(out);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+// File mode bits and existence tests. A page counts as read-only when none
+// of its write bits is set; clearing that adds the owner's write bit only.
+#include <string>
+
+namespace platform {
+
+struct FileMode {
+    bool valid = false;  // false when the mode could not be read
+    unsigned mode = 0;   // st_mode
+};
+
+FileMode ReadFileMode(const std::string& path);
+
+// Valid and none of the write bits (owner, group, other) set.
+bool IsReadOnly(const FileMode& m);
+
+// Adds the owner's write bit to m.mode; other bits stay as they are.
+bool ClearReadOnly(const std::string& path, const FileMode& m);
+
+// Puts back exactly the permission bits of m.mode.
+bool RestoreFileMode(const std::string& path, const FileMode& m);
+
+bool PathExists(const std::string& path);   // a file, folder or anything else
+bool IsDirectory(const std::string& path);  // follows symbolic links
+
+}  // namespace platform

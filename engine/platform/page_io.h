@@ -1,0 +1,29 @@
+#pragma once
+// The raw file operations PageFile is built from. Every function returns 0
+// or an errno value; a lock held by another process gives EWOULDBLOCK.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct FileTime {
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+};
+
+// Opens an existing file (read+write, or read only) and takes an exclusive
+// (read only: shared) open-file-description lock without waiting.
+int OpenPageLocked(const std::string& path, bool writable, int& fd);
+int PageSize(int fd, std::uint64_t& size);
+int ReadAll(int fd, std::string& bytes, std::uint64_t size);
+// Truncates to 0 and writes head then tail from offset 0. Not fsynced: the
+// write's own errors (a full disk, a size limit) are reported at once.
+// touched tells whether the file was changed before an error.
+int RewriteAll(int fd, std::string_view head, std::string_view tail, bool& touched);
+int ReadLastWriteTime(int fd, FileTime& time);
+// Sets the last-write time; the access time is left alone.
+int SetLastWriteTime(int fd, const FileTime& time);
+void ClosePage(int& fd);
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+#include "engine/platform/page_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <new>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+int WriteAt(int fd, std::string_view bytes, off_t offset)
+{
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const std::size_t chunk = size < (1u << 30) ? size : (1u << 30);
+        const ssize_t n = ::pwrite(fd, data, chunk, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return 0;
+}
+
+// An exclusive lock (shared for a read-only open) that other processes'
+// locks conflict with; it goes away with the descriptor.
+int Lock(int fd, bool writable)
+{
+    struct flock fl {};
+    fl.l_type = writable ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    const int error = errno;
+    if (error == EAGAIN || error == EACCES) return EWOULDBLOCK;
+    if (error == EINVAL) {
+        // A kernel without open-file-description locks: whole-file flock.
+        if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
+        if (errno == EWOULDBLOCK) return EWOULDBLOCK;
+    }
+    // A file system that keeps no locks: the page is handled unlocked.
+    return 0;
+}
+
+}  // namespace
+
+int OpenPageLocked(const std::string& path, bool writable, int& fd)
+{
+    fd = -1;
+    // O_NONBLOCK keeps a FIFO given as a page from hanging the open.
+    int handle = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (handle < 0) return errno;
+    struct stat st {};
+    int rc = 0;
+    if (::fstat(handle, &st) != 0)
+        rc = errno;
+    else if (S_ISDIR(st.st_mode))
+        rc = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        rc = EACCES;  // devices, sockets and FIFOs are no pages
+    if (rc == 0) {
+        const int flags = ::fcntl(handle, F_GETFL);
+        if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+        rc = Lock(handle, writable);
+    }
+    if (rc != 0) {
+        ::close(handle);
+        return rc;
+    }
+    fd = handle;
+    return 0;
+}
+
+int PageSize(int fd, std::uint64_t& size)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int ReadAll(int fd, std::string& bytes, std::uint64_t size)
+{
+    if (size > bytes.max_size()) return ENOMEM;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    } catch (const std::length_error&) {
+        return ENOMEM;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t want = bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30);
+        const ssize_t n = ::pread(fd, bytes.data() + done, want, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;  // the file got shorter since its size was taken
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+int RewriteAll(int fd, std::string_view head, std::string_view tail, bool& touched)
+{
+    touched = false;
+    if (::ftruncate(fd, 0) != 0) return errno;
+    touched = true;
+    if (int rc = WriteAt(fd, head, 0)) return rc;
+    if (int rc = WriteAt(fd, tail, static_cast<off_t>(head.size()))) return rc;
+    return 0;
+}
+
+int ReadLastWriteTime(int fd, FileTime& time)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    time.seconds = st.st_mtim.tv_sec;
+    time.nanoseconds = st.st_mtim.tv_nsec;
+    return 0;
+}
+
+int SetLastWriteTime(int fd, const FileTime& time)
+{
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time.seconds);
+    times[1].tv_nsec = time.nanoseconds;
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
+void ClosePage(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,290 @@
+#include "engine/script_call.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace engine {
+namespace {
+
+bool IsAsciiLetter(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+bool IsBlank(unsigned char b)
+{
+    return b == ' ' || b == '\t' || b == '\r' || b == '\n';
+}
+
+// The locale's charset, read without touching the process's global locale.
+int CodePageFromLocale()
+{
+    std::string charset;
+    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+        if (const char* name = nl_langinfo_l(CODESET, loc)) charset = name;
+        freelocale(loc);
+    } else {
+        // A locale named in the environment but not installed: its name
+        // still tells the charset ("zh_CN.GBK", "ja_JP.SJIS@euro").
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (!value || !*value) continue;
+            std::string_view name(value);
+            const std::size_t dot = name.find('.');
+            if (dot != std::string_view::npos) charset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+            break;
+        }
+    }
+    return CodePageForCharset(charset);
+}
+
+struct Replacement {
+    std::string_view from;
+    std::string_view to;
+};
+
+// In this order, each pass over the result of the one before. The line-break
+// tags become a script-string escape, not a real line break.
+constexpr std::array<Replacement, 8> kCaptionReplacements{{
+    {"<br>", "\\r\\n"},
+    {"<BR>", "\\r\\n"},
+    {"&lt;", "<"},
+    {"&LT;", "<"},
+    {"&gt;", ">"},
+    {"&GT;", ">"},
+    {"&amp;", "&"},
+    {"&AMP;", "&"},
+}};
+
+// Replaces every occurrence of r.from, left to right, without rescanning the
+// inserted text; a match never begins on the trail byte of a double-byte
+// character. Returns whether anything was replaced.
+bool ReplaceAll(std::string& text, const Replacement& r, int codePage)
+{
+    std::size_t first = text.find(r.from);
+    if (first == std::string::npos) return false;
+    std::string out;
+    out.reserve(text.size());
+    const bool multibyte = codePage == CodePageShiftJis || codePage == CodePageGbk ||
+                           codePage == CodePageUhc || codePage == CodePageBig5;
+    bool changed = false;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (!multibyte) {
+        std::size_t at = first;
+        while (at != std::string::npos) {
+            out.append(text, i, at - i);
+            out.append(r.to);
+            i = at + r.from.size();
+            at = text.find(r.from, i);
+        }
+        out.append(text, i, n - i);
+        changed = true;
+    } else {
+        while (i < n) {
+            if (text.compare(i, r.from.size(), r.from) == 0) {
+                out.append(r.to);
+                i += r.from.size();
+                changed = true;
+            } else if (IsLeadByte(codePage, static_cast<unsigned char>(text[i])) && i + 1 < n) {
+                out.append(text, i, 2);
+                i += 2;
+            } else {
+                out.push_back(text[i]);
+                ++i;
+            }
+        }
+    }
+    if (changed) text.swap(out);
+    return changed;
+}
+
+}  // namespace
+
+bool ScanScriptCall(std::string_view text, std::size_t& cursor, ScriptCall& call)
+{
+    const std::size_t L = text.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t c = cursor;
+    std::size_t count = 0;  // arguments of the current name
+    const auto finish = [&](std::size_t at, bool found) {
+        call.arguments.resize(count);
+        cursor = at;
+        return found;
+    };
+    for (;;) {
+        if (c >= L) return finish(c, false);
+        while (c < L && !IsAsciiLetter(byte(c))) ++c;
+        if (c >= L) return finish(c, false);
+        // Cleared for the new name; the strings are kept to be reused.
+        count = 0;
+        call.openOffset = 0;
+        call.closeOffset = 0;
+        call.nameStart = c;
+        ++c;
+        if (c >= L) return finish(c, false);
+        while (c < L && (IsAsciiLetter(byte(c)) || byte(c) == '_')) ++c;
+        if (c >= L) return finish(c, false);
+        const std::size_t nameEnd = c;
+        while (c < L && IsBlank(byte(c))) ++c;
+        if (c >= L) return finish(c, false);
+        if (byte(c) != '(') continue;  // no call: go on with the byte behind the name
+        call.name.assign(text.substr(call.nameStart, nameEnd - call.nameStart));
+        ++c;
+        if (c >= L) return finish(c, false);
+        while (c < L && IsBlank(byte(c))) ++c;
+        if (c >= L) return finish(c, false);
+        const std::size_t resume = c;
+        if (byte(c) == ')') return finish(c + 1, true);
+        while (c < L && byte(c) != '[' && byte(c) != ')') ++c;
+        if (c >= L) return finish(c, false);
+        if (byte(c) == ')') return finish(c + 1, true);
+        call.openOffset = c;
+        ++c;
+        bool abandoned = false;
+        for (;;) {
+            const std::size_t start = c;
+            // The first byte belongs to the argument whatever it is.
+            bool inQuotes = start < L && byte(start) == '"';
+            c = start + 1;
+            while (c < L) {
+                const unsigned char b = byte(c);
+                if (!inQuotes && (b == '\r' || b == '\n' || b == ',' || b == ']')) break;
+                if (b == '"') inQuotes = !inQuotes;
+                c += (b == '\\') ? 2 : 1;
+            }
+            if (c >= L || byte(c) == '\r' || byte(c) == '\n') {
+                abandoned = true;
+                break;
+            }
+            const std::string_view argument = text.substr(start, c - start);
+            if (count < call.arguments.size())
+                call.arguments[count].assign(argument);
+            else
+                call.arguments.emplace_back(argument);
+            ++count;
+            if (byte(c) == ',') {
+                ++c;
+                continue;
+            }
+            call.closeOffset = c;  // the "]"
+            break;
+        }
+        if (abandoned) {
+            count = 0;
+            c = resume;  // the scan goes on inside the abandoned call
+            continue;
+        }
+        const std::size_t paren = text.find(')', c);
+        if (paren == std::string_view::npos) return finish(L, false);
+        return finish(paren + 1, true);
+    }
+}
+
+int ArgumentNumber(const std::string& argument)
+{
+    std::size_t i = 0;
+    const std::size_t n = argument.size();
+    while (i < n && (argument[i] == ' ' || (argument[i] >= '\t' && argument[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < n && (argument[i] == '+' || argument[i] == '-')) {
+        negative = argument[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < n && argument[i] >= '0' && argument[i] <= '9'; ++i) {
+        value = value * 10 + (argument[i] - '0');
+        if (value > static_cast<std::int64_t>(INT_MAX) + 1)
+            value = static_cast<std::int64_t>(INT_MAX) + 1;  // saturate instead of overflowing
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+std::string FormatArgumentArray(const std::vector<std::string>& arguments)
+{
+    std::size_t size = 2 + (arguments.empty() ? 0 : arguments.size() - 1);
+    for (const auto& a : arguments) size += a.size();
+    std::string out;
+    out.reserve(size);
+    out.push_back('[');
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i) out.push_back(',');
+        out.append(arguments[i]);
+    }
+    out.push_back(']');
+    return out;
+}
+
+int CodePageForCharset(std::string_view charset)
+{
+    std::string key;
+    for (char ch : charset) {
+        if (ch == '-' || ch == '_') continue;
+        key.push_back((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch);
+    }
+    if (key == "GBK" || key == "GB2312" || key == "GB18030" || key == "EUCCN" || key == "CP936")
+        return CodePageGbk;
+    if (key == "BIG5" || key == "BIG5HKSCS" || key == "CP950") return CodePageBig5;
+    if (key == "SHIFTJIS" || key == "SJIS" || key == "CP932" || key == "WINDOWS31J") return CodePageShiftJis;
+    if (key == "EUCKR" || key == "UHC" || key == "CP949") return CodePageUhc;
+    return CodePageSingleByte;  // UTF-8, ASCII, the ISO 8859 family and the rest
+}
+
+int ResolveCodePage(int requested)
+{
+    if (requested != 0) return requested;
+    static const int fromLocale = CodePageFromLocale();
+    return fromLocale;
+}
+
+bool IsLeadByte(int codePage, unsigned char byte)
+{
+    switch (codePage) {
+        case CodePageShiftJis:
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        case CodePageGbk:
+        case CodePageUhc:
+        case CodePageBig5:
+            return byte >= 0x81 && byte <= 0xFE;
+        default:
+            return false;
+    }
+}
+
+bool DecodeCaption(const ScriptCall& call, int codePage, std::string& decoded)
+{
+    if (call.name != "vqm_ai" && call.name != "vqm_aix") return false;
+    // An item without arguments, or a text item without a caption, stays as it is.
+    if (call.arguments.size() < 2 || call.arguments[0].empty() || call.arguments[0][0] != '0') return false;
+    const std::string& caption = call.arguments[1];
+    // Every pattern begins with '<' or '&': most captions need no pass at all.
+    if (caption.find_first_of("<&") == std::string::npos) return false;
+    std::string work = caption;
+    bool changed = false;
+    for (const auto& r : kCaptionReplacements) changed = ReplaceAll(work, r, codePage) || changed;
+    if (!changed) return false;
+    decoded.swap(work);
+    return true;
+}
+
+bool DecodeTextItem(std::string& text, const ScriptCall& call, std::size_t& cursor, int codePage)
+{
+    std::string decoded;
+    if (!DecodeCaption(call, codePage, decoded)) return false;
+    // The caption starts behind the "[", the whole first argument and its comma.
+    const std::size_t at = call.openOffset + 1 + call.arguments[0].size() + 1;
+    const std::size_t oldLength = call.arguments[1].size();
+    text.replace(at, oldLength, decoded);
+    cursor = cursor + decoded.size() - oldLength;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "selection/folder_scan.h"
+
+#include <string_view>
+
+#include "engine/platform/dir_enum.h"
+
+namespace selection {
+namespace {
+
+inline unsigned char LowerAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// True when the last extension.size() bytes of path equal extension, ASCII
+// letters compared without regard to case. A path shorter than the extension
+// is compared whole, which can never be equal.
+bool EndsWithNoCase(std::string_view path, std::string_view extension)
+{
+    if (path.size() < extension.size()) return false;
+    const char* tail = path.data() + (path.size() - extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (LowerAscii(static_cast<unsigned char>(tail[i])) !=
+            LowerAscii(static_cast<unsigned char>(extension[i])))
+            return false;
+    }
+    return true;
+}
+
+struct Scan {
+    const ExtensionSet& extensions;
+    bool recursive;
+    const std::function<void(const std::string&)>& onFile;
+
+    // path holds the folder followed by one "/"; entries are appended behind
+    // it and cut off again, so the walk builds no string per file.
+    void Walk(std::string& path)
+    {
+        platform::DirectoryListing listing;
+        if (!listing.Read(path)) return;  // missing or unreadable: adds nothing
+        const std::size_t folderLength = path.size();
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            const platform::DirectoryEntry entry = listing[i];
+            path.append(entry.name);
+            if (entry.kind == platform::EntryKind::Directory) {
+                if (recursive) {
+                    path.push_back('/');
+                    Walk(path);
+                }
+            } else if (entry.kind == platform::EntryKind::RegularFile) {
+                if (extensions.empty() || MatchesExtension(path, extensions)) onFile(path);
+            }
+            path.resize(folderLength);
+        }
+    }
+};
+
+}  // namespace
+
+std::string TrimSpaces(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+ExtensionSet ParseExtensionList(const std::string& filterText)
+{
+    ExtensionSet extensions;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = filterText.find(';', start);
+        std::string piece =
+            TrimSpaces(filterText.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (!piece.empty()) extensions.insert(std::move(piece));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return extensions;
+}
+
+bool MatchesExtension(const std::string& path, const ExtensionSet& extensions)
+{
+    for (const std::string& extension : extensions) {
+        if (EndsWithNoCase(path, extension)) return true;
+    }
+    return false;
+}
+
+void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
+                const std::function<void(const std::string& path)>& onFile)
+{
+    if (folder.empty()) return;  // no folder named: never the file system's root
+    std::string path = folder;
+    if (path.back() != '/') path.push_back('/');
+    Scan{extensions, recursive, onFile}.Walk(path);
+}
+
+}  // namespace selection

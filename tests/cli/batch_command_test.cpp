@@ -1,0 +1,492 @@
+// End-to-end runs of the built batch command on a small site in a
+// temporary folder, with its own program folder and runtime stand-ins.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "engine/platform/error_text.h"
+#include "support/test_files.h"
+
+using testfiles::Exists;
+using testfiles::Fixture;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+constexpr long long kOldTime = 1234567890;  // 2009: clearly not the time of a run
+constexpr long kOldTimeNs = 250000000;
+
+const char* const kRuntimeNames[] = {"vqmenu.js",   "vqdom.js",  "vqfilter.js", "vqhilight.js", "vqie.js",
+                                     "vqscroll.js", "vqinit.js", "vqslip.js",   "vqwinels.js"};
+
+std::string StandIn(const std::string& name)
+{
+    return "/* test stand-in for " + name + " */\n";
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    QJsonObject json() const { return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object(); }
+};
+
+class BatchCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = dir / "prog/html-convertor-cli";
+        WriteFile(program, ReadFile(HC_CLI_PATH));
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        for (const char* name : kRuntimeNames)
+            WriteFile(dir / ("prog/resource/js/" + std::string(name)), StandIn(name));
+
+        site = dir / "site";
+        Page("index.htm", "release5_menu.htm");
+        Page("products/list.htm", "release4_same_folder.htm");
+        Page("v6/menu6.htm", "release6_menu.htm");
+        Page("old/legacy.htm", "older_than_40.htm");
+        Page("bad/broken.html", "invalid_code.htm");
+        Page("plain.htm", "plain_page.htm");
+        Page("readonly.htm", "release5_menu.htm");
+        ASSERT_EQ(::chmod((site + "/readonly.htm").c_str(), 0444), 0);
+        Page("products/list.htm.bak", "plain_page.htm");  // left by an earlier run
+        WriteFile(site + "/notes.txt", "not a page\n");
+        testfiles::MakeDirs(site + "/menu");  // where index.htm loads its runtime from
+        for (const auto& file : testfiles::Snapshot(site))
+            testfiles::SetModificationTime(site + "/" + file.relativePath, kOldTime, kOldTimeNs);
+    }
+
+    void Page(const std::string& relative, const std::string& fixture)
+    {
+        WriteFile(site + "/" + relative, Fixture(fixture));
+    }
+
+    RunResult Run(const std::vector<std::string>& arguments) const
+    {
+        QProcess process;
+        QStringList args;
+        for (const std::string& a : arguments) args << QString::fromStdString(a);
+        process.start(QString::fromStdString(program), args);
+        RunResult result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the batch command did not finish";
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    static std::map<std::string, QJsonObject> FilesByPath(const QJsonObject& report)
+    {
+        std::map<std::string, QJsonObject> files;
+        for (const QJsonValue& file : report["files"].toArray())
+            files[file["path"].toString().toStdString()] = file.toObject();
+        return files;
+    }
+
+    void ExpectUnchanged(const std::string& relative, const std::string& fixture) const
+    {
+        const std::string path = site + "/" + relative;
+        EXPECT_EQ(ReadFile(path), Fixture(fixture)) << relative;
+        EXPECT_EQ(testfiles::ModificationTime(path).tv_sec, kOldTime) << relative;
+        EXPECT_FALSE(Exists(path + ".bak")) << relative;
+    }
+
+    TempDir dir;
+    std::string program;
+    std::string site;
+};
+
+TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
+{
+    const std::string missing = site + "/gone.htm";
+    const RunResult run = Run({"--json", site, missing});
+    EXPECT_EQ(run.exitCode, 1) << run.err;  // the missing page failed
+
+    const QJsonObject report = run.json();
+    const std::map<std::string, QJsonObject> files = FilesByPath(report);
+    struct Expected {
+        std::string relative;
+        const char* result;
+        int code;
+        const char* supportFolder;  // relative to the site; nullptr: none reported
+    };
+    const Expected expected[] = {
+        {"index.htm", "Converted", 2, "menu/"},
+        {"products/list.htm", "Converted", 2, "products"},
+        {"v6/menu6.htm", "Converted", 2, "v6"},
+        {"old/legacy.htm", "OlderThan40", 16, "old"},
+        {"bad/broken.html", "InvalidCode", 32, "bad/js/"},
+        {"plain.htm", "NothingToConvert", 4, nullptr},
+        {"readonly.htm", "ReadOnlySkipped", 8, nullptr},
+        {"gone.htm", "Failed", 1, nullptr},
+    };
+    ASSERT_EQ(files.size(), std::size(expected)) << run.out;
+    for (const Expected& e : expected) {
+        const QJsonObject file = files.at(site + "/" + e.relative);
+        EXPECT_EQ(file["result"].toString().toStdString(), e.result) << e.relative;
+        EXPECT_EQ(file["code"].toInt(), e.code) << e.relative;
+        if (e.supportFolder) {
+            // The engine's report: page folder + "/" + include prefix.
+            const std::string reported = file["supportFolder"].toString().toStdString();
+            const std::string folder = site + "/" + e.supportFolder;
+            EXPECT_TRUE(reported == folder || reported == folder + "/") << e.relative << ": " << reported;
+        } else {
+            EXPECT_TRUE(file["supportFolder"].isNull()) << e.relative;
+        }
+    }
+    // Missing path: listed last, in argument order, with the engine's message.
+    const QJsonArray list = report["files"].toArray();
+    EXPECT_EQ(list.last()["path"].toString().toStdString(), missing);
+    const std::string notFound = "没有找到 " + missing + "。";
+    EXPECT_EQ(list.last()["errors"].toArray().first().toString().toStdString(), notFound);
+    EXPECT_NE(run.err.find(notFound), std::string::npos) << run.err;
+
+    const QJsonObject tally = report["tally"].toObject();
+    EXPECT_EQ(tally["totalFiles"].toInt(), 8);
+    EXPECT_EQ(tally["convertedFiles"].toInt(), 3);
+    EXPECT_EQ(tally["olderThan40Files"].toInt(), 1);
+    EXPECT_EQ(tally["failedFiles"].toInt(), 2);  // the missing page and the read-only one
+    EXPECT_EQ(tally["nothingToConvertFiles"].toInt(), 1);
+    EXPECT_EQ(tally["invalidCodeFiles"].toInt(), 1);
+
+    std::set<std::string> folders;
+    for (const QJsonValue& folder : report["supportFolders"].toArray())
+        folders.insert(folder.toString().toStdString());
+    EXPECT_EQ(folders, (std::set<std::string>{site + "/menu/", site + "/products/", site + "/v6/"}));
+
+    const QJsonArray copies = report["copies"].toArray();
+    EXPECT_EQ(copies.size(), 27);
+    for (const QJsonValue& copy : copies) {
+        EXPECT_TRUE(copy["ok"].toBool()) << copy["target"].toString().toStdString();
+        EXPECT_TRUE(copy["error"].isNull());
+    }
+    for (const std::string& folder : folders)
+        for (const char* name : kRuntimeNames)
+            EXPECT_EQ(ReadFile(folder + name), StandIn(name)) << folder << name;
+    EXPECT_FALSE(Exists(site + "/old/vqmenu.js"));
+}
+
+TEST_F(BatchCommandTest, WritesConvertedBytesBackupsAndKeepsFileTimes)
+{
+    const RunResult run = Run({site});
+    EXPECT_EQ(run.exitCode, 0) << run.err;  // a read-only page skipped by choice is no failure
+
+    struct Converted {
+        const char* relative;
+        const char* fixture;
+        const char* backup;
+    };
+    for (const Converted& c :
+         {Converted{"index.htm", "release5_menu", "index.htm.bak"},
+          Converted{"products/list.htm", "release4_same_folder", "products/list.htm[1].bak"},
+          Converted{"v6/menu6.htm", "release6_menu", "v6/menu6.htm.bak"}}) {
+        const std::string page = site + "/" + c.relative;
+        EXPECT_EQ(ReadFile(page), Fixture(std::string(c.fixture) + ".converted.htm")) << c.relative;
+        EXPECT_EQ(ReadFile(site + "/" + c.backup), Fixture(std::string(c.fixture) + ".htm")) << c.backup;
+        for (const std::string& path : {page, site + "/" + c.backup}) {
+            EXPECT_EQ(testfiles::ModificationTime(path).tv_sec, kOldTime) << path;
+            EXPECT_EQ(testfiles::ModificationTime(path).tv_nsec, kOldTimeNs) << path;
+        }
+    }
+    // The earlier backup is left as it was.
+    EXPECT_EQ(ReadFile(site + "/products/list.htm.bak"), Fixture("plain_page.htm"));
+
+    ExpectUnchanged("old/legacy.htm", "older_than_40.htm");
+    ExpectUnchanged("bad/broken.html", "invalid_code.htm");
+    ExpectUnchanged("plain.htm", "plain_page.htm");
+    ExpectUnchanged("readonly.htm", "release5_menu.htm");
+    EXPECT_EQ(testfiles::Mode(site + "/readonly.htm"), 0444u);
+}
+
+TEST_F(BatchCommandTest, TextReportListsStatusesFoldersAndTheSixCounts)
+{
+    const RunResult run =
+        Run({site + "/index.htm", site + "/plain.htm", site + "/readonly.htm", site + "/old"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string expected = site + "/index.htm\t完成\n" + site + "/plain.htm\t没有需要转换的文件\n" +
+                                 site + "/readonly.htm\t文件为只读，已跳过\n" + site +
+                                 "/old/legacy.htm\t早于 4.0 版本的菜单:\n"
+                                 "\n"
+                                 "复制支持文件\n" +
+                                 site +
+                                 "/menu/\t完成\n"
+                                 "\n"
+                                 "总计已处理的文件: 4\n"
+                                 "发现并转换的 4.x 或 5.x 版本: 1\n"
+                                 "早于 4.0 版本的菜单: 1\n"
+                                 "转换失败的文件: 1\n"
+                                 "没有需要转换的文件: 1\n"
+                                 "无效的代码: 0\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");  // no progress line when stderr is no terminal
+}
+
+TEST_F(BatchCommandTest, DryRunWritesNothingAtAll)
+{
+    // A read-only runtime file in a target folder must not be touched either.
+    WriteFile(site + "/menu/vqmenu.js", "the site's own runtime\n");
+    ASSERT_EQ(::chmod((site + "/menu/vqmenu.js").c_str(), 0444), 0);
+    const auto before = testfiles::Snapshot(dir.path());
+
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--convert-read-only", "--no-keep-time"}}) {
+        std::vector<std::string> args{"--dry-run", "--json", site};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const QJsonObject report = run.json();
+        EXPECT_TRUE(report["dryRun"].toBool());
+        EXPECT_EQ(report["tally"]["convertedFiles"].toInt(), extra.empty() ? 3 : 4);
+        const QJsonArray copies = report["copies"].toArray();
+        EXPECT_EQ(copies.size(), 27);
+        for (const QJsonValue& copy : copies) EXPECT_TRUE(copy["ok"].isNull());
+        EXPECT_EQ(testfiles::Snapshot(dir.path()), before);
+    }
+    EXPECT_EQ(ReadFile(site + "/menu/vqmenu.js"), "the site's own runtime\n");
+}
+
+TEST_F(BatchCommandTest, OptionsChangeBackupTimeAndReadOnlyHandling)
+{
+    const RunResult run =
+        Run({"--no-backup", "--no-keep-time", "--convert-read-only", "--no-copy-support", "--json", site});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.json()["copies"].toArray().size(), 0);
+    EXPECT_EQ(run.json()["supportFolders"].toArray().size(), 3);  // still reported: copy them later
+
+    EXPECT_EQ(ReadFile(site + "/readonly.htm"), Fixture("release5_menu.converted.htm"));
+    EXPECT_EQ(testfiles::Mode(site + "/readonly.htm"), 0444u);  // read-only again
+    for (const char* page : {"index.htm", "readonly.htm", "v6/menu6.htm", "products/list.htm"})
+        EXPECT_GT(testfiles::ModificationTime(site + "/" + page).tv_sec, kOldTime) << page;
+    for (const char* backup :
+         {"index.htm.bak", "readonly.htm.bak", "v6/menu6.htm.bak", "products/list.htm[1].bak"})
+        EXPECT_FALSE(Exists(site + "/" + backup)) << backup;
+    EXPECT_FALSE(Exists(site + "/menu/vqmenu.js"));
+}
+
+TEST_F(BatchCommandTest, FolderOptionsChooseWhichFilesAreListed)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::set<std::string> pages;  // relative to the site
+    };
+    const Case cases[] = {
+        {{"--no-recursive"}, {"index.htm", "plain.htm", "readonly.htm"}},
+        {{"--filter", " txt ; "}, {"notes.txt"}},
+        {{"--filter", "HTML"}, {"bad/broken.html"}},
+        {{"--all-files", "--no-recursive"}, {"index.htm", "plain.htm", "readonly.htm", "notes.txt"}},
+        {{"--all-files", "--filter", "txt"},
+         {"index.htm", "plain.htm", "readonly.htm", "notes.txt", "products/list.htm", "products/list.htm.bak",
+          "v6/menu6.htm", "old/legacy.htm", "bad/broken.html"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--dry-run", "--json", "--no-copy-support"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(site);
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::set<std::string> pages;
+        for (const auto& [path, file] : FilesByPath(run.json())) pages.insert(path.substr(site.size() + 1));
+        EXPECT_EQ(pages, c.pages) << c.options.front();
+    }
+}
+
+TEST_F(BatchCommandTest, APageNamedSeveralWaysIsConvertedOnce)
+{
+    const RunResult run =
+        Run({"--json", "--no-copy-support", site + "/index.htm", site, site + "//./index.htm", site + "/"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const QJsonArray files = run.json()["files"].toArray();
+    EXPECT_EQ(files.first()["path"].toString().toStdString(), site + "/index.htm");  // argument order
+    EXPECT_EQ(files.size(), 7);
+    EXPECT_EQ(ReadFile(site + "/index.htm"), Fixture("release5_menu.converted.htm"));
+    EXPECT_FALSE(Exists(site + "/index.htm[1].bak"));
+}
+
+TEST_F(BatchCommandTest, MissingRuntimeFilesAreReportedCopyErrors)
+{
+    ASSERT_EQ(::unlink((dir / "prog/resource/js/vqslip.js").c_str()), 0);
+    // A read-only runtime already in the site is replaced.
+    WriteFile(site + "/menu/vqdom.js", "old runtime\n");
+    ASSERT_EQ(::chmod((site + "/menu/vqdom.js").c_str(), 0444), 0);
+
+    const RunResult run = Run({"--json", site});
+    EXPECT_EQ(run.exitCode, 1);
+    int failed = 0;
+    for (const QJsonValue& copy : run.json()["copies"].toArray()) {
+        const bool isMissing = copy["source"].toString().endsWith("/vqslip.js");
+        EXPECT_EQ(copy["ok"].toBool(), !isMissing);
+        if (isMissing) {
+            ++failed;
+            EXPECT_FALSE(copy["error"].toString().isEmpty());
+            EXPECT_FALSE(Exists(copy["target"].toString().toStdString()));
+        }
+    }
+    EXPECT_EQ(failed, 3);  // once per folder
+    EXPECT_EQ(ReadFile(site + "/menu/vqdom.js"), StandIn("vqdom.js"));
+    EXPECT_NE(run.err.find("vqslip.js"), std::string::npos);
+
+    // Without any runtime folder every copy fails, and nothing is created.
+    std::filesystem::remove_all(dir / "prog/resource");
+    Page("again/menu6.htm", "release6_menu.htm");
+    const RunResult bare = Run({site + "/again/menu6.htm"});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 10) << bare.err;  // nine copies and a hint
+    EXPECT_EQ(ReadFile(site + "/again/menu6.htm"), Fixture("release6_menu.converted.htm"));
+    const std::string firstError = "复制“" + dir / "prog/resource/js/vqmenu.js" + "”到“" + site +
+                                   "/again/vqmenu.js”时出现错误: " + platform::SystemErrorText(ENOENT) + "\n";
+    EXPECT_EQ(bare.err.rfind(firstError, 0), 0u) << bare.err;
+    for (const char* name : kRuntimeNames) EXPECT_FALSE(Exists(site + "/again/" + name)) << name;
+}
+
+TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
+{
+    const auto before = testfiles::Snapshot(dir.path());
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--no-such-option", site},
+        {"--code-page", "abc", site},
+        {"--code-page", "-1", site},
+        {"--filter", " ; ;", site},
+        {site, "--filter"},
+        {""},
+    };
+    for (const auto& args : cases) {
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "(none)" : args.front());
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(testfiles::Snapshot(dir.path()), before);
+
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option :
+         {"--filter", "--all-files", "--no-recursive", "--no-backup", "--no-keep-time", "--convert-read-only",
+          "--code-page", "--no-copy-support", "--dry-run", "--json"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("html-convertor-cli ", 0), 0u) << version.out;
+}
+
+TEST_F(BatchCommandTest, ANamedFolderThatCannotBeReadIsAFailure)
+{
+    testfiles::MakeDirs(site + "/locked");
+    WriteFile(site + "/locked/hidden.htm", Fixture("release5_menu.htm"));
+    ASSERT_EQ(::chmod((site + "/locked").c_str(), 0), 0);
+    // Permission bits do not stop root, so the command runs as an unprivileged user.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string output = dir / "report.json";
+    WriteFile(output, "");
+    ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        const int fd = ::open(output.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(78);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        const std::string locked = site + "/locked";
+        const std::string plain = site + "/plain.htm";
+        ::execl(program.c_str(), program.c_str(), "--dry-run", "--json", locked.c_str(), plain.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(output))).object();
+    EXPECT_EQ(report["unreadableFolders"].toArray().first().toString().toStdString(), site + "/locked");
+    ASSERT_EQ(report["files"].toArray().size(), 1);
+    EXPECT_EQ(report["files"].toArray().first()["result"].toString(), "NothingToConvert");
+}
+
+TEST_F(BatchCommandTest, PageNamesThatAreNotUtf8PassThroughAsBytes)
+{
+    // A page saved by a Chinese Windows editor and unpacked with its GBK name.
+    const std::string gbkName = "\xB2\xE2\xCA\xD4.htm";
+    WriteFile(site + "/gbk/" + gbkName, Fixture("release5_menu.htm"));
+    const std::string page = site + "/gbk/" + gbkName;
+    const std::string output = dir / "report.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(78);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::execl(program.c_str(), program.c_str(), "--no-copy-support", page.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(page), Fixture("release5_menu.converted.htm"));
+    EXPECT_EQ(ReadFile(output).rfind(page + "\t完成\n", 0), 0u) << ReadFile(output);
+}
+
+TEST_F(BatchCommandTest, AnInterruptStopsBetweenPagesAndCopiesNothing)
+{
+    constexpr int kPages = 3000;
+    for (int i = 0; i < kPages; ++i) Page("many/page" + std::to_string(i) + ".htm", "release5_menu.htm");
+    QProcess process;
+    process.start(QString::fromStdString(program), {QString::fromStdString(site + "/many")});
+    // The first line shows the command is converting (its handlers are in
+    // place). The report lines fill the pipe long before the last page, and
+    // the command waits there until the test reads: the interrupt always
+    // comes in the middle of the run.
+    ASSERT_TRUE(process.waitForReadyRead(60000));
+    QThread::msleep(300);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 130);
+    const QByteArray out = process.readAllStandardOutput();
+    const int reported = static_cast<int>(out.count("\t完成\n"));
+    EXPECT_GT(reported, 0);
+    EXPECT_LT(reported, kPages);
+    int converted = 0;
+    for (int i = 0; i < kPages; ++i) {
+        const std::string bytes = ReadFile(site + "/many/page" + std::to_string(i) + ".htm");
+        if (bytes == Fixture("release5_menu.converted.htm"))
+            ++converted;
+        else
+            EXPECT_EQ(bytes, Fixture("release5_menu.htm")) << "page" << i << " is half converted";
+    }
+    EXPECT_EQ(converted, reported);
+    for (const char* name : kRuntimeNames) EXPECT_FALSE(Exists(site + "/many/menu/" + name)) << name;
+}
+
+TEST_F(BatchCommandTest, ACodePageIsAccepted)
+{
+    const RunResult run = Run({"--code-page", "936", "--json", "--no-copy-support", site + "/index.htm"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(site + "/index.htm"), Fixture("release5_menu.converted.htm"));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "run/support_folders.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/test_files.h"
+
+using run::SupportFolderCollector;
+using testfiles::TempDir;
+
+namespace {
+
+class SupportFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        site = dir / "site";
+        testfiles::MakeDirs(site + "/menu");
+        testfiles::MakeDirs(site + "/Menu");
+        testfiles::WriteFile(site + "/index.htm", "");
+    }
+
+    TempDir dir;
+    std::string site;
+};
+
+TEST_F(SupportFoldersTest, NormalizeCollectsExistingFoldersWithOneTrailingSlash)
+{
+    struct Case {
+        std::string reported;
+        std::string expected;  // empty: not collected
+    };
+    const Case cases[] = {
+        {site, site + "/"},        // "/" appended
+        {site + "/", site + "/"},  // kept once
+        {site + "/menu/", site + "/menu/"},
+        {site + "/./menu", site + "/menu/"},  // "." resolved
+        {site + "/menu/../", site + "/"},     // ".." resolved
+        {site + "/menu/../../site/menu/./", site + "/menu/"},
+        {site + "/missing/../menu/", site + "/menu/"},  // lexical: the missing folder is never looked at
+        {site + "//menu/", ""},                         // a site-root include
+        {"http://example.com/menu/", ""},               // a URL
+        {"", ""},
+        {site + "/missing/", ""},   // not an existing folder
+        {site + "/index.htm", ""},  // a file is no folder
+        {"/..", "/"},               // ".." stops at the root
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SupportFolderCollector::Normalize(c.reported), c.expected) << c.reported;
+}
+
+TEST_F(SupportFoldersTest, NormalizeResolvesRelativeFolders)
+{
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(SupportFolderCollector::Normalize("site/menu/.."), "site/");
+    EXPECT_EQ(SupportFolderCollector::Normalize("./site"), "site/");
+    EXPECT_EQ(SupportFolderCollector::Normalize("site/.."), "./");
+    EXPECT_EQ(SupportFolderCollector::Normalize("site/menu/../../site/../../"), "../");
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+}
+
+TEST_F(SupportFoldersTest, CollectorKeepsFirstAppearanceOrderWithoutExactDuplicates)
+{
+    SupportFolderCollector collector;
+    EXPECT_TRUE(collector.Add(site + "/menu/"));
+    EXPECT_TRUE(collector.Add(site));
+    EXPECT_FALSE(collector.Add(site + "/menu"));  // same folder, other spelling
+    EXPECT_FALSE(collector.Add(site + "/menu/x/../"));
+    EXPECT_TRUE(collector.Add(site + "/Menu/"));  // another folder on this file system
+    EXPECT_FALSE(collector.Add(site + "//menu/"));
+    EXPECT_FALSE(collector.Add(site + "/missing"));
+    EXPECT_FALSE(collector.Add(""));
+    EXPECT_EQ(collector.folders(), (std::vector<std::string>{site + "/menu/", site + "/", site + "/Menu/"}));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "support/page_test_support.h"
+
+using engine::ConvertOptions;
+using engine::ConvertResult;
+using testsupport::Mode;
+using testsupport::ReadFile;
+using testsupport::ReadFixture;
+using testsupport::RecordingSink;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kUntouched = "(untouched)";
+
+class ConvertPageTest : public ::testing::Test {
+protected:
+    engine::EngineContext Context(bool dryRun = false)
+    {
+        engine::EngineContext context;
+        context.errors = &sink;
+        context.dryRun = dryRun;
+        return context;
+    }
+    static ConvertOptions Options(bool skipReadOnly, bool backup = true)
+    {
+        ConvertOptions options;
+        options.skipReadOnly = skipReadOnly;
+        options.backup = backup;
+        return options;
+    }
+    std::string Page(const std::string& name, const std::string& fixture, unsigned mode)
+    {
+        const std::string path = dir.file(name);
+        WriteFile(path, ReadFixture(fixture));
+        ::chmod(path.c_str(), mode);
+        testsupport::SetMTime(path, 1700000000, 424242);
+        return path;
+    }
+
+    TempDir dir;
+    RecordingSink sink;
+    std::string supportFolder = kUntouched;
+};
+
+TEST_F(ConvertPageTest, ReadOnlyPageIsSkippedWhenAsked)
+{
+    const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
+    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()),
+              ConvertResult::ReadOnlySkipped);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.htm"));
+    EXPECT_EQ(Mode(path), 0444u);
+    EXPECT_EQ(testsupport::MTime(path).tv_nsec, 424242);
+    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
+    EXPECT_EQ(supportFolder, kUntouched);
+    EXPECT_TRUE(sink.errors.empty());
+}
+
+TEST_F(ConvertPageTest, ReadOnlyPageIsConvertedAndReadOnlyAgain)
+{
+    // Set-group-id and sticky bits show that the whole mode comes back.
+    const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 02555);
+    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context()), ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(Mode(path), 02555u);
+    EXPECT_EQ(testsupport::MTime(path).tv_nsec, 424242);
+}
+
+TEST_F(ConvertPageTest, ModeIsRestoredWhateverTheResult)
+{
+    const std::string path = Page("ro.htm", "engine/release6/already_640.htm", 0440);
+    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context()),
+              ConvertResult::NothingToConvert);
+    EXPECT_EQ(Mode(path), 0440u);
+}
+
+TEST_F(ConvertPageTest, AnyWriteBitMeansWritable)
+{
+    // Only the group may write: not read-only, so not skipped, and the mode stays.
+    const std::string path = Page("group.htm", "engine/release6/one_menu.htm", 0464);
+    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
+    EXPECT_EQ(Mode(path), 0464u);
+}
+
+TEST_F(ConvertPageTest, SecondConverterTakesOverAndItsCodeIsReturned)
+{
+    const std::string path = Page("six.htm", "engine/release6/one_menu.htm", 0644);
+    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(ReadFile(path + ".bak"), ReadFixture("engine/release6/one_menu.htm"));
+    EXPECT_EQ(supportFolder, dir.path() + "/menu/");
+
+    // A page of the new form with nothing left to do: its code, never the hand-over code.
+    const std::string done = Page("done.htm", "engine/release6/already_640.htm", 0644);
+    EXPECT_EQ(engine::ConvertPage(done, Options(true), supportFolder, Context()),
+              ConvertResult::NothingToConvert);
+    EXPECT_FALSE(testsupport::fs::exists(done + ".bak"));
+}
+
+TEST_F(ConvertPageTest, ReleaseFivePageIsConvertedByTheMenuConverter)
+{
+    const std::string path = Page("five.htm", "engine/menu/release5_page.htm", 0644);
+    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("vqmenu.js"), std::string::npos);
+    EXPECT_EQ(text.find("vqm31.js"), std::string::npos);
+    EXPECT_EQ(supportFolder, dir.path() + "/menu/");
+}
+
+TEST_F(ConvertPageTest, MissingPageFailsWhateverSkipReadOnlySays)
+{
+    for (bool skip : {true, false}) {
+        sink.errors.clear();
+        EXPECT_EQ(engine::ConvertPage(dir.file("gone.htm"), Options(skip), supportFolder, Context()),
+                  ConvertResult::Failed);
+        ASSERT_EQ(sink.errors.size(), 1u);
+        EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::FileNotFound);
+        EXPECT_EQ(sink.errors[0].path, dir.file("gone.htm"));
+        EXPECT_EQ(supportFolder, kUntouched);
+    }
+}
+
+TEST_F(ConvertPageTest, DryRunLeavesReadOnlyPageAlone)
+{
+    const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
+    const struct timespec ctimeBefore = [&] {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_ctim;
+    }();
+    ::usleep(20000);
+    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context(true)),
+              ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.htm"));
+    EXPECT_EQ(Mode(path), 0444u);
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    // No mode change at all, not even a passing one.
+    EXPECT_EQ(st.st_ctim.tv_sec, ctimeBefore.tv_sec);
+    EXPECT_EQ(st.st_ctim.tv_nsec, ctimeBefore.tv_nsec);
+    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
+}
+
+// As an ordinary user, permission bits really stop a write: converting a
+// read-only page works only because the owner's write bit is added for it.
+TEST_F(ConvertPageTest, OrdinaryUserConvertsOwnReadOnlyPage)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the page to an unprivileged user";
+    const uid_t nobody = 65534;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
+    ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    const int code = testsupport::RunInChild([&]() -> int {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) return 90;
+        if (::access(path.c_str(), W_OK) == 0)
+            return 91;  // the bits would not stop a write: the test shows nothing
+        RecordingSink childSink;
+        engine::EngineContext context;
+        context.errors = &childSink;
+        std::string folder;
+        ConvertOptions options;
+        options.skipReadOnly = 0;
+        options.backup = 0;
+        const ConvertResult r = engine::ConvertPage(path, options, folder, context);
+        return r == ConvertResult::Converted && childSink.errors.empty() ? 0 : 10 + engine::ToInt(r);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(Mode(path), 0444u);
+}
+
+}  // namespace

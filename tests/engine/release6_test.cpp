@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/converters.h"
+#include "engine/script_call.h"
+#include "support/page_test_support.h"
+
+using engine::ConvertResult;
+using testsupport::ReadFile;
+using testsupport::ReadFixture;
+using testsupport::RecordingSink;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+struct TextCase {
+    const char* what;
+    std::string page;
+    ConvertResult result;
+    std::string expected;  // the page's new text when Converted
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class Release6TextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Release6TextTest, ConvertsThePageText)
+{
+    const TextCase& c = GetParam();
+    std::string out;
+    EXPECT_EQ(engine::ConvertRelease6Text(std::string_view(c.page), out, 0), c.result);
+    if (c.result == ConvertResult::Converted) {
+        EXPECT_EQ(out, c.expected);
+    }
+
+    // The in-place form changes the text only for a converted page.
+    std::string text = c.page;
+    EXPECT_EQ(engine::ConvertRelease6Text(text, 0), c.result);
+    EXPECT_EQ(text, c.result == ConvertResult::Converted ? c.expected : c.page);
+}
+
+const TextCase kTextCases[] = {
+    {"version 600 becomes 640, captions decoded",
+     R"(vqm_bm(["m",600,"x"]); vqm_ai([0,"a<br>b &amp; c"]); vqm_em();)", ConvertResult::Converted,
+     R"(vqm_bm(["m",640,"x"]); vqm_ai([0,"a\r\nb & c"]); vqm_em();)"},
+    {"version 640 is left alone", R"(vqm_bm(["m",640]); vqm_ai([0,"a<br>"]); vqm_em();)",
+     ConvertResult::NothingToConvert, ""},
+    {"first menu 500 stays, second 600 is upgraded",
+     R"(vqm_bm(["a",500]); vqm_ai([0,"x<br>"]); vqm_em(); vqm_bm(["b",600]); vqm_ai([0,"y<br>"]); vqm_em();)",
+     ConvertResult::Converted,
+     R"(vqm_bm(["a",500]); vqm_ai([0,"x<br>"]); vqm_em(); vqm_bm(["b",640]); vqm_ai([0,"y\r\n"]); vqm_em();)"},
+    {"definition with exactly two arguments", R"(vqm_bm(["m",600]);vqm_em();)", ConvertResult::Converted,
+     R"(vqm_bm(["m",640]);vqm_em();)"},
+    {"a blank before the version goes with it", R"(vqm_bm(["m", 600, "x"]);vqm_em();)",
+     ConvertResult::Converted, R"(vqm_bm(["m",640, "x"]);vqm_em();)"},
+    {"quoted version is no 600", R"(vqm_bm(["m","600"]); vqm_ai([0,"a<br>"]); vqm_em();)",
+     ConvertResult::NothingToConvert, ""},
+    {"definition with one argument: on to the next definition",
+     R"(vqm_bm(["m"]); vqm_ai([0,"a<br>"]); vqm_em(); vqm_bm(["n",600]); vqm_em();)",
+     ConvertResult::Converted,
+     R"(vqm_bm(["m"]); vqm_ai([0,"a<br>"]); vqm_em(); vqm_bm(["n",640]); vqm_em();)"},
+    {"definition without arguments", R"(vqm_bm(); vqm_ai([0,"a<br>"]); vqm_em();)",
+     ConvertResult::NothingToConvert, ""},
+    {"items and end marker before any definition are handled", R"(vqm_ai([0,"&gt;"]); vqm_em();)",
+     ConvertResult::Converted, R"(vqm_ai([0,">"]); vqm_em();)"},
+    {"calls between an end marker and the next definition are skipped",
+     R"(vqm_bm(["a",600]); vqm_em(); vqm_ai([0,"<br>"]); vqm_bm(["b",600]); vqm_ai([0,"<br>"]); vqm_em();)",
+     ConvertResult::Converted,
+     R"(vqm_bm(["a",640]); vqm_em(); vqm_ai([0,"<br>"]); vqm_bm(["b",640]); vqm_ai([0,"\r\n"]); vqm_em();)"},
+    {"menu without end marker is not written", R"(vqm_bm(["m",600]); vqm_ai([0,"a<br>"]);)",
+     ConvertResult::NothingToConvert, ""},
+    {"items without the needed arguments are left",
+     R"(vqm_bm(["m",600]); vqm_ai(); vqm_ai([0]); vqm_aix([]); vqm_em();)", ConvertResult::Converted,
+     R"(vqm_bm(["m",640]); vqm_ai(); vqm_ai([0]); vqm_aix([]); vqm_em();)"},
+    {"caption of a text item whose first argument is 01",
+     R"(vqm_bm(["m",600]);vqm_ai([01,"a<br>"]);vqm_em();)", ConvertResult::Converted,
+     R"(vqm_bm(["m",640]);vqm_ai([01,"a\r\n"]);vqm_em();)"},
+    {"no menu at all", "<html><body><p>plain (text)</p></body></html>", ConvertResult::NothingToConvert, ""},
+    {"line endings and double-byte text pass through",
+     "\xB2\xCB\xB5\xA5\r\nvqm_bm([\"m\",600]);\nvqm_ai([0,\"\xB2\xCB<br>\"]);\r\nvqm_em();\r\n\xB2\xCB",
+     ConvertResult::Converted,
+     "\xB2\xCB\xB5\xA5\r\nvqm_bm([\"m\",640]);\nvqm_ai([0,\"\xB2\xCB\\r\\n\"]);\r\nvqm_em();\r\n\xB2\xCB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, Release6TextTest, ::testing::ValuesIn(kTextCases));
+
+TEST(Release6Text, EighteenArgumentsStayEighteen)
+{
+    const std::string page = ReadFixture("engine/release6/one_menu.htm");
+    std::string out;
+    ASSERT_EQ(engine::ConvertRelease6Text(std::string_view(page), out, 0), ConvertResult::Converted);
+    const auto begin = out.find("vqm_bm(");
+    ASSERT_NE(begin, std::string::npos);
+    engine::ScriptCall call;
+    std::size_t cursor = begin;
+    ASSERT_TRUE(engine::ScanScriptCall(out, cursor, call));
+    EXPECT_EQ(call.arguments.size(), 18u);
+    EXPECT_EQ(call.arguments[1], "640");
+}
+
+TEST(Release6Text, FixturePages)
+{
+    const struct {
+        const char* page;
+        const char* expected;
+    } cases[] = {
+        {"one_menu.htm", "one_menu.expected.htm"},
+        {"two_menus.htm", "two_menus.expected.htm"},
+    };
+    for (const auto& c : cases) {
+        std::string text = ReadFixture(std::string("engine/release6/") + c.page);
+        ASSERT_FALSE(text.empty()) << c.page;
+        EXPECT_EQ(engine::ConvertRelease6Text(text, 0), ConvertResult::Converted) << c.page;
+        EXPECT_EQ(text, ReadFixture(std::string("engine/release6/") + c.expected)) << c.page;
+    }
+}
+
+class Release6PageTest : public ::testing::Test {
+protected:
+    engine::EngineContext Context(bool dryRun = false)
+    {
+        engine::EngineContext context;
+        context.errors = &sink;
+        context.dryRun = dryRun;
+        return context;
+    }
+    static engine::ConvertOptions Options(bool backup, bool keepFileTime)
+    {
+        engine::ConvertOptions options;
+        options.backup = backup;
+        options.keepFileTime = keepFileTime;
+        return options;
+    }
+
+    TempDir dir;
+    RecordingSink sink;
+};
+
+TEST_F(Release6PageTest, ConvertedPageIsRewrittenWithBackupAndTime)
+{
+    const std::string path = dir.file("one_menu.htm");
+    const std::string original = ReadFixture("engine/release6/one_menu.htm");
+    WriteFile(path, original);
+    testsupport::SetMTime(path, 1600000000, 111222333);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, true), Context()), ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(ReadFile(path + ".bak"), original);
+    const struct timespec t = testsupport::MTime(path);
+    EXPECT_EQ(t.tv_sec, 1600000000);
+    EXPECT_EQ(t.tv_nsec, 111222333);
+    EXPECT_TRUE(sink.errors.empty());
+}
+
+TEST_F(Release6PageTest, PageWithNothingToDoIsNotTouched)
+{
+    const std::string path = dir.file("already_640.htm");
+    const std::string original = ReadFixture("engine/release6/already_640.htm");
+    WriteFile(path, original);
+    testsupport::SetMTime(path, 1600000000, 5);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, false), Context()),
+              ConvertResult::NothingToConvert);
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(testsupport::MTime(path).tv_nsec, 5);
+    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
+}
+
+TEST_F(Release6PageTest, EmptyAndMissingPages)
+{
+    WriteFile(dir.file("empty.htm"), "");
+    EXPECT_EQ(engine::ConvertRelease6Page(dir.file("empty.htm"), Options(true, true), Context()),
+              ConvertResult::NothingToConvert);
+    EXPECT_FALSE(testsupport::fs::exists(dir.file("empty.htm.bak")));
+    EXPECT_TRUE(sink.errors.empty());
+
+    EXPECT_EQ(engine::ConvertRelease6Page(dir.file("gone.htm"), Options(true, true), Context()),
+              ConvertResult::Failed);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::FileNotFound);
+    EXPECT_EQ(sink.errors[0].path, dir.file("gone.htm"));
+}
+
+TEST_F(Release6PageTest, TextBeforeANulIsConvertedAndTheRestKept)
+{
+    const std::string path = dir.file("nul.htm");
+    const std::string tail("\0vqm_bm([\"z\",600]);vqm_em();\xFF", 30);
+    WriteFile(path, std::string("vqm_bm([\"m\",600]);vqm_em();") + tail);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(false, false), Context()), ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), std::string("vqm_bm([\"m\",640]);vqm_em();") + tail);
+}
+
+TEST_F(Release6PageTest, DryRunReportsButWritesNothing)
+{
+    const std::string path = dir.file("one_menu.htm");
+    const std::string original = ReadFixture("engine/release6/one_menu.htm");
+    WriteFile(path, original);
+    testsupport::SetMTime(path, 1600000000, 7);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, false), Context(true)),
+              ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(testsupport::MTime(path).tv_nsec, 7);
+    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
+}
+
+TEST_F(Release6PageTest, LockedPageFails)
+{
+    const std::string path = dir.file("one_menu.htm");
+    WriteFile(path, ReadFixture("engine/release6/one_menu.htm"));
+    testsupport::ForeignLock lock(path);
+    ASSERT_TRUE(lock.locked());
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, true), Context()), ConvertResult::Failed);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::SharingViolation);
+}
+
+}  // namespace
