@@ -122,18 +122,20 @@ round() {
 cp -a "$work/site" "$work/warm" && rm -rf "$work/warm"  # page cache warm for both sides
 
 echo 0 > "$work/peak"
+# Each side's best round against the other side's best round: a round that
+# another program slowed down counts for neither.
 measure() {
   local label=$1; shift
-  local cp_sum=0 cli_sum=0 best=""
+  local best_cp="" best_cli=""
   for ((r = 1; r <= rounds; r++)); do
     read -r cp_s cli_s mem < <(round "$@")
     printf 'site_bench: %-14s round %d: cp -a %6.3f s, html-convertor-cli %6.3f s, peak %d KB\n' \
       "$label" "$r" "$cp_s" "$cli_s" "$mem" >&2
     [ "$mem" -gt "$(cat "$work/peak")" ] && echo "$mem" > "$work/peak"
-    ratio=$(awk -v a="$cli_s" -v b="$cp_s" 'BEGIN { printf "%.3f", a / b }')
-    if [ -z "$best" ] || awk -v x="$ratio" -v y="$best" 'BEGIN { exit !(x < y) }'; then best=$ratio; fi
+    if [ -z "$best_cp" ] || awk -v x="$cp_s" -v y="$best_cp" 'BEGIN { exit !(x < y) }'; then best_cp=$cp_s; fi
+    if [ -z "$best_cli" ] || awk -v x="$cli_s" -v y="$best_cli" 'BEGIN { exit !(x < y) }'; then best_cli=$cli_s; fi
   done
-  echo "$best"
+  awk -v a="$best_cli" -v b="$best_cp" 'BEGIN { printf "%.3f\n", a / b }'
 }
 
 with_backup=$(measure "with backups")

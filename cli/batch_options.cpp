@@ -86,8 +86,12 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
                                           "Convert in memory only: report what would happen, write nothing.");
     const QCommandLineOption jsonOption("json",
                                         "Print one JSON report on stdout instead of the text report.");
+    const QCommandLineOption jobsOption(
+        "jobs", "Pages converted at the same time (default: chosen from the machine; 1: one after the other).",
+        "N");
     parser.addOptions({filterOption, allFilesOption, noRecursiveOption, noBackupOption, noKeepTimeOption,
-                       convertReadOnlyOption, codePageOption, noCopySupportOption, dryRunOption, jsonOption});
+                       convertReadOnlyOption, codePageOption, noCopySupportOption, dryRunOption, jsonOption,
+                       jobsOption});
     parser.addPositionalArgument("PATH", "A page file, or a folder whose matching files are converted.",
                                  "PATH...");
 
@@ -145,6 +149,15 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
             return ParseStatus::UsageError;
         }
         options.codePage = codePage;
+    }
+    if (parser.isSet(jobsOption)) {
+        bool ok = false;
+        const int jobs = parser.value(jobsOption).trimmed().toInt(&ok, 10);
+        if (!ok || jobs < 1 || jobs > 256) {
+            PrintUsageError("--jobs needs a number from 1 to 256, not \"" + parser.value(jobsOption) + "\"");
+            return ParseStatus::UsageError;
+        }
+        options.jobs = jobs;
     }
     options.copySupport = !parser.isSet(noCopySupportOption);
     options.dryRun = parser.isSet(dryRunOption);

@@ -1,6 +1,13 @@
 #include "cli/batch_run.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/engine.h"
@@ -14,24 +21,72 @@
 namespace cli {
 namespace {
 
-// Hands each file error to the face at once and keeps it with the page.
+// Keeps each file error with the page it belongs to; the run hands them to
+// the face in list order.
 class ErrorCollector final : public engine::FileErrorSink {
 public:
-    explicit ErrorCollector(const BatchObserver& observer) : observer_(observer) {}
-
     void ReportFileError(engine::FileErrorKind kind, const std::string& path) override
     {
-        std::string text = engine::FormatFileError(kind, path);
-        if (observer_.fileError) observer_.fileError(text);
-        if (current_) current_->errors.push_back(std::move(text));
+        if (current_) current_->errors.push_back(engine::FormatFileError(kind, path));
+    }
+
+    void ReportDamagedPage(engine::FileErrorKind kind, const std::string& path,
+                           const std::string& backupPath) override
+    {
+        if (current_) current_->errors.push_back(engine::FormatFileError(kind, path, backupPath));
     }
 
     void SetPage(PageOutcome* page) { current_ = page; }
 
 private:
-    const BatchObserver& observer_;
     PageOutcome* current_ = nullptr;
 };
+
+// Pages are converted several at a time: the time of a page goes mostly to
+// waiting for the disk (the backup is flushed before the page is
+// overwritten), and those waits overlap.
+int JobCount(const BatchOptions& options, std::size_t pages)
+{
+    int jobs = options.jobs;
+    if (jobs <= 0) jobs = 32;
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(pages, 1)));
+}
+
+// What the run knows of each page before converting it.
+struct PagePlan {
+    std::size_t sameFileBefore = std::string::npos;  // last earlier page that is this file under another name
+    unsigned long long memory = 0;                   // what converting it may hold in memory
+};
+
+// Pages that are one file under two names (a hard or symbolic link) are
+// converted one after the other, in list order, as a single job would.
+std::vector<PagePlan> PlanPages(const std::vector<PageOutcome>& pages)
+{
+    struct IdentityHash {
+        std::size_t operator()(const platform::FileIdentity& id) const
+        {
+            return std::hash<unsigned long long>()(id.inode * 1000003ULL ^ id.device);
+        }
+    };
+    std::vector<PagePlan> plans(pages.size());
+    std::unordered_map<platform::FileIdentity, std::size_t, IdentityHash> last;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        platform::FileIdentity id;
+        unsigned long long size = 0;
+        if (!platform::ReadFileIdentity(pages[i].path, id, &size)) continue;
+        plans[i].memory = 3 * size;  // the bytes read, the working text and the output
+        auto [it, inserted] = last.try_emplace(id, i);
+        if (!inserted) {
+            plans[i].sameFileBefore = it->second;
+            it->second = i;
+        }
+    }
+    return plans;
+}
+
+// Pages under way at once share this much memory; a larger page waits until
+// it is alone.
+constexpr unsigned long long kMemoryBudget = 40ULL << 20;
 
 void Count(Tally& tally, engine::ConvertResult result)
 {
@@ -122,28 +177,102 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     report.tally.totalFiles = static_cast<int>(paths.size());
     if (observer.listed) observer.listed(paths.size());
 
-    ErrorCollector errors(observer);
     engine::EngineContext context;
-    context.errors = &errors;
     context.codePage = options.codePage;
     context.dryRun = options.dryRun;
 
-    run::SupportFolderCollector collector;
-    report.pages.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        // Stopping only between pages never leaves a page half written.
-        if (observer.stopRequested && observer.stopRequested()) {
-            report.interrupted = true;
-            return report;
+    const std::size_t count = paths.size();
+    report.pages.resize(count);
+    for (std::size_t i = 0; i < count; ++i) report.pages[i].path = std::move(paths[i]);
+    const int jobs = JobCount(options, count);
+    const std::vector<PagePlan> plans = jobs > 1 ? PlanPages(report.pages) : std::vector<PagePlan>(count);
+    unsigned long long memoryInUse = 0;  // guarded by mutex
+
+    enum : char { Pending, Done, Skipped };
+    std::vector<char> state(count, Pending);  // guarded by mutex
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+
+    auto work = [&] {
+        ErrorCollector errors;
+        engine::EngineContext own = context;
+        own.errors = &errors;
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) return;
+            std::unique_lock<std::mutex> lock(mutex);
+            const PagePlan& plan = plans[i];
+            changed.wait(lock, [&] {
+                if (stop) return true;
+                if (plan.sameFileBefore != std::string::npos && state[plan.sameFileBefore] == Pending)
+                    return false;
+                return memoryInUse == 0 || memoryInUse + plan.memory <= kMemoryBudget;
+            });
+            // Stopping only between pages never leaves a page half written.
+            if (stop) {
+                state[i] = Skipped;
+                changed.notify_all();
+                return;
+            }
+            memoryInUse += plan.memory;
+            lock.unlock();
+            PageOutcome& page = report.pages[i];
+            errors.SetPage(&page);
+            page.result = engine::ConvertPage(page.path, options.convert, page.supportFolder, own);
+            errors.SetPage(nullptr);
+            lock.lock();
+            memoryInUse -= plan.memory;
+            state[i] = Done;
+            changed.notify_all();
         }
-        report.pages.push_back(PageOutcome{std::move(paths[i]), engine::ConvertResult::Failed, {}, {}});
-        PageOutcome& page = report.pages.back();
-        errors.SetPage(&page);
-        page.result = engine::ConvertPage(page.path, options.convert, page.supportFolder, context);
-        errors.SetPage(nullptr);
+    };
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+
+    // The face hears of the pages in list order, whatever order they finish in.
+    run::SupportFolderCollector collector;
+    auto emit = [&](std::size_t i) {
+        const PageOutcome& page = report.pages[i];
+        if (observer.fileError)
+            for (const std::string& text : page.errors) observer.fileError(text);
         Count(report.tally, page.result);
         if (page.result == engine::ConvertResult::Converted) collector.Add(page.supportFolder);
         if (observer.pageDone) observer.pageDone(i, page);
+    };
+    std::size_t emitted = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (emitted < count) {
+            if (observer.stopRequested && observer.stopRequested()) {
+                stop = true;
+                changed.notify_all();
+                break;
+            }
+            if (state[emitted] == Pending) {
+                changed.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+            lock.unlock();
+            emit(emitted++);
+            lock.lock();
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (stop) {
+        // Pages already under way when the stop came were finished: report
+        // those too, and drop the ones never started.
+        std::vector<PageOutcome> finished;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (state[i] != Done) continue;
+            if (i >= emitted) emit(i);
+            finished.push_back(std::move(report.pages[i]));
+        }
+        report.pages = std::move(finished);
+        report.supportFolders = collector.folders();
+        report.interrupted = true;
+        return report;
     }
     report.supportFolders = collector.folders();
     if (observer.stopRequested && observer.stopRequested()) {

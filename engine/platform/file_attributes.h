@@ -24,4 +24,12 @@ bool RestoreFileMode(const std::string& path, const FileMode& m);
 bool PathExists(const std::string& path);   // a file, folder or anything else
 bool IsDirectory(const std::string& path);  // follows symbolic links
 
+// What makes two names one file (device and inode); false when it cannot be read.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+bool ReadFileIdentity(const std::string& path, FileIdentity& identity, unsigned long long* size = nullptr);
+
 }  // namespace platform

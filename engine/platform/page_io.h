@@ -17,7 +17,7 @@ struct FileTime {
 int OpenPageLocked(const std::string& path, bool writable, int& fd);
 int PageSize(int fd, std::uint64_t& size);
 int ReadAll(int fd, std::string& bytes, std::uint64_t size);
-// Truncates to 0 and writes head then tail from offset 0. Not fsynced: the
+// Writes head then tail from offset 0 and cuts the file there. Not fsynced: the
 // write's own errors (a full disk, a size limit) are reported at once.
 // touched tells whether the file was changed before an error.
 int RewriteAll(int fd, std::string_view head, std::string_view tail, bool& touched);

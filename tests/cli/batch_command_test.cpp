@@ -324,6 +324,36 @@ TEST_F(BatchCommandTest, APageNamedSeveralWaysIsConvertedOnce)
     EXPECT_FALSE(Exists(site + "/index.htm[1].bak"));
 }
 
+// Pages are converted several at a time; what the user sees must not depend
+// on that: the report keeps list order, and one file listed under two names
+// (a link) is converted once, then found converted, as one job would do it.
+TEST_F(BatchCommandTest, ConcurrentPagesKeepListOrderAndLinkedPagesTakeTurns)
+{
+    ASSERT_EQ(::symlink((site + "/index.htm").c_str(), (site + "/alias.htm").c_str()), 0);
+    ASSERT_EQ(::link((site + "/index.htm").c_str(), (site + "/hard.htm").c_str()), 0);
+
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        Page("index.htm", "release5_menu.htm");  // rewritten in place: the links still point at it
+        for (int i = 0; i < 40; ++i) Page("many/p" + std::to_string(i) + ".htm", "release5_menu.htm");
+        std::vector<std::string> args = {"--json", "--no-copy-support", "--no-backup", "--jobs", jobs,
+                                         site + "/index.htm", site + "/alias.htm", site + "/hard.htm"};
+        for (int i = 0; i < 40; ++i) args.push_back(site + "/many/p" + std::to_string(i) + ".htm");
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const QJsonArray files = run.json()["files"].toArray();
+        ASSERT_EQ(files.size(), 43);
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(files[i]["path"].toString().toStdString(), args[static_cast<std::size_t>(i) + 5]);
+        auto result = [&](int i) { return files[i]["result"].toString().toStdString(); };
+        EXPECT_EQ(result(0), "Converted");
+        EXPECT_EQ(result(1), "NothingToConvert");  // already converted under its first name
+        EXPECT_EQ(result(2), "NothingToConvert");
+        EXPECT_EQ(ReadFile(site + "/index.htm"), Fixture("release5_menu.converted.htm"));
+        for (int i = 3; i < files.size(); ++i) EXPECT_EQ(result(i), "Converted") << i;
+    }
+}
+
 TEST_F(BatchCommandTest, MissingRuntimeFilesAreReportedCopyErrors)
 {
     ASSERT_EQ(::unlink((dir / "prog/resource/js/vqslip.js").c_str()), 0);
@@ -369,6 +399,8 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
         {"--code-page", "abc", site},
         {"--code-page", "-1", site},
         {"--filter", " ; ;", site},
+        {"--jobs", "0", site},
+        {"--jobs", "many", site},
         {site, "--filter"},
         {""},
     };

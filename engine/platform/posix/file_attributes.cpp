@@ -47,4 +47,14 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool ReadFileIdentity(const std::string& path, FileIdentity& identity, unsigned long long* size)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    identity.device = static_cast<unsigned long long>(st.st_dev);
+    identity.inode = static_cast<unsigned long long>(st.st_ino);
+    if (size) *size = static_cast<unsigned long long>(st.st_size);
+    return true;
+}
+
 }  // namespace platform

@@ -117,11 +117,13 @@ int ReadAll(int fd, std::string& bytes, std::uint64_t size)
 
 int RewriteAll(int fd, std::string_view head, std::string_view tail, bool& touched)
 {
-    touched = false;
-    if (::ftruncate(fd, 0) != 0) return errno;
+    // Overwrite first, cut to the new length last. Truncating to zero before
+    // writing makes ext4 and others flush the file on close (their guard for
+    // replace-by-truncate), which costs a disk round trip per page.
     touched = true;
     if (int rc = WriteAt(fd, head, 0)) return rc;
     if (int rc = WriteAt(fd, tail, static_cast<off_t>(head.size()))) return rc;
+    if (::ftruncate(fd, static_cast<off_t>(head.size() + tail.size())) != 0) return errno;
     return 0;
 }
 
