@@ -529,8 +529,8 @@ ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions&
 {
     PageFile page(context);
     if (!page.Open(pagePath)) return ConvertResult::Failed;
-    if (page.Read() != PageFile::ReadStatus::Text)
-        return ConvertResult::NothingToConvert;  // empty, or the read error was reported
+    const PageFile::ReadStatus status = page.Read();
+    if (status != PageFile::ReadStatus::Text) return PageFile::ResultFor(status);  // errors were reported
 
     std::string text(page.Text());
     const MenuTextOutcome outcome = ConvertMenuText(text, context.codePage);

@@ -1,3 +1,4 @@
+#include "engine/engine.h"
 #include "engine/page_file.h"
 
 #include <fcntl.h>
@@ -397,6 +398,12 @@ TEST_F(PageFileTest, PageTooLargeForMemoryFailsWithTheWholeSizeRead)
         if (status != PageFile::ReadStatus::TooLarge) return kReadFailed;
         if (PageFile::ResultFor(status) != engine::ConvertResult::Failed) return kCommitSucceeded;
         if (childSink.errors.size() != 1 || childSink.errors[0].path != path) return kWrongErrorCount;
+        page.Close();
+        // The whole driver gives the same answer, and writes nothing.
+        std::string supportFolder;
+        engine::ConvertOptions options;
+        if (engine::ConvertPage(path, options, supportFolder, context) != engine::ConvertResult::Failed)
+            return kCommitSucceeded;
         return kOk;
     });
     EXPECT_EQ(code, kOk);
