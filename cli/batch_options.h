@@ -17,7 +17,7 @@ struct BatchOptions {
     bool copySupport = true;
     bool dryRun = false;
     bool json = false;
-    int jobs = 0;  // pages converted at once; 0: chosen from the machine
+    int jobs = 0;  // pages converted at once; 0: the default
 };
 
 enum class ParseStatus {
