@@ -194,6 +194,7 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     std::condition_variable changed;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
+    std::size_t emitted = 0;  // pages the face has heard of; guarded by mutex
 
     auto work = [&] {
         ErrorCollector errors;
@@ -206,6 +207,9 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
             const PagePlan& plan = plans[i];
             changed.wait(lock, [&] {
                 if (stop) return true;
+                // Stay close to what the face has been told, so that a stop
+                // (or a blocked report) holds the run back soon.
+                if (i >= emitted + 2 * static_cast<std::size_t>(jobs)) return false;
                 if (plan.sameFileBefore != std::string::npos && state[plan.sameFileBefore] == Pending)
                     return false;
                 return memoryInUse == 0 || memoryInUse + plan.memory <= kMemoryBudget;
@@ -241,7 +245,6 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         if (page.result == engine::ConvertResult::Converted) collector.Add(page.supportFolder);
         if (observer.pageDone) observer.pageDone(i, page);
     };
-    std::size_t emitted = 0;
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (emitted < count) {
@@ -255,8 +258,10 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
                 continue;
             }
             lock.unlock();
-            emit(emitted++);
+            emit(emitted);
             lock.lock();
+            ++emitted;
+            changed.notify_all();
         }
     }
     for (std::thread& worker : workers) worker.join();
