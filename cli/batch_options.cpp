@@ -87,7 +87,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     const QCommandLineOption jsonOption("json",
                                         "Print one JSON report on stdout instead of the text report.");
     const QCommandLineOption jobsOption(
-        "jobs", "Pages converted at the same time (default 32; 1: one after the other).",
+        "jobs", "Pages converted at the same time (default: 32 with backups, else one per processor; 1: one after the other).",
         "N");
     parser.addOptions({filterOption, allFilesOption, noRecursiveOption, noBackupOption, noKeepTimeOption,
                        convertReadOnlyOption, codePageOption, noCopySupportOption, dryRunOption, jsonOption,

@@ -48,7 +48,12 @@ private:
 int JobCount(const BatchOptions& options, std::size_t pages)
 {
     int jobs = options.jobs;
-    if (jobs <= 0) jobs = 32;
+    if (jobs <= 0) {
+        // Without backups a page is mostly work for a processor; with them,
+        // mostly waiting for the disk, and those waits overlap.
+        const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        jobs = (options.convert.backup && !options.dryRun) ? 32 : processors;
+    }
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(pages, 1)));
 }
 
@@ -191,7 +196,9 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     enum : char { Pending, Done, Skipped };
     std::vector<char> state(count, Pending);  // guarded by mutex
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable pageDone;      // the face's thread waits here for the next page
+    std::condition_variable mayStart;      // workers wait here for their turn
+    int waitingWorkers = 0;                // guarded by mutex
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::size_t emitted = 0;  // pages the face has heard of; guarded by mutex
@@ -205,19 +212,21 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
             if (i >= count) return;
             std::unique_lock<std::mutex> lock(mutex);
             const PagePlan& plan = plans[i];
-            changed.wait(lock, [&] {
+            ++waitingWorkers;
+            mayStart.wait(lock, [&] {
                 if (stop) return true;
                 // Stay close to what the face has been told, so that a stop
                 // (or a blocked report) holds the run back soon.
-                if (i >= emitted + 2 * static_cast<std::size_t>(jobs)) return false;
+                if (i >= emitted + 4 * static_cast<std::size_t>(jobs)) return false;
                 if (plan.sameFileBefore != std::string::npos && state[plan.sameFileBefore] == Pending)
                     return false;
                 return memoryInUse == 0 || memoryInUse + plan.memory <= kMemoryBudget;
             });
+            --waitingWorkers;
             // Stopping only between pages never leaves a page half written.
             if (stop) {
                 state[i] = Skipped;
-                changed.notify_all();
+                pageDone.notify_one();
                 return;
             }
             memoryInUse += plan.memory;
@@ -229,7 +238,8 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
             lock.lock();
             memoryInUse -= plan.memory;
             state[i] = Done;
-            changed.notify_all();
+            pageDone.notify_one();
+            if (waitingWorkers > 0) mayStart.notify_all();
         }
     };
     std::vector<std::thread> workers;
@@ -250,18 +260,18 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         while (emitted < count) {
             if (observer.stopRequested && observer.stopRequested()) {
                 stop = true;
-                changed.notify_all();
+                mayStart.notify_all();
                 break;
             }
             if (state[emitted] == Pending) {
-                changed.wait_for(lock, std::chrono::milliseconds(50));
+                pageDone.wait_for(lock, std::chrono::milliseconds(50));
                 continue;
             }
             lock.unlock();
             emit(emitted);
             lock.lock();
             ++emitted;
-            changed.notify_all();
+            if (waitingWorkers > 0) mayStart.notify_all();
         }
     }
     for (std::thread& worker : workers) worker.join();
