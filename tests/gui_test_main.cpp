@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
+    // Test mode alone points QSettings at ~/.qttest/config, one file shared by
+    // every test program that runs at the same time.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome.path());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

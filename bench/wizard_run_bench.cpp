@@ -1,0 +1,212 @@
+// Times the wizard's conversion run (offscreen, every question answered
+// through the seam) over a generated site, against the batch command over a
+// fresh copy of the same site in the same run, and prints the ratio.
+//
+//   wizard_run_bench [--pages N] [--rounds R] [--cli PATH] [--keep]
+//
+// Each round converts fresh copies of the site, one with each face, in
+// alternating order; the best time of each counts. Both faces do the same
+// file work (a backup and a synced rewrite per converted page); the CPU
+// times show the faces' own costs.
+// The wizard converts one page after the other on its UI thread, so it is
+// held against the batch command doing the same (--jobs 1). Target: at most
+// 1.5 x. The batch command's default, several pages at once, is timed too
+// and shown for comparison.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "run/page_convert.h"
+#include "selection/file_list_model.h"
+#include "selection/folder_scan.h"
+#include "wizard/modal_seam.h"
+#include "wizard/page_import_info.h"
+#include "wizard/sheet.h"
+#include "wizard_run_bench_site.h"
+
+namespace {
+
+struct Options {
+    int pages = 10000;
+    int rounds = 3;
+    QString cli;
+    bool keep = false;
+};
+
+Options ParseOptions(const QStringList& args)
+{
+    Options options;
+    options.cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/html-convertor-cli");
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
+            options.pages = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            options.rounds = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--cli") && i + 1 < args.size())
+            options.cli = args[++i];
+        else if (args[i] == QLatin1String("--keep"))
+            options.keep = true;
+    }
+    return options;
+}
+
+bool CopyTree(const QString& from, const QString& to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+}
+
+struct Timing {
+    double seconds = -1;
+    double cpuSeconds = 0;  // user + system
+};
+
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+// The batch command over site (its report goes nowhere).
+Timing TimeBatchCommand(const QString& cli, const QString& site, const QStringList& extra)
+{
+    Timing timing;
+    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(cli, QStringList{QStringLiteral("--no-copy-support")} + extra + QStringList{site});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) return timing;
+    timing.seconds = timer.nsecsElapsed() / 1e9;
+    timing.cpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    return timing;
+}
+
+// From Next on the settings page until the run has finished.
+Timing TimeWizardRun(const QString& site, int* converted)
+{
+    Timing timing;
+    seam::test::SetScripted(true);
+    CSheet* sheet = GetSheet();
+    sheet->show();
+    sheet->NextButton()->click();
+    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+    sheet->NextButton()->click();
+    // The same files in the same order as the batch command lists them.
+    selection::ScanFolder(
+        site.toStdString(), selection::ParseExtensionList("htm;html"), true,
+        [sheet](const std::string& path) { sheet->Files().AddUnique(QString::fromStdString(path)); });
+    sheet->NextButton()->click();  // to the settings page
+
+    CPageConvert* page = sheet->PageConvert();
+    QElapsedTimer timer;
+    QEventLoop loop;
+    double cpuBefore = 0;
+    QObject::connect(page, &CPageConvert::RunFinished, [&] {
+        timing.seconds = timer.nsecsElapsed() / 1e9;
+        timing.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+        loop.quit();
+    });
+    cpuBefore = CpuSeconds(RUSAGE_SELF);
+    timer.start();
+    sheet->NextButton()->click();  // to the convert page: the run starts
+    loop.exec();
+    *converted = sheet->runTally.convertedFiles;
+    DestroySheet();
+    return timing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const Options options = ParseOptions(app.arguments());
+    if (!QFile::exists(options.cli)) {
+        std::fprintf(stderr, "wizard_run_bench: batch command not found at %s (give --cli PATH)\n",
+                     qPrintable(options.cli));
+        return 2;
+    }
+
+    QTemporaryDir work;
+    work.setAutoRemove(!options.keep);
+    const QString master = work.path() + QStringLiteral("/master");
+    std::fprintf(stderr, "wizard_run_bench: generating %d pages in %s ...\n", options.pages,
+                 qPrintable(master));
+    const bench::SiteStats stats = bench::GenerateSite(master.toStdString(), options.pages);
+
+    const QStringList oneAtATime = {QStringLiteral("--jobs"), QStringLiteral("1")};
+    Timing batch;     // --jobs 1
+    Timing parallel;  // the batch command's default
+    Timing wizard;
+    int converted = 0;
+    const auto keepBest = [](Timing& best, const Timing& round) {
+        if (best.seconds < 0 || round.seconds < best.seconds) best = round;
+    };
+    for (int round = 0; round < options.rounds; ++round) {
+        const QString sites[3] = {work.path() + QStringLiteral("/batch%1").arg(round),
+                                  work.path() + QStringLiteral("/wizard%1").arg(round),
+                                  work.path() + QStringLiteral("/parallel%1").arg(round)};
+        for (const QString& site : sites) {
+            if (!CopyTree(master, site)) {
+                std::fprintf(stderr, "wizard_run_bench: copying the site failed\n");
+                return 2;
+            }
+        }
+        ::sync();
+        Timing batchRound;
+        Timing wizardRound;
+        if (round % 2 == 0) {
+            batchRound = TimeBatchCommand(options.cli, sites[0], oneAtATime);
+            wizardRound = TimeWizardRun(sites[1], &converted);
+        } else {
+            wizardRound = TimeWizardRun(sites[1], &converted);
+            batchRound = TimeBatchCommand(options.cli, sites[0], oneAtATime);
+        }
+        const Timing parallelRound = TimeBatchCommand(options.cli, sites[2], {});
+        if (batchRound.seconds <= 0 || wizardRound.seconds <= 0 || parallelRound.seconds <= 0) {
+            std::fprintf(stderr, "wizard_run_bench: a run did not complete\n");
+            return 1;
+        }
+        std::printf(
+            "round %d: batch --jobs 1 %.3f s (cpu %.3f s), wizard %.3f s (cpu %.3f s), batch default %.3f "
+            "s\n",
+            round + 1, batchRound.seconds, batchRound.cpuSeconds, wizardRound.seconds, wizardRound.cpuSeconds,
+            parallelRound.seconds);
+        keepBest(batch, batchRound);
+        keepBest(wizard, wizardRound);
+        keepBest(parallel, parallelRound);
+        if (!options.keep) {
+            for (const QString& site : sites) QDir(site).removeRecursively();
+        }
+    }
+    std::printf("site: %d pages, %.1f MB, %d expected to convert (wizard converted %d)\n", stats.pages,
+                stats.bytes / 1e6, stats.convertible, converted);
+    std::printf("batch command, default (pages at once, for comparison): %.3f s\n", parallel.seconds);
+    std::printf("batch command, --jobs 1: %.3f s (cpu %.3f s)\n", batch.seconds, batch.cpuSeconds);
+    std::printf("wizard run (offscreen, seam answering): %.3f s (cpu %.3f s)\n", wizard.seconds,
+                wizard.cpuSeconds);
+    std::printf("ratio wizard / batch --jobs 1: %.2f (target <= 1.5)\n", wizard.seconds / batch.seconds);
+    return converted == stats.convertible ? 0 : 1;
+}

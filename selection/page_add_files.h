@@ -1,0 +1,50 @@
+#pragma once
+// The page on which the user builds the file list: single files through the
+// open-file dialog, whole folders through the folder browser and the filter
+// dialog; selected entries can be removed. Next is refused on an empty list.
+#include <QStringList>
+#include <memory>
+
+#include "wizard/property_page_fixed.h"
+
+namespace Ui {
+class PageAddFiles;
+}
+class QAction;
+class QMenu;
+class QPushButton;
+
+class CPageAddFiles : public CPropertyPageFixed {
+    Q_OBJECT
+
+public:
+    explicit CPageAddFiles(QWidget* parent = nullptr);
+    ~CPageAddFiles() override;
+
+    void OnInitPage() override;
+    void OnSetActive() override;
+    int OnWizardNext() override;
+
+    // The open-file dialog's three filters, the first selected.
+    static QStringList OpenFileFilters();
+
+    QPushButton* AddButton() const;
+    QPushButton* RemoveButton() const;
+    QMenu* AddMenu() const { return addMenu_; }
+    QAction* AddFilesAction() const { return addFilesAction_; }
+    QAction* AddFolderAction() const { return addFolderAction_; }
+
+public slots:
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnRemove();
+
+private:
+    void ShowAddMenu();
+    void OnSelectionCountChanged(int count);
+
+    std::unique_ptr<Ui::PageAddFiles> ui_;
+    QMenu* addMenu_ = nullptr;
+    QAction* addFilesAction_ = nullptr;
+    QAction* addFolderAction_ = nullptr;
+};

@@ -1,0 +1,148 @@
+// Message formatting and the scripted answers every other test relies on.
+#include <QDialog>
+#include <cerrno>
+
+#include "support/wizard_fixture.h"
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    const char* format;
+    std::vector<seam::FormatArg> args;
+    const char* expected;
+};
+
+class FormatMessageTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatMessageTest, FormatsLikePrintfWithoutReadingArgumentsAsFormats)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(seam::FormatMessage(QString::fromUtf8(c.format), c.args).toStdString(),
+              std::string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatMessageTest,
+    ::testing::Values(
+        FormatCase{"text",
+                   "下列文件已位于该列表中并且无法被重新添加:%s",
+                   {"\n  /a.htm"},
+                   "下列文件已位于该列表中并且无法被重新添加:\n  /a.htm"},
+        FormatCase{
+            "twoTexts", "转换“%s”时出现错误:\r\n%s", {"/a b.htm", ""}, "转换“/a b.htm”时出现错误:\r\n"},
+        FormatCase{"argumentHoldsFormats", "[%s] %d", {"%s%n%d%%", 7}, "[%s%n%d%%] 7"},
+        FormatCase{"missingArguments", "%s|%d|%s", {"x"}, "x||"},
+        FormatCase{"extraArgumentsIgnored", "%s", {"a", "b", 3}, "a"},
+        FormatCase{"percent", "100%% %d%%", {5}, "100% 5%"},
+        FormatCase{"numbers", "%d %u %x %X %i", {-3, 7u, 255, 255, 42}, "-3 7 ff FF 42"},
+        FormatCase{"negativeAsUnsigned", "%u", {-1}, "4294967295"},
+        FormatCase{
+            "widthAndPadding", "[%5d][%-4s][%05d][%.2s]", {42, "ab", 42, "xyz"}, "[   42][ab  ][00042][xy]"},
+        FormatCase{"lengthModifiers", "%ld %lld %hd %zu", {1L, 2LL, 3, 4u}, "1 2 3 4"},
+        FormatCase{"positional", "没有找到 %1。", {"/x/y.htm"}, "没有找到 /x/y.htm。"},
+        FormatCase{"positionalHoldsFormat", "%1 and %1", {"%1"}, "%1 and %1"},
+        FormatCase{"unknownConversionStays", "50%! %q", {}, "50%! %q"},
+        FormatCase{"trailingPercent", "abc%", {}, "abc%"}, FormatCase{"numberAsText", "%s", {12}, "12"},
+        FormatCase{"textAsNumber", "%d", {"17"}, "17"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+using SeamTest = WizardTest;
+
+TEST_F(SeamTest, OffscreenIsAlwaysScripted)
+{
+    seam::test::SetScripted(false);
+    EXPECT_TRUE(seam::test::IsScripted());  // the tests run on the offscreen platform
+    seam::test::SetScripted(true);
+}
+
+TEST_F(SeamTest, MessageBoxesTakeQueuedAnswersInOrderAndRecordWhatWasAsked)
+{
+    seam::test::PushAnswers({seam::IdRetry, seam::IdIgnore});
+    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbAbortRetryIgnore | seam::MbIconError, 202, "/p.htm", ""),
+              seam::IdRetry);
+    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbAbortRetryIgnore | seam::MbIconError, 202, "/p.htm", ""),
+              seam::IdIgnore);
+    // Nothing queued: answered with the first button, as Enter would.
+    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbAbortRetryIgnore, 202, "/p.htm", ""), seam::IdAbort);
+    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbYesNo | seam::MbIconQuestion, 203), seam::IdYes);
+    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbOk, 200), seam::IdOk);
+
+    const auto& asked = seam::test::Messages();
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0].stringId, 202);
+    EXPECT_EQ(asked[0].text, QString::fromUtf8("转换“/p.htm”时出现错误:\r\n"));
+    EXPECT_EQ(asked[0].style, seam::MbAbortRetryIgnore | seam::MbIconError);
+    EXPECT_EQ(asked[1].answer, seam::IdIgnore);
+    EXPECT_EQ(asked[3].stringId, 203);
+    EXPECT_EQ(asked[4].text, QString::fromUtf8("你没有选择任何要转换的文件。请点击“添加”按钮选择文件。"));
+}
+
+TEST_F(SeamTest, DialogsAndFilePickersAreAnsweredFromTheirQueues)
+{
+    const QStringList filters = {QStringLiteral("All Files (*)")};
+    seam::test::PushFileNames({QStringLiteral("/a.htm"), QStringLiteral("/b.htm")});
+    EXPECT_EQ(seam::GetOpenFileNames(nullptr, QStringLiteral("打开"), filters).size(), 2);
+    EXPECT_TRUE(seam::GetOpenFileNames(nullptr, QStringLiteral("打开"), filters).isEmpty());
+    ASSERT_EQ(seam::test::FileDialogs().size(), 2u);
+    EXPECT_EQ(seam::test::FileDialogs()[0].filters, filters);
+
+    QString folder;
+    seam::test::PushFolder(QStringLiteral("/srv/site"));
+    seam::test::PushFolder(QString());
+    EXPECT_TRUE(seam::BrowseForFolder(nullptr, QString(), &folder));
+    EXPECT_EQ(folder, QStringLiteral("/srv/site"));
+    EXPECT_FALSE(seam::BrowseForFolder(nullptr, QString(), &folder));
+    EXPECT_FALSE(seam::BrowseForFolder(nullptr, QString(), &folder));
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("过滤"));
+    seam::test::PushDialogHandler([](QDialog& d) {
+        d.accept();
+        return d.result();
+    });
+    EXPECT_EQ(seam::RunModal(dialog), QDialog::Accepted);
+    EXPECT_EQ(seam::RunModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(seam::test::ModalDialogs(),
+              (std::vector<QString>{QStringLiteral("过滤"), QStringLiteral("过滤")}));
+}
+
+TEST_F(SeamTest, DesktopCallsAreRecordedNotCarriedOut)
+{
+    seam::DesktopResult noApp;
+    noApp.ok = false;
+    noApp.noApplication = true;
+    seam::test::PushDesktopResult(noApp);
+    EXPECT_FALSE(seam::OpenWithDefaultApplication(QStringLiteral("/x/a.htm")).ok);
+    EXPECT_TRUE(seam::OpenWithChooser(QStringLiteral("/x/a.htm")).ok);
+    EXPECT_TRUE(seam::ShowInFileManager(QStringLiteral("/x/a.htm")).ok);
+    const auto& calls = seam::test::DesktopCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].call, seam::test::DesktopCall::OpenDefault);
+    EXPECT_EQ(calls[1].call, seam::test::DesktopCall::OpenChooser);
+    EXPECT_EQ(calls[2].call, seam::test::DesktopCall::ShowInFileManager);
+    EXPECT_EQ(calls[2].path, QStringLiteral("/x/a.htm"));
+}
+
+TEST_F(SeamTest, ErrorsAreReportedWithTheSystemsText)
+{
+    EXPECT_FALSE(seam::LastErrorText(ENOENT).isEmpty());
+    EXPECT_FALSE(seam::LastErrorText(ENOENT).endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(seam::LastErrorText(987654), QStringLiteral("(987654)"));
+    seam::ReportLastError(ENOENT);
+    ASSERT_EQ(seam::test::Messages().size(), 1u);
+    EXPECT_EQ(seam::test::Messages()[0].text, seam::LastErrorText(ENOENT));
+    EXPECT_EQ(seam::test::Messages()[0].style, seam::MbOk | seam::MbIconError);
+}
+
+TEST_F(SeamTest, ResetForgetsAnswersAndRecords)
+{
+    seam::test::PushAnswer(seam::IdNo);
+    seam::MessageBoxText(QStringLiteral("x"), seam::MbOk);
+    seam::test::PushAnswer(seam::IdNo);
+    seam::test::Reset();
+    EXPECT_TRUE(seam::test::Messages().empty());
+    EXPECT_EQ(seam::MessageBoxText(QStringLiteral("y"), seam::MbYesNo), seam::IdYes);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The first page: a greeting over the watermark picture, no header band.
+#include <QPixmap>
+#include <memory>
+
+#include "wizard/property_page_fixed.h"
+
+namespace Ui {
+class PageWelcome;
+}
+class CStaticLabel;
+
+class CPageWelcome : public CPropertyPageFixed {
+    Q_OBJECT
+
+public:
+    explicit CPageWelcome(QWidget* parent = nullptr);
+    ~CPageWelcome() override;
+
+    void OnInitPage() override;
+    void OnSetActive() override;
+
+    CStaticLabel* TitleLabel() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    static constexpr int kArtWidth = 194;  // of the picture's 648 pixels
+
+    std::unique_ptr<Ui::PageWelcome> ui_;
+    QPixmap watermark_;
+    QPixmap scaled_;
+};
