@@ -76,7 +76,11 @@ CSheet::CSheet() : QWizard(nullptr)
     setPage(kPageCopySupportFiles, pageCopySupportFiles_);
     setPage(kPageFinished, pageFinished_);
     setStartId(kPageWelcome);
-    resize(580, 440);
+    // QWizard fits itself to each page as it is shown; one size for all
+    // pages keeps the window from jumping between the welcome page and the
+    // rest. The width is the header picture's, so that the band is filled.
+    setMinimumSize(499, 440);
+    resize(499, 440);
     ApplyButtons();
 }
 
