@@ -93,30 +93,6 @@ std::vector<PagePlan> PlanPages(const std::vector<PageOutcome>& pages)
 // it is alone.
 constexpr unsigned long long kMemoryBudget = 40ULL << 20;
 
-void Count(Tally& tally, engine::ConvertResult result)
-{
-    switch (result) {
-        case engine::ConvertResult::Converted:
-            ++tally.convertedFiles;
-            break;
-        case engine::ConvertResult::OlderThan40:
-            ++tally.olderThan40Files;
-            break;
-        case engine::ConvertResult::Failed:
-        case engine::ConvertResult::ReadOnlySkipped:
-            ++tally.failedFiles;
-            break;
-        case engine::ConvertResult::NothingToConvert:
-            ++tally.nothingToConvertFiles;
-            break;
-        case engine::ConvertResult::InvalidCode:
-            ++tally.invalidCodeFiles;
-            break;
-        case engine::ConvertResult::ForSecondConverter:
-            break;  // never leaves the engine
-    }
-}
-
 CopyOutcome CopyOne(const std::string& source, const std::string& target, bool dryRun)
 {
     CopyOutcome copy{source, target, CopyState::Planned, {}};
@@ -251,7 +227,7 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         const PageOutcome& page = report.pages[i];
         if (observer.fileError)
             for (const std::string& text : page.errors) observer.fileError(text);
-        Count(report.tally, page.result);
+        report.tally.Count(page.result);
         if (page.result == engine::ConvertResult::Converted) collector.Add(page.supportFolder);
         if (observer.pageDone) observer.pageDone(i, page);
     };

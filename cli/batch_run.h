@@ -7,6 +7,7 @@
 
 #include "cli/batch_options.h"
 #include "engine/convert_types.h"
+#include "run/run_tally.h"
 
 namespace cli {
 
@@ -26,15 +27,7 @@ struct CopyOutcome {
     std::string error;  // the system's text when it failed
 };
 
-// The six counts of the finished page.
-struct Tally {
-    int totalFiles = 0;
-    int convertedFiles = 0;
-    int olderThan40Files = 0;
-    int failedFiles = 0;  // Failed and ReadOnlySkipped
-    int nothingToConvertFiles = 0;
-    int invalidCodeFiles = 0;
-};
+using Tally = run::RunTally;
 
 struct BatchReport {
     std::vector<PageOutcome> pages;

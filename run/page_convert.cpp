@@ -235,28 +235,28 @@ void CPageConvert::RunConversion()
                                                                 202, files.Path(row), QString());
                 if (answer == seam::IdRetry) continue;
                 // Abort and Ignore alike: this file failed, the run goes on.
-                ++tally.failedFiles;
+                tally.Count(ConvertResult::Failed);
             } else if (result == engine::ToInt(ConvertResult::Converted)) {
                 files.SetStatus(row, converted);
-                ++tally.convertedFiles;
+                tally.Count(ConvertResult::Converted);
             } else if (result == engine::ToInt(ConvertResult::NothingToConvert)) {
                 files.SetStatus(row, nothingToConvert);
-                ++tally.nothingToConvertFiles;
+                tally.Count(ConvertResult::NothingToConvert);
             } else if (result == engine::ToInt(ConvertResult::ReadOnlySkipped)) {
                 files.SetStatus(row, readOnlySkipped);
-                ++tally.failedFiles;
+                tally.Count(ConvertResult::ReadOnlySkipped);
             } else if (result == engine::ToInt(ConvertResult::OlderThan40)) {
                 files.SetStatus(row, olderThan40);
-                ++tally.olderThan40Files;
+                tally.Count(ConvertResult::OlderThan40);
             } else if (result == engine::ToInt(ConvertResult::InvalidCode)) {
                 files.SetStatus(row, invalidCode);
-                ++tally.invalidCodeFiles;
+                tally.Count(ConvertResult::InvalidCode);
             } else {
                 // The engine gives no other code to its callers; should one
                 // appear, the file is a failure, listed with the others.
                 files.SetResult(row, engine::ToInt(ConvertResult::Failed));
                 files.SetStatus(row, failed);
-                ++tally.failedFiles;
+                tally.Count(ConvertResult::Failed);
             }
             ui_->progressBar->setValue(ui_->progressBar->value() + 1);
             RepaintIfDue();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/convert_types.h"
+#include "run/run_tally.h"
 #include "run/support_folders.h"
 
 class CListCtrlMain;
@@ -26,14 +27,7 @@ class FileListModel;
 }
 
 // The six counters of the run, shown on the finished page.
-struct RunTally {
-    int totalFiles = 0;
-    int olderThan40Files = 0;
-    int convertedFiles = 0;
-    int failedFiles = 0;  // results Failed and ReadOnlySkipped
-    int nothingToConvertFiles = 0;
-    int invalidCodeFiles = 0;
-};
+using RunTally = run::RunTally;
 
 class CSheet : public QWizard {
     Q_OBJECT

@@ -12,6 +12,7 @@ using engine::ConvertResult;
 using testsupport::Mode;
 using testsupport::ReadFile;
 using testsupport::ReadFixture;
+using testsupport::PageFileFixture;
 using testsupport::RecordingSink;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -20,15 +21,8 @@ namespace {
 
 const char* const kUntouched = "(untouched)";
 
-class ConvertPageTest : public ::testing::Test {
+class ConvertPageTest : public PageFileFixture {
 protected:
-    engine::EngineContext Context(bool dryRun = false)
-    {
-        engine::EngineContext context;
-        context.errors = &sink;
-        context.dryRun = dryRun;
-        return context;
-    }
     static ConvertOptions Options(bool skipReadOnly, bool backup = true)
     {
         ConvertOptions options;
@@ -45,8 +39,6 @@ protected:
         return path;
     }
 
-    TempDir dir;
-    RecordingSink sink;
     std::string supportFolder = kUntouched;
 };
 

@@ -15,6 +15,7 @@
 using engine::FileErrorKind;
 using engine::PageFile;
 using testsupport::ReadFile;
+using testsupport::PageFileFixture;
 using testsupport::RecordingSink;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -48,19 +49,7 @@ TEST(MakeUniquePath, FirstFreeNameBeforeTheLastExtension)
         EXPECT_EQ(engine::MakeUniquePath(d + "/" + c.path), d + "/" + c.expected) << c.path;
 }
 
-class PageFileTest : public ::testing::Test {
-protected:
-    engine::EngineContext Context(bool dryRun = false)
-    {
-        engine::EngineContext context;
-        context.errors = &sink;
-        context.dryRun = dryRun;
-        return context;
-    }
-
-    TempDir dir;
-    RecordingSink sink;
-};
+class PageFileTest : public PageFileFixture {};
 
 TEST_F(PageFileTest, OpenErrorsAreReportedByKind)
 {

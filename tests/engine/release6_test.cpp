@@ -9,6 +9,7 @@
 using engine::ConvertResult;
 using testsupport::ReadFile;
 using testsupport::ReadFixture;
+using testsupport::PageFileFixture;
 using testsupport::RecordingSink;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -120,15 +121,8 @@ TEST(Release6Text, FixturePages)
     }
 }
 
-class Release6PageTest : public ::testing::Test {
+class Release6PageTest : public PageFileFixture {
 protected:
-    engine::EngineContext Context(bool dryRun = false)
-    {
-        engine::EngineContext context;
-        context.errors = &sink;
-        context.dryRun = dryRun;
-        return context;
-    }
     static engine::ConvertOptions Options(bool backup, bool keepFileTime)
     {
         engine::ConvertOptions options;
@@ -136,9 +130,6 @@ protected:
         options.keepFileTime = keepFileTime;
         return options;
     }
-
-    TempDir dir;
-    RecordingSink sink;
 };
 
 TEST_F(Release6PageTest, ConvertedPageIsRewrittenWithBackupAndTime)

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
 #include "engine/file_error.h"
 
 namespace testsupport {
@@ -227,6 +230,22 @@ private:
     TempDir dir_;
     bool mounted_ = false;
     std::string why_;
+};
+
+// A temporary folder and a sink that records the engine's file errors, for
+// tests that convert real page files.
+class PageFileFixture : public ::testing::Test {
+protected:
+    engine::EngineContext Context(bool dryRun = false)
+    {
+        engine::EngineContext context;
+        context.errors = &sink;
+        context.dryRun = dryRun;
+        return context;
+    }
+
+    TempDir dir;
+    RecordingSink sink;
 };
 
 }  // namespace testsupport
