@@ -133,11 +133,11 @@ int ShowMessageBox(const QString& text, unsigned style)
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     const int escape = EscapeAnswer(style);
-    for (const ButtonSpec& spec : ButtonsFor(style)) {
-        QPushButton* button = box.addButton(QString::fromUtf8(spec.text), spec.role);
-        buttons.emplace_back(button, spec.answer);
+    for (const ButtonSpec& entry : ButtonsFor(style)) {
+        QPushButton* button = box.addButton(QString::fromUtf8(entry.text), entry.role);
+        buttons.emplace_back(button, entry.answer);
         if (buttons.size() == 1) box.setDefaultButton(button);
-        if (spec.answer == escape) box.setEscapeButton(button);
+        if (entry.answer == escape) box.setEscapeButton(button);
     }
     box.exec();
     for (const auto& [button, answer] : buttons) {
