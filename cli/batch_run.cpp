@@ -79,7 +79,7 @@ std::vector<PagePlan> PlanPages(const std::vector<PageOutcome>& pages)
         platform::FileIdentity id;
         unsigned long long size = 0;
         if (!platform::ReadFileIdentity(pages[i].path, id, &size)) continue;
-        plans[i].memory = 3 * size;  // the bytes read, the working text and the output
+        plans[i].memory = 4 * size;  // the bytes read, the working text, the pattern subject and the output
         auto [it, inserted] = last.try_emplace(id, i);
         if (!inserted) {
             plans[i].sameFileBefore = it->second;
@@ -91,7 +91,7 @@ std::vector<PagePlan> PlanPages(const std::vector<PageOutcome>& pages)
 
 // Pages under way at once share this much memory; a larger page waits until
 // it is alone.
-constexpr unsigned long long kMemoryBudget = 40ULL << 20;
+constexpr unsigned long long kMemoryBudget = 24ULL << 20;
 
 CopyOutcome CopyOne(const std::string& source, const std::string& target, bool dryRun)
 {
