@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace engine {
@@ -119,23 +120,30 @@ bool ScanScriptCall(std::string_view text, std::size_t& cursor, ScriptCall& call
         return found;
     };
     for (;;) {
-        if (c >= L) return finish(c, false);
-        while (c < L && !IsAsciiLetter(byte(c))) ++c;
-        if (c >= L) return finish(c, false);
+        if (c >= L) return finish(L, false);
+        // A call is a name, blanks and "(": rather than trying every word of
+        // the page as a name, find the next "(" and read its name backwards.
+        // Both ways find the same calls; this one passes over plain text at
+        // the speed of memchr.
+        const void* found = std::memchr(text.data() + c, '(', L - c);
+        if (!found) return finish(L, false);
+        const std::size_t open = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        std::size_t nameEnd = open;
+        while (nameEnd > c && IsBlank(byte(nameEnd - 1))) --nameEnd;
+        std::size_t nameStart = nameEnd;
+        while (nameStart > c && (IsAsciiLetter(byte(nameStart - 1)) || byte(nameStart - 1) == '_')) --nameStart;
+        while (nameStart < nameEnd && !IsAsciiLetter(byte(nameStart))) ++nameStart;  // a name begins with a letter
+        if (nameStart == nameEnd) {
+            c = open + 1;  // no name in front: no call
+            continue;
+        }
         // Cleared for the new name; the strings are kept to be reused.
         count = 0;
         call.openOffset = 0;
         call.closeOffset = 0;
-        call.nameStart = c;
-        ++c;
-        if (c >= L) return finish(c, false);
-        while (c < L && (IsAsciiLetter(byte(c)) || byte(c) == '_')) ++c;
-        if (c >= L) return finish(c, false);
-        const std::size_t nameEnd = c;
-        while (c < L && IsBlank(byte(c))) ++c;
-        if (c >= L) return finish(c, false);
-        if (byte(c) != '(') continue;  // no call: go on with the byte behind the name
-        call.name.assign(text.substr(call.nameStart, nameEnd - call.nameStart));
+        call.nameStart = nameStart;
+        call.name.assign(text.substr(nameStart, nameEnd - nameStart));
+        c = open;
         ++c;
         if (c >= L) return finish(c, false);
         while (c < L && IsBlank(byte(c))) ++c;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/reference_scanner.h"
 
 using engine::ScriptCall;
 
@@ -300,3 +304,39 @@ TEST(CodePagesFromLocale, LocaleDecidesTheCodePage)
 }
 
 }  // namespace
+
+// The scanner passes over plain text quickly; on any text, from any cursor,
+// it must find exactly the calls a byte-by-byte scan finds, and stop where it
+// stops.
+TEST(ScanScriptCall, FindsWhatAByteByByteScanFinds)
+{
+    const char* const pieces[] = {
+        "vqm_bm(", "vqm_ai([0,\"", "vqm_em();", "document.write(", "x1(", "_(", "__a (", "a_\t(", "(", ")",
+        "[", "]", ",", "\"", "\\", "\r\n", "\n", " ", "\t", "abc", "Z", "_", "9", "<p>", "\xB2\xCB", "vqm31.js",
+        "f ( [ 1 , 2 ] )", "g([\"a,]\",b])", "h([a\r\nb])", ");", "'", "]);",
+    };
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[pick(random)];
+        const std::size_t start = random() % (text.size() + 1);
+        std::size_t fast = start;
+        std::size_t slow = start;
+        engine::ScriptCall fastCall;
+        engine::ScriptCall slowCall;
+        for (int calls = 0; calls < 100; ++calls) {
+            const bool fastFound = engine::ScanScriptCall(text, fast, fastCall);
+            const bool slowFound = testsupport::ReferenceScanScriptCall(text, slow, slowCall);
+            ASSERT_EQ(fastFound, slowFound) << testing::PrintToString(text) << " from " << start;
+            ASSERT_EQ(fast, slow) << testing::PrintToString(text) << " from " << start;
+            if (!fastFound) break;
+            ASSERT_EQ(fastCall.name, slowCall.name) << testing::PrintToString(text);
+            ASSERT_EQ(fastCall.nameStart, slowCall.nameStart) << testing::PrintToString(text);
+            ASSERT_EQ(fastCall.openOffset, slowCall.openOffset) << testing::PrintToString(text);
+            ASSERT_EQ(fastCall.closeOffset, slowCall.closeOffset) << testing::PrintToString(text);
+            ASSERT_EQ(fastCall.arguments, slowCall.arguments) << testing::PrintToString(text);
+        }
+    }
+}
