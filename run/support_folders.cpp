@@ -58,8 +58,13 @@ std::string SupportFolderCollector::Normalize(const std::string& reported)
 
 bool SupportFolderCollector::Add(const std::string& reported)
 {
+    // Most pages of a folder report the same text: once it has given a
+    // collected folder, the file system need not be asked again.
+    if (collectedReports_.count(reported) != 0) return false;
     std::string folder = Normalize(reported);
-    if (folder.empty() || !seen_.insert(folder).second) return false;
+    if (folder.empty()) return false;
+    collectedReports_.insert(reported);
+    if (!seen_.insert(folder).second) return false;
     folders_.push_back(std::move(folder));
     return true;
 }

@@ -75,4 +75,16 @@ TEST_F(SupportFoldersTest, CollectorKeepsFirstAppearanceOrderWithoutExactDuplica
     EXPECT_EQ(collector.folders(), (std::vector<std::string>{site + "/menu/", site + "/", site + "/Menu/"}));
 }
 
+// A folder that did not exist when a page reported it is collected once it
+// does: only reports that gave a folder are remembered.
+TEST_F(SupportFoldersTest, AFolderMissingAtFirstIsCollectedOnceItExists)
+{
+    SupportFolderCollector collector;
+    EXPECT_FALSE(collector.Add(site + "/later/"));
+    testfiles::MakeDirs(site + "/later");
+    EXPECT_TRUE(collector.Add(site + "/later/"));
+    EXPECT_FALSE(collector.Add(site + "/later/"));
+    EXPECT_EQ(collector.folders(), (std::vector<std::string>{site + "/later/"}));
+}
+
 }  // namespace

@@ -69,11 +69,8 @@ int OpenPageLocked(const std::string& path, bool writable, int& fd)
         rc = EISDIR;
     else if (!S_ISREG(st.st_mode))
         rc = EACCES;  // devices, sockets and FIFOs are no pages
-    if (rc == 0) {
-        const int flags = ::fcntl(handle, F_GETFL);
-        if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
-        rc = Lock(handle, writable);
-    }
+    // O_NONBLOCK may stay: it changes nothing for a regular file.
+    if (rc == 0) rc = Lock(handle, writable);
     if (rc != 0) {
         ::close(handle);
         return rc;
