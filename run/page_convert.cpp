@@ -48,6 +48,16 @@ public:
                              seam::MbOk | seam::MbIconWarning, engine::FileErrorStringId(kind));
     }
 
+    // The page could not be put back after a failed write: say where its old
+    // content is kept.
+    void ReportDamagedPage(engine::FileErrorKind kind, const std::string& path,
+                           const std::string& backupPath) override
+    {
+        beforeMessage_();
+        seam::MessageBoxText(QString::fromStdString(engine::FormatFileError(kind, path, backupPath)),
+                             seam::MbOk | seam::MbIconWarning, engine::FileErrorStringId(kind));
+    }
+
 private:
     std::function<void()> beforeMessage_;
 };
