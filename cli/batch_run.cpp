@@ -111,6 +111,99 @@ CopyOutcome CopyOne(const std::string& source, const std::string& target, bool d
     return copy;
 }
 
+enum PageState : char { Pending, Done, Skipped };
+
+// Converts the pages several at a time and hands each to emit in list
+// order, whatever order they finish in. Returns false when stopRequested
+// ended the run early: pages already under way were finished and emitted,
+// the ones never started are not Done in state.
+bool ConvertInListOrder(std::vector<PageOutcome>& pages, const BatchOptions& options,
+                        const engine::EngineContext& context, const std::function<bool()>& stopRequested,
+                        const std::function<void(std::size_t)>& emit, std::vector<char>& state)
+{
+    const std::size_t count = pages.size();
+    const int jobs = JobCount(options, count);
+    const std::vector<PagePlan> plans = jobs > 1 ? PlanPages(pages) : std::vector<PagePlan>(count);
+    unsigned long long memoryInUse = 0;  // guarded by mutex
+
+    state.assign(count, Pending);  // guarded by mutex while the workers run
+    std::mutex mutex;
+    std::condition_variable pageDone;      // the face's thread waits here for the next page
+    std::condition_variable mayStart;      // workers wait here for their turn
+    int waitingWorkers = 0;                // guarded by mutex
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::size_t emitted = 0;  // pages the face has heard of; guarded by mutex
+
+    auto work = [&] {
+        ErrorCollector errors;
+        engine::EngineContext own = context;
+        own.errors = &errors;
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) return;
+            std::unique_lock<std::mutex> lock(mutex);
+            const PagePlan& plan = plans[i];
+            ++waitingWorkers;
+            mayStart.wait(lock, [&] {
+                if (stop) return true;
+                // Stay close to what the face has been told, so that a stop
+                // (or a blocked report) holds the run back soon.
+                if (i >= emitted + 4 * static_cast<std::size_t>(jobs)) return false;
+                if (plan.sameFileBefore != std::string::npos && state[plan.sameFileBefore] == Pending)
+                    return false;
+                return memoryInUse == 0 || memoryInUse + plan.memory <= kMemoryBudget;
+            });
+            --waitingWorkers;
+            // Stopping only between pages never leaves a page half written.
+            if (stop) {
+                state[i] = Skipped;
+                pageDone.notify_one();
+                return;
+            }
+            memoryInUse += plan.memory;
+            lock.unlock();
+            PageOutcome& page = pages[i];
+            errors.SetPage(&page);
+            page.result = engine::ConvertPage(page.path, options.convert, page.supportFolder, own);
+            errors.SetPage(nullptr);
+            lock.lock();
+            memoryInUse -= plan.memory;
+            state[i] = Done;
+            pageDone.notify_one();
+            if (waitingWorkers > 0) mayStart.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (emitted < count) {
+            if (stopRequested && stopRequested()) {
+                stop = true;
+                mayStart.notify_all();
+                break;
+            }
+            if (state[emitted] == Pending) {
+                pageDone.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+            lock.unlock();
+            emit(emitted);
+            lock.lock();
+            ++emitted;
+            if (waitingWorkers > 0) mayStart.notify_all();
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (!stop) return true;
+    // Pages already under way when the stop came were finished: emit those too.
+    for (std::size_t i = emitted; i < count; ++i)
+        if (state[i] == Done) emit(i);
+    return false;
+}
+
 }  // namespace
 
 bool BatchReport::HasFailures() const
@@ -162,66 +255,9 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     context.codePage = options.codePage;
     context.dryRun = options.dryRun;
 
-    const std::size_t count = paths.size();
-    report.pages.resize(count);
-    for (std::size_t i = 0; i < count; ++i) report.pages[i].path = std::move(paths[i]);
-    const int jobs = JobCount(options, count);
-    const std::vector<PagePlan> plans = jobs > 1 ? PlanPages(report.pages) : std::vector<PagePlan>(count);
-    unsigned long long memoryInUse = 0;  // guarded by mutex
+    report.pages.resize(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) report.pages[i].path = std::move(paths[i]);
 
-    enum : char { Pending, Done, Skipped };
-    std::vector<char> state(count, Pending);  // guarded by mutex
-    std::mutex mutex;
-    std::condition_variable pageDone;      // the face's thread waits here for the next page
-    std::condition_variable mayStart;      // workers wait here for their turn
-    int waitingWorkers = 0;                // guarded by mutex
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::size_t emitted = 0;  // pages the face has heard of; guarded by mutex
-
-    auto work = [&] {
-        ErrorCollector errors;
-        engine::EngineContext own = context;
-        own.errors = &errors;
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count) return;
-            std::unique_lock<std::mutex> lock(mutex);
-            const PagePlan& plan = plans[i];
-            ++waitingWorkers;
-            mayStart.wait(lock, [&] {
-                if (stop) return true;
-                // Stay close to what the face has been told, so that a stop
-                // (or a blocked report) holds the run back soon.
-                if (i >= emitted + 4 * static_cast<std::size_t>(jobs)) return false;
-                if (plan.sameFileBefore != std::string::npos && state[plan.sameFileBefore] == Pending)
-                    return false;
-                return memoryInUse == 0 || memoryInUse + plan.memory <= kMemoryBudget;
-            });
-            --waitingWorkers;
-            // Stopping only between pages never leaves a page half written.
-            if (stop) {
-                state[i] = Skipped;
-                pageDone.notify_one();
-                return;
-            }
-            memoryInUse += plan.memory;
-            lock.unlock();
-            PageOutcome& page = report.pages[i];
-            errors.SetPage(&page);
-            page.result = engine::ConvertPage(page.path, options.convert, page.supportFolder, own);
-            errors.SetPage(nullptr);
-            lock.lock();
-            memoryInUse -= plan.memory;
-            state[i] = Done;
-            pageDone.notify_one();
-            if (waitingWorkers > 0) mayStart.notify_all();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
-
-    // The face hears of the pages in list order, whatever order they finish in.
     run::SupportFolderCollector collector;
     auto emit = [&](std::size_t i) {
         const PageOutcome& page = report.pages[i];
@@ -231,35 +267,12 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         if (page.result == engine::ConvertResult::Converted) collector.Add(page.supportFolder);
         if (observer.pageDone) observer.pageDone(i, page);
     };
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (emitted < count) {
-            if (observer.stopRequested && observer.stopRequested()) {
-                stop = true;
-                mayStart.notify_all();
-                break;
-            }
-            if (state[emitted] == Pending) {
-                pageDone.wait_for(lock, std::chrono::milliseconds(50));
-                continue;
-            }
-            lock.unlock();
-            emit(emitted);
-            lock.lock();
-            ++emitted;
-            if (waitingWorkers > 0) mayStart.notify_all();
-        }
-    }
-    for (std::thread& worker : workers) worker.join();
-    if (stop) {
-        // Pages already under way when the stop came were finished: report
-        // those too, and drop the ones never started.
+    std::vector<char> state;
+    if (!ConvertInListOrder(report.pages, options, context, observer.stopRequested, emit, state)) {
+        // Report the pages that were converted, drop the ones never started.
         std::vector<PageOutcome> finished;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (state[i] != Done) continue;
-            if (i >= emitted) emit(i);
-            finished.push_back(std::move(report.pages[i]));
-        }
+        for (std::size_t i = 0; i < report.pages.size(); ++i)
+            if (state[i] == Done) finished.push_back(std::move(report.pages[i]));
         report.pages = std::move(finished);
         report.supportFolders = collector.folders();
         report.interrupted = true;
