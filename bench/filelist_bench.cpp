@@ -16,7 +16,7 @@
 
 #include "selection/dlg_file_filter.h"
 #include "selection/file_list_model.h"
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 #include "selection/list_ctrl_main.h"
 #include "selection/page_add_files.h"
 #include "wizard/modal_seam.h"
@@ -117,7 +117,7 @@ void BM_WalkTreeOnly(benchmark::State& state)
     std::size_t files = 0;
     for (auto _ : state) {
         files = 0;
-        selection::ScanFolder(tree, {}, true, [&files](const std::string&) { ++files; });
+        core::ScanFolder(tree, {}, true, [&files](const std::string&) { ++files; });
     }
     state.counters["files"] = static_cast<double>(files);
 }

@@ -32,7 +32,7 @@
 
 #include "run/page_convert.h"
 #include "selection/file_list_model.h"
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 #include "wizard/modal_seam.h"
 #include "wizard/page_import_info.h"
 #include "wizard/sheet.h"
@@ -110,8 +110,8 @@ Timing TimeWizardRun(const QString& site, int* converted)
     sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
     sheet->NextButton()->click();
     // The same files in the same order as the batch command lists them.
-    selection::ScanFolder(
-        site.toStdString(), selection::ParseExtensionList("htm;html"), true,
+    core::ScanFolder(
+        site.toStdString(), core::ParseExtensionList("htm;html"), true,
         [sheet](const std::string& path) { sheet->Files().AddUnique(QString::fromStdString(path)); });
     sheet->NextButton()->click();  // to the settings page
 

@@ -130,7 +130,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     if (!parser.isSet(allFilesOption)) {
         const std::string filter =
             parser.isSet(filterOption) ? parser.value(filterOption).toLocal8Bit().toStdString() : "htm;html";
-        options.extensions = selection::ParseExtensionList(filter);
+        options.extensions = core::ParseExtensionList(filter);
         if (options.extensions.empty()) {
             PrintUsageError("--filter needs at least one extension");
             return ParseStatus::UsageError;

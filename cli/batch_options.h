@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "engine/convert_types.h"
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 
 namespace cli {
 
 struct BatchOptions {
     std::vector<std::string> paths;      // pages and folders, as given (raw bytes)
-    selection::ExtensionSet extensions;  // empty: every file of a folder
+    core::ExtensionSet extensions;  // empty: every file of a folder
     bool recursive = true;
     engine::ConvertOptions convert;
     int codePage = 0;  // 0: from the locale

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 
 #include "resources/strings.h"
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 
 namespace cli {
 namespace {
@@ -100,7 +100,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
             if (copied) {
                 bool allDone = true;
                 for (std::size_t f = 0;
-                     f < selection::SupportFileNames.size() && copyIndex < report.copies.size();
+                     f < core::SupportFileNames.size() && copyIndex < report.copies.size();
                      ++f, ++copyIndex)
                     allDone = allDone && report.copies[copyIndex].state == CopyState::Done;
                 out += '\t';

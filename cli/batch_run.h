@@ -7,7 +7,8 @@
 
 #include "cli/batch_options.h"
 #include "engine/convert_types.h"
-#include "run/run_tally.h"
+#include "core/page_list.h"
+#include "core/run_tally.h"
 
 namespace cli {
 
@@ -27,7 +28,7 @@ struct CopyOutcome {
     std::string error;  // the system's text when it failed
 };
 
-using Tally = run::RunTally;
+using Tally = core::RunTally;
 
 struct BatchReport {
     std::vector<PageOutcome> pages;
@@ -55,8 +56,8 @@ struct BatchObserver {
 // Lists the pages of the paths without duplicates: a folder is scanned as
 // the wizard's folder command scans it, anything else is listed as a page.
 // Named folders that cannot be read are added to unreadable.
-std::vector<std::string> ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
-                                   const BatchObserver& observer);
+core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
+                         const BatchObserver& observer);
 
 BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer);
 

@@ -1,6 +1,6 @@
 #include "selection/dlg_file_filter.h"
 
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 #include "ui_dlg_file_filter.h"
 #include "wizard/modal_seam.h"
 #include "wizard/preferences.h"
@@ -49,9 +49,9 @@ void CDlgFileFilter::OnOk()
     QString text = ui_->filterCombo->currentText();
 
     if (mode == 0) {
-        text = QString::fromStdString(selection::TrimSpaces(text.toStdString()));
+        text = QString::fromStdString(core::TrimSpaces(text.toStdString()));
         ui_->filterCombo->setEditText(text);
-        if (selection::ParseExtensionList(text.toStdString()).empty()) {
+        if (core::ParseExtensionList(text.toStdString()).empty()) {
             seam::MessageBoxFromResource(seam::MbOk | seam::MbIconWarning, 210);
             ui_->filterCombo->setFocus();
             return;

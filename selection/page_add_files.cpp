@@ -6,7 +6,7 @@
 #include "selection/dlg_browse_folder.h"
 #include "selection/dlg_file_filter.h"
 #include "selection/file_list_model.h"
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 #include "selection/list_ctrl_main.h"
 #include "ui_page_add_files.h"
 #include "wizard/modal_seam.h"
@@ -110,12 +110,12 @@ void CPageAddFiles::OnAddFolder()
     if (seam::RunModal(filter) != QDialog::Accepted) return;
 
     WaitCursor wait;
-    const selection::ExtensionSet extensions =
-        filter.FilterMode() == 0 ? selection::ParseExtensionList(filter.FilterText().toStdString())
-                                 : selection::ExtensionSet{};
+    const core::ExtensionSet extensions =
+        filter.FilterMode() == 0 ? core::ParseExtensionList(filter.FilterText().toStdString())
+                                 : core::ExtensionSet{};
     CListCtrlMain& list = Sheet()->FileList();
     list.BeginBulkAdd();
-    selection::ScanFolder(QFile::encodeName(browser.SelectedFolder()).toStdString(), extensions,
+    core::ScanFolder(QFile::encodeName(browser.SelectedFolder()).toStdString(), extensions,
                           filter.Recursive() != 0, [&list](const std::string& path) {
                               list.AddUnique(QFile::decodeName(QByteArray::fromStdString(path)));
                               list.BulkAddStep();

@@ -11,9 +11,10 @@
 #include <climits>
 #include <string>
 
+#include "engine/platform/error_text.h"
 #include "resources/strings.h"
 #include "run/dlg_file_list.h"
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 #include "ui_page_copy_support_files.h"
 #include "wizard/modal_seam.h"
 #include "wizard/preferences.h"
@@ -116,7 +117,7 @@ void CPageCopySupportFiles::CopySupportFiles()
     CSheet* sheet = Sheet();
     const std::vector<std::string>& folders = sheet->supportFolders.folders();
     const std::vector<std::string>& sources = sheet->supportFilePaths;
-    const std::size_t fileCount = std::min(sources.size(), selection::SupportFileNames.size());
+    const std::size_t fileCount = std::min(sources.size(), core::SupportFileNames.size());
 
     // The full count: no 16-bit range that would wrap for very large sites.
     const long long total = static_cast<long long>(folders.size()) * static_cast<long long>(fileCount);
@@ -147,10 +148,11 @@ void CPageCopySupportFiles::CopySupportFiles()
             ui_->progressBar->setValue(ui_->progressBar->value() + 1);
             if (sinceRepaint.elapsed() >= kRepaintIntervalMs) repaintNow();
             const std::string& source = sources[file];
-            const std::string target = folder + selection::SupportFileNames[file];
+            const std::string target = folder + core::SupportFileNames[file];
             for (;;) {
-                std::string errorText;
-                if (selection::CopyFileRetry(source, target, false, true, &errorText)) break;
+                const int error = core::CopyFileRetry(source, target, false, true);
+                if (error == 0) break;
+                const std::string errorText = platform::SystemErrorText(error);
                 repaintNow();  // the state behind the question is current
                 const int answer = seam::MessageBoxFromResource(
                     seam::MbAbortRetryIgnore | seam::MbIconError, 207, QString::fromStdString(source),

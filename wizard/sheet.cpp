@@ -8,7 +8,7 @@
 #include "resources/strings.h"
 #include "run/page_convert.h"
 #include "run/page_finished.h"
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 #include "selection/file_list_model.h"
 #include "selection/list_ctrl_main.h"
 #include "selection/page_add_files.h"
@@ -48,7 +48,7 @@ CSheet::CSheet() : QWizard(nullptr)
     pageCopySupportFiles_ = new CPageCopySupportFiles;
     pageFinished_ = new CPageFinished;
 
-    supportFilePaths = selection::SupportFilePaths();
+    supportFilePaths = core::SupportFilePaths();
 
     setWizardStyle(QWizard::ModernStyle);
     setPixmap(QWizard::BannerPixmap, QPixmap(QStringLiteral(":/pictures/header.png")));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/convert_types.h"
-#include "run/run_tally.h"
-#include "run/support_folders.h"
+#include "core/run_tally.h"
+#include "core/support_folders.h"
 
 class CListCtrlMain;
 class CPropertyPageFixed;
@@ -27,7 +27,7 @@ class FileListModel;
 }
 
 // The six counters of the run, shown on the finished page.
-using RunTally = run::RunTally;
+using RunTally = core::RunTally;
 
 class CSheet : public QWizard {
     Q_OBJECT
@@ -65,7 +65,7 @@ public:
 
     RunTally runTally;
     engine::ConvertOptions options;
-    run::SupportFolderCollector supportFolders;
+    core::SupportFolderCollector supportFolders;
     std::vector<std::string> supportFilePaths;  // the nine sources, in copy order
 
     CPropertyPageFixed* Page(int id) const;

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <climits>
 
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 #include "support/fixture_site.h"
 #include "support/page_copy_support_files.h"
 #include "support/wizard_driver.h"
@@ -32,7 +32,7 @@ std::vector<int> Present(const fixture::Site& site, const char* folder)
 {
     std::vector<int> present;
     for (int i = 0; i < kNames; ++i) {
-        if (QFile::exists(site.Path(folder) + QLatin1String(selection::SupportFileNames[i])))
+        if (QFile::exists(site.Path(folder) + QLatin1String(core::SupportFileNames[i])))
             present.push_back(i);
     }
     return present;
@@ -250,7 +250,7 @@ TEST_F(CopyPageTest, ViewFilesListsTheNineSourcesEvenWhenMissing)
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_TRUE(captured.shown);
     QStringList expected;
-    for (const char* name : selection::SupportFileNames)
+    for (const char* name : core::SupportFileNames)
         expected << site.Path("program/resource/js/") + QLatin1String(name);
     EXPECT_EQ(captured.paths, expected);
 }

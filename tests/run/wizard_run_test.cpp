@@ -15,7 +15,7 @@
 #include "resources/strings.h"
 #include "run/page_convert.h"
 #include "run/page_finished.h"
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 #include "selection/file_list_model.h"
 #include "support/fixture_site.h"
 #include "support/wizard_driver.h"
@@ -129,7 +129,7 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
     sheet->NextButton()->click();
     ASSERT_EQ(sheet->currentId(), CSheet::kPageFinished);
     for (const char* folder : {"site/", "site/menu/"}) {
-        for (const char* name : selection::SupportFileNames) {
+        for (const char* name : core::SupportFileNames) {
             EXPECT_EQ(fixture::ReadFile(site.Path(folder) + QLatin1String(name)),
                       fixture::Site::StandInText(name))
                 << folder << name;

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWizardPage>
 
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 #include "selection/list_ctrl_main.h"
 #include "support/wizard_fixture.h"
 #include "wizard/page_settings.h"
@@ -309,11 +309,11 @@ TEST_F(SheetTest, SupportFilePathsAreTheNineNamesBelowTheProgramFolder)
     ASSERT_EQ(sheet->supportFilePaths.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
         const std::string& path = sheet->supportFilePaths[i];
-        const std::string tail = std::string("/resource/js/") + selection::SupportFileNames[i];
+        const std::string tail = std::string("/resource/js/") + core::SupportFileNames[i];
         ASSERT_GE(path.size(), tail.size());
         EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
     }
-    EXPECT_EQ(sheet->supportFilePaths, selection::SupportFilePaths());
+    EXPECT_EQ(sheet->supportFilePaths, core::SupportFilePaths());
 }
 
 TEST_F(SheetTest, CodePagePreferenceDefaultsToTheLocale)

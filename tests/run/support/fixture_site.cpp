@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 
 namespace fixture {
 namespace {
@@ -94,7 +94,7 @@ Site::Site()
     // A page whose runtime sits in a sibling folder: "news/../menu/".
     WriteFile(Path("site/news/today.htm"), ConvertiblePage("../menu/vqm31.js"));
     QDir().mkpath(Path("site/menu"));
-    for (const char* name : selection::SupportFileNames)
+    for (const char* name : core::SupportFileNames)
         WriteFile(Path("program/resource/js/") + QLatin1String(name), StandInText(name));
 }
 
@@ -107,7 +107,7 @@ QStringList Site::Pages() const
 
 std::vector<std::string> Site::SupportPaths() const
 {
-    return selection::SupportFilePathsIn(programFolder().toStdString());
+    return core::SupportFilePathsIn(programFolder().toStdString());
 }
 
 std::string Site::StandInText(const char* name)

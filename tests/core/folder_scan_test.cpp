@@ -1,4 +1,4 @@
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
-using selection::ExtensionSet;
+using core::ExtensionSet;
 using testfiles::TempDir;
 using testfiles::WriteFile;
 
@@ -28,7 +28,7 @@ class ParseExtensionListTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(ParseExtensionListTest, SplitsTrimsAndDropsEmptyPieces)
 {
-    EXPECT_EQ(selection::ParseExtensionList(GetParam().filterText), GetParam().expected);
+    EXPECT_EQ(core::ParseExtensionList(GetParam().filterText), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrimSpaces, RemovesOnlyBlanksAtBothEnds)
 {
-    EXPECT_EQ(selection::TrimSpaces("  a b  "), "a b");
-    EXPECT_EQ(selection::TrimSpaces("\ta\n"), "\ta\n");
-    EXPECT_EQ(selection::TrimSpaces("    "), "");
+    EXPECT_EQ(core::TrimSpaces("  a b  "), "a b");
+    EXPECT_EQ(core::TrimSpaces("\ta\n"), "\ta\n");
+    EXPECT_EQ(core::TrimSpaces("    "), "");
 }
 
 struct MatchCase {
@@ -68,7 +68,7 @@ class MatchesExtensionTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchesExtensionTest, ComparesTheTailWithoutRegardToCase)
 {
-    EXPECT_EQ(selection::MatchesExtension(GetParam().path, GetParam().extensions), GetParam().matches)
+    EXPECT_EQ(core::MatchesExtension(GetParam().path, GetParam().extensions), GetParam().matches)
         << GetParam().path;
 }
 
@@ -109,7 +109,7 @@ protected:
                                          bool recursive)
     {
         std::vector<std::string> found;
-        selection::ScanFolder(folder, extensions, recursive,
+        core::ScanFolder(folder, extensions, recursive,
                               [&](const std::string& path) { found.push_back(path); });
         return found;
     }
@@ -123,7 +123,7 @@ protected:
             if (entry.is_directory()) {
                 if (recursive) ReferenceWalk(path, extensions, recursive, out);
             } else if (entry.is_regular_file()) {
-                if (extensions.empty() || selection::MatchesExtension(path, extensions)) out.push_back(path);
+                if (extensions.empty() || core::MatchesExtension(path, extensions)) out.push_back(path);
             }
         }
     }
@@ -237,7 +237,7 @@ TEST(ScanFolderScale, ManyFilesInOneFolderAreAllListedOnce)
     for (int i = 0; i < 3000; ++i)
         WriteFile(dir / ("page" + std::to_string(i) + (i % 3 ? ".htm" : ".gif")), "");
     std::vector<std::string> found;
-    selection::ScanFolder(dir.path(), {"htm"}, true, [&](const std::string& p) { found.push_back(p); });
+    core::ScanFolder(dir.path(), {"htm"}, true, [&](const std::string& p) { found.push_back(p); });
     EXPECT_EQ(found.size(), 2000u);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());

@@ -1,5 +1,5 @@
 #pragma once
-// Small file-system helpers for the batch command's tests.
+// Small file-system helpers for the tests of the core and the batch command.
 #include <sys/stat.h>
 
 #include <string>

@@ -1,10 +1,10 @@
-#include "run/support_folders.h"
+#include "core/support_folders.h"
 
 #include <string_view>
 
 #include "engine/platform/file_attributes.h"
 
-namespace run {
+namespace core {
 namespace {
 
 // Resolves "." and ".." segments without asking the file system, keeps a
@@ -69,4 +69,4 @@ bool SupportFolderCollector::Add(const std::string& reported)
     return true;
 }
 
-}  // namespace run
+}  // namespace core

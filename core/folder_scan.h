@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace selection {
+namespace core {
 
 // Ordered by plain byte comparison; pieces differing in case are distinct.
 using ExtensionSet = std::set<std::string>;
@@ -27,4 +27,4 @@ bool MatchesExtension(const std::string& path, const ExtensionSet& extensions);
 void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
                 const std::function<void(const std::string& path)>& onFile);
 
-}  // namespace selection
+}  // namespace core

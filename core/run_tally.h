@@ -2,7 +2,7 @@
 // The six counts of a conversion run, shared by the wizard and the batch command.
 #include "engine/convert_types.h"
 
-namespace run {
+namespace core {
 
 struct RunTally {
     int totalFiles = 0;  // entries when the run started, not pages processed
@@ -38,4 +38,4 @@ struct RunTally {
     }
 };
 
-}  // namespace run
+}  // namespace core

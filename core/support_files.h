@@ -1,16 +1,16 @@
 #pragma once
-// File helpers shared by the wizard and the batch command.
+// The release-7 runtime files: where they come from and how one is copied.
 #include <array>
 #include <string>
 #include <vector>
 
-namespace selection {
+namespace core {
 
 // Copies source to target with up to three attempts, 1 ms apart. With
 // clearReadOnlyFirst an existing read-only target is made writable first.
-// On failure errorText (when given) receives the system's text of the error.
-bool CopyFileRetry(const std::string& source, const std::string& target, bool failIfExists,
-                   bool clearReadOnlyFirst, std::string* errorText = nullptr);
+// Returns 0, or the system's error code of the last attempt.
+int CopyFileRetry(const std::string& source, const std::string& target, bool failIfExists,
+                  bool clearReadOnlyFirst);
 
 // The folder of the running executable, without a trailing separator.
 std::string GetModuleFolder();
@@ -26,4 +26,4 @@ std::vector<std::string> SupportFilePaths();
 // Same, below a given program folder (tests point this at a temporary one).
 std::vector<std::string> SupportFilePathsIn(const std::string& programFolder);
 
-}  // namespace selection
+}  // namespace core

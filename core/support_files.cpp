@@ -1,9 +1,8 @@
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 
 #include <chrono>
 #include <thread>
 
-#include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
 #include "engine/platform/process.h"
@@ -12,15 +11,15 @@
 #define HC_DATA_DIR "/usr/local/share/html-convertor"
 #endif
 
-namespace selection {
+namespace core {
 
 const std::array<const char*, 9> SupportFileNames = {
     "vqmenu.js",   "vqdom.js",  "vqfilter.js", "vqhilight.js", "vqie.js",
     "vqscroll.js", "vqinit.js", "vqslip.js",   "vqwinels.js",
 };
 
-bool CopyFileRetry(const std::string& source, const std::string& target, bool failIfExists,
-                   bool clearReadOnlyFirst, std::string* errorText)
+int CopyFileRetry(const std::string& source, const std::string& target, bool failIfExists,
+                  bool clearReadOnlyFirst)
 {
     if (clearReadOnlyFirst && platform::PathExists(target)) {
         const platform::FileMode mode = platform::ReadFileMode(target);
@@ -30,13 +29,12 @@ bool CopyFileRetry(const std::string& source, const std::string& target, bool fa
     int error = 0;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         error = platform::CopyFileExact(source, target, failIfExists);
-        if (error == 0) return true;
+        if (error == 0) return 0;
         // A file briefly held by another program (a virus scanner, an editor
         // saving) is often free again a moment later.
         if (attempt < kAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (errorText) *errorText = platform::SystemErrorText(error);
-    return false;
+    return error;
 }
 
 std::string GetModuleFolder()
@@ -94,4 +92,4 @@ std::vector<std::string> SupportFilePaths()
     return SupportFilePathsIn(GetModuleFolder());
 }
 
-}  // namespace selection
+}  // namespace core

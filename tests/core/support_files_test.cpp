@@ -1,4 +1,4 @@
-#include "selection/file_helpers.h"
+#include "core/support_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 
-#include "engine/platform/error_text.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -26,7 +25,7 @@ TEST(CopyFileRetry, CopiesAndOverwritesWithBytesModeAndTime)
     testfiles::SetModificationTime(source, 1000000000, 123456789);
     WriteFile(target, "an older runtime, longer than the new one");
 
-    ASSERT_TRUE(selection::CopyFileRetry(source, target, false, true));
+    ASSERT_EQ(core::CopyFileRetry(source, target, false, true), 0);
     EXPECT_EQ(ReadFile(target), "var menu = 7;\r\n");
     EXPECT_EQ(testfiles::Mode(target), 0640u);
     EXPECT_EQ(testfiles::ModificationTime(target).tv_sec, 1000000000);
@@ -42,7 +41,7 @@ TEST(CopyFileRetry, AReadOnlyTargetIsReplacedAndEndsWritable)
     WriteFile(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
 
-    ASSERT_TRUE(selection::CopyFileRetry(source, target, false, true));
+    ASSERT_EQ(core::CopyFileRetry(source, target, false, true), 0);
     EXPECT_EQ(ReadFile(target), "new");
     EXPECT_NE(testfiles::Mode(target) & S_IWUSR, 0u);
 }
@@ -52,13 +51,11 @@ TEST(CopyFileRetry, FailIfExistsLeavesTheTargetAlone)
     TempDir dir;
     WriteFile(dir / "a", "new");
     WriteFile(dir / "b", "old");
-    std::string error;
-    EXPECT_FALSE(selection::CopyFileRetry(dir / "a", dir / "b", true, false, &error));
+    EXPECT_EQ(core::CopyFileRetry(dir / "a", dir / "b", true, false), EEXIST);
     EXPECT_EQ(ReadFile(dir / "b"), "old");
-    EXPECT_EQ(error, platform::SystemErrorText(EEXIST));
 }
 
-TEST(CopyFileRetry, FailsAfterThreeAttemptsWithTheSystemText)
+TEST(CopyFileRetry, FailsAfterThreeAttemptsWithTheSystemError)
 {
     TempDir dir;
     struct Case {
@@ -74,12 +71,11 @@ TEST(CopyFileRetry, FailsAfterThreeAttemptsWithTheSystemText)
     };
     testfiles::MakeDirs(dir / "site");
     for (const Case& c : cases) {
-        std::string error;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(selection::CopyFileRetry(c.source, c.target, false, true, &error)) << c.description;
+        const int error = core::CopyFileRetry(c.source, c.target, false, true);
         // Two pauses of 1 ms lie between the three attempts.
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2)) << c.description;
-        EXPECT_EQ(error, platform::SystemErrorText(c.error)) << c.description;
+        EXPECT_EQ(error, c.error) << c.description;
         EXPECT_FALSE(Exists(c.target)) << c.description;
     }
     EXPECT_FALSE(Exists(dir / "gone"));  // no folder is created
@@ -87,11 +83,11 @@ TEST(CopyFileRetry, FailsAfterThreeAttemptsWithTheSystemText)
 
 TEST(GetModuleFolder, IsTheFolderHoldingThisProgram)
 {
-    const std::string folder = selection::GetModuleFolder();
+    const std::string folder = core::GetModuleFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '/');
-    EXPECT_TRUE(Exists(folder + "/cli_file_helpers_test"));
-    EXPECT_EQ(selection::SupportFilePaths(), selection::SupportFilePathsIn(folder));
+    EXPECT_TRUE(Exists(folder + "/core_support_files_test"));
+    EXPECT_EQ(core::SupportFilePaths(), core::SupportFilePathsIn(folder));
 }
 
 TEST(SupportFilePaths, NineNamesInCopyOrderBelowTheProgramFolder)
@@ -99,7 +95,7 @@ TEST(SupportFilePaths, NineNamesInCopyOrderBelowTheProgramFolder)
     TempDir dir;
     const std::string program = dir / "程序 folder";  // spaces and non-ASCII pass through verbatim
     testfiles::MakeDirs(program + "/resource/js");
-    const std::vector<std::string> paths = selection::SupportFilePathsIn(program);
+    const std::vector<std::string> paths = core::SupportFilePathsIn(program);
     const char* names[] = {"vqmenu.js",   "vqdom.js",  "vqfilter.js", "vqhilight.js", "vqie.js",
                            "vqscroll.js", "vqinit.js", "vqslip.js",   "vqwinels.js"};
     ASSERT_EQ(paths.size(), 9u);
@@ -109,7 +105,7 @@ TEST(SupportFilePaths, NineNamesInCopyOrderBelowTheProgramFolder)
 TEST(SupportFilePaths, WithoutTheirFolderTheyStillNameTheProgramFolder)
 {
     TempDir dir;
-    EXPECT_EQ(selection::SupportFilePathsIn(dir.path()).front(), dir / "resource/js/vqmenu.js");
+    EXPECT_EQ(core::SupportFilePathsIn(dir.path()).front(), dir / "resource/js/vqmenu.js");
 }
 
 TEST(SupportFilePaths, AnInstalledProgramUsesItsDataFolder)
@@ -117,11 +113,11 @@ TEST(SupportFilePaths, AnInstalledProgramUsesItsDataFolder)
     TempDir dir;
     testfiles::MakeDirs(dir / "usr/bin");
     testfiles::MakeDirs(dir / "usr/share/html-convertor/resource/js");
-    EXPECT_EQ(selection::SupportFilePathsIn(dir / "usr/bin").back(),
+    EXPECT_EQ(core::SupportFilePathsIn(dir / "usr/bin").back(),
               dir / "usr/share/html-convertor/resource/js/vqwinels.js");
     // A copy beside the program wins over the installed one.
     testfiles::MakeDirs(dir / "usr/bin/resource/js");
-    EXPECT_EQ(selection::SupportFilePathsIn(dir / "usr/bin").back(), dir / "usr/bin/resource/js/vqwinels.js");
+    EXPECT_EQ(core::SupportFilePathsIn(dir / "usr/bin").back(), dir / "usr/bin/resource/js/vqwinels.js");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace run {
+namespace core {
 
 class SupportFolderCollector {
 public:
@@ -27,4 +27,4 @@ private:
     std::unordered_set<std::string> collectedReports_;  // reports already known to name a collected folder
 };
 
-}  // namespace run
+}  // namespace core

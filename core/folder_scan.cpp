@@ -1,10 +1,10 @@
-#include "selection/folder_scan.h"
+#include "core/folder_scan.h"
 
 #include <string_view>
 
 #include "engine/platform/dir_enum.h"
 
-namespace selection {
+namespace core {
 namespace {
 
 inline unsigned char LowerAscii(unsigned char c)
@@ -97,4 +97,4 @@ void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool 
     Scan{extensions, recursive, onFile}.Walk(path);
 }
 
-}  // namespace selection
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "run/support_folders.h"
+#include "core/support_folders.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/test_files.h"
 
-using run::SupportFolderCollector;
+using core::SupportFolderCollector;
 using testfiles::TempDir;
 
 namespace {

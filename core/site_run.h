@@ -1,0 +1,125 @@
+#pragma once
+// The site run both faces make: every page of the list converted in list
+// order (several at once where that is safe), the support folders of the
+// converted pages collected, then the runtime files copied into them. The
+// run reports to an observer and asks it its questions, always on the
+// caller's thread and in list order; the face decides how it looks.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/page_list.h"
+#include "core/run_tally.h"
+#include "engine/convert_types.h"
+#include "engine/file_error.h"
+
+namespace core {
+
+struct RunSettings {
+    engine::ConvertOptions options;
+    int codePage = 0;     // 0: from the locale
+    bool dryRun = false;  // convert in memory only; copies are planned, not made
+    int jobs = 0;         // pages converted at once; 0: the default
+};
+
+// The default number of pages converted at once: with backups most of a
+// page's time is waiting for the disk, and those waits overlap.
+int DefaultJobs(const RunSettings& settings);
+
+struct FileError {
+    engine::FileErrorKind kind = engine::FileErrorKind::Unspecified;
+    std::string path;
+    std::string backupPath;  // set when a failed write could not be undone: the old bytes are here
+};
+
+struct PageOutcome {
+    engine::ConvertResult result = engine::ConvertResult::Failed;
+    std::string supportFolder;      // as the engine reported it; empty when none
+    std::vector<FileError> errors;  // of the last attempt, in the order they happened
+};
+
+enum class PageDecision { Retry, GoOn };
+enum class CopyDecision { Retry, Skip, Abort };
+
+enum class CopyState { Done, Failed, Planned };
+
+struct CopyOutcome {
+    std::string source;
+    std::string target;
+    CopyState state = CopyState::Planned;
+    int systemError = 0;  // errno-style code when it failed
+};
+
+// Every call comes on the thread that runs the run, in list order.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // Asked between pages and between copies; true ends the run there.
+    virtual bool StopRequested() { return false; }
+    // Called now and then while the run waits for work under way (a face
+    // with an event loop lets it run here).
+    virtual void Waiting() {}
+
+    // Page index is the next one in list order; its outcome follows.
+    virtual void PageStarted(std::size_t index) { (void)index; }
+    virtual void FileErrorReported(std::size_t index, const FileError& error)
+    {
+        (void)index;
+        (void)error;
+    }
+    // The page failed: try it again, or count it as failed and go on.
+    virtual PageDecision PageFailed(std::size_t index, const PageOutcome& outcome)
+    {
+        (void)index;
+        (void)outcome;
+        return PageDecision::GoOn;
+    }
+    // The page's final outcome, after it was counted.
+    virtual void PageFinished(std::size_t index, const PageOutcome& outcome)
+    {
+        (void)index;
+        (void)outcome;
+    }
+
+    virtual void CopyStarted(std::size_t index, std::size_t total)
+    {
+        (void)index;
+        (void)total;
+    }
+    virtual CopyDecision CopyFailed(const CopyOutcome& copy)
+    {
+        (void)copy;
+        return CopyDecision::Skip;
+    }
+    virtual void CopyFinished(const CopyOutcome& copy) { (void)copy; }
+};
+
+struct ConversionReport {
+    // One per entry of the list; reached[i] false for entries the run never
+    // came to (after a stop).
+    std::vector<PageOutcome> outcomes;
+    std::vector<char> reached;
+    RunTally tally;
+    std::vector<std::string> supportFolders;  // normalised, duplicate-free, in order of collection
+    bool stopped = false;
+
+    // Indexes of the reached entries whose result is in mask.
+    std::vector<std::size_t> EntriesWithResult(int mask) const;
+};
+
+// Converts every page of the list. Pages already under way when a stop is
+// requested are finished and reported; no page is ever left half written.
+ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings, RunObserver& observer);
+
+// Copies each source into each folder (folder + file name of the source),
+// folder by folder. With dryRun nothing is written: a copy is Planned, or
+// Failed when its source is not there. Abort (or a stop) ends the copy.
+struct CopyReport {
+    std::vector<CopyOutcome> copies;
+    bool aborted = false;
+};
+CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
+                            bool dryRun, RunObserver& observer);
+
+}  // namespace core
