@@ -15,6 +15,7 @@
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
+#include "resources/texts.h"
 #include "run/support_folders.h"
 #include "selection/file_helpers.h"
 
@@ -27,13 +28,13 @@ class ErrorCollector final : public engine::FileErrorSink {
 public:
     void ReportFileError(engine::FileErrorKind kind, const std::string& path) override
     {
-        if (current_) current_->errors.push_back(engine::FormatFileError(kind, path));
+        if (current_) current_->errors.push_back(texts::FileErrorMessage(kind, path));
     }
 
     void ReportDamagedPage(engine::FileErrorKind kind, const std::string& path,
                            const std::string& backupPath) override
     {
-        if (current_) current_->errors.push_back(engine::FormatFileError(kind, path, backupPath));
+        if (current_) current_->errors.push_back(texts::FileErrorMessage(kind, path, backupPath));
     }
 
     void SetPage(PageOutcome* page) { current_ = page; }
