@@ -6,8 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "resources/strings.h"
 #include "core/support_files.h"
+#include "resources/texts.h"
 
 namespace cli {
 namespace {
@@ -22,15 +22,7 @@ constexpr const char* kNothingToConvertLabel = "没有需要转换的文件:";
 constexpr const char* kInvalidCodeLabel = "无效的代码:";
 constexpr const char* kFoldersToCopyNote = "相关的支持文件必须被复制到下列文件夹。";
 
-constexpr int kStatusFailed = 120;
-constexpr int kStatusDone = 121;
-constexpr int kCopySupportFilesTitle = 108;
-constexpr int kCopyError = 207;
-
-const char* StatusText(engine::ConvertResult result)
-{
-    return strings::Load(engine::ConvertResultStatusStringId(result));
-}
+using texts::TextId;
 
 // File names are bytes; JSON is Unicode. Qt's file-name decoding is the one
 // the rest of the program uses for display.
@@ -59,31 +51,19 @@ std::string PageLine(const PageOutcome& page)
 {
     std::string line = page.path;
     line += '\t';
-    line += StatusText(page.result);
+    line += texts::StatusText(page.result);
     line += '\n';
     return line;
 }
 
 std::string CopyErrorMessage(const CopyOutcome& copy)
 {
-    // "%s" stands for source, target and the system's text; the line break
-    // of the message box becomes a blank.
-    const std::string text = strings::Load(kCopyError);
-    const std::string* arguments[] = {&copy.source, &copy.target, &copy.error};
-    std::size_t argument = 0;
-    std::string message;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "%s") == 0 && argument < std::size(arguments)) {
-            message += *arguments[argument++];
-            ++i;
-        } else if (text.compare(i, 2, "\r\n") == 0) {
-            message += ' ';
-            ++i;
-        } else {
-            message += text[i];
-        }
-    }
-    return message;
+    // The line break of the message box becomes a blank; it goes from the
+    // pattern, so that the paths and the system's text stay as they are.
+    std::string pattern = texts::Text(TextId::ErrorCopyingFile);
+    for (std::size_t at = pattern.find("\r\n"); at != std::string::npos; at = pattern.find("\r\n", at))
+        pattern.replace(at, 2, " ");
+    return texts::Format(pattern, copy.source, copy.target, copy.error);
 }
 
 std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun)
@@ -92,7 +72,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     if (!report.supportFolders.empty()) {
         out += '\n';
         const bool copied = copyRequested && !dryRun;
-        out += copied ? strings::Load(kCopySupportFilesTitle) : kFoldersToCopyNote;
+        out += copied ? texts::Text(TextId::PageCopySupportFilesTitle) : kFoldersToCopyNote;
         out += '\n';
         std::size_t copyIndex = 0;
         for (const std::string& folder : report.supportFolders) {
@@ -104,7 +84,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
                      ++f, ++copyIndex)
                     allDone = allDone && report.copies[copyIndex].state == CopyState::Done;
                 out += '\t';
-                out += strings::Load(allDone ? kStatusDone : kStatusFailed);
+                out += texts::Text(allDone ? TextId::StatusDone : TextId::StatusFailed);
             }
             out += '\n';
         }

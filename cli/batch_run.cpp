@@ -9,6 +9,7 @@
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
+#include "resources/texts.h"
 
 namespace cli {
 namespace {
@@ -22,7 +23,7 @@ public:
 
     void FileErrorReported(std::size_t, const core::FileError& error) override
     {
-        const std::string text = engine::FormatFileError(error.kind, error.path, error.backupPath);
+        const std::string text = texts::FileErrorMessage(error.kind, error.path, error.backupPath);
         errors_.push_back(text);
         if (observer_.fileError) observer_.fileError(text);
     }

@@ -13,7 +13,7 @@
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "engine/platform/file_attributes.h"
-#include "resources/strings.h"
+#include "resources/texts.h"
 
 #ifndef HC_VERSION
 #define HC_VERSION "0"
@@ -46,7 +46,6 @@ void InstallStopHandlers()
 
 // A run over this many pages or fewer finishes before a progress line helps.
 constexpr std::size_t kProgressThreshold = 5;
-constexpr int kStatusProcessing = 122;
 
 // "正在处理... 12/340" on stderr, redrawn in place at most ten times a second,
 // and wiped before anything else is written to the terminal.
@@ -65,7 +64,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
         lastDraw_ = now;
-        std::fprintf(stderr, "\r%s %zu/%zu\033[K", strings::Load(kStatusProcessing), done, total_);
+        std::fprintf(stderr, "\r%s %zu/%zu\033[K", texts::Text(texts::TextId::StatusProcessing), done,
+                     total_);
         std::fflush(stderr);
         shown_ = true;
     }
