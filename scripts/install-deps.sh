@@ -12,6 +12,8 @@ packages=(
   fonts-noto-cjk
   locales libc-l10n
   xvfb xauth imagemagick time
+  clang libclang-rt-14-dev
+  help2man desktop-file-utils appstream lintian
 )
 
 missing=()

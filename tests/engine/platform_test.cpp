@@ -81,8 +81,8 @@ TEST(PathTests, ExistenceAndFolders)
     TempDir dir;
     WriteFile(dir.file("f"), "x");
     ::mkdir(dir.file("d").c_str(), 0755);
-    ::symlink(dir.file("d").c_str(), dir.file("link-to-d").c_str());
-    ::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str());
+    ASSERT_EQ(::symlink(dir.file("d").c_str(), dir.file("link-to-d").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
     EXPECT_TRUE(platform::PathExists(dir.file("f")));
     EXPECT_TRUE(platform::PathExists(dir.file("d")));
     EXPECT_TRUE(platform::PathExists(dir.file("dangling")));  // the name is taken
