@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -14,10 +13,6 @@
 #include "cli/batch_run.h"
 #include "engine/platform/file_attributes.h"
 #include "resources/strings.h"
-
-#ifndef HC_VERSION
-#define HC_VERSION "0"
-#endif
 
 namespace {
 
@@ -98,9 +93,6 @@ int main(int argc, char** argv)
 {
     // The caption search follows the locale's code page unless --code-page says otherwise.
     std::setlocale(LC_ALL, "");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("html-convertor-cli");
-    QCoreApplication::setApplicationVersion(HC_VERSION);
 
     cli::BatchOptions options;
     switch (cli::ParseBatchOptions(argc, argv, options)) {
@@ -120,20 +112,20 @@ int main(int argc, char** argv)
         progress.Start(total);
         progress.Update(0);
     };
-    observer.fileError = [&](const std::string& text) {
+    observer.fileError = [&](const core::FileError& error) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", cli::FileErrorText(error).c_str());
     };
     observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
         std::fprintf(stderr, "html-convertor-cli: cannot read the folder %s: %s\n", folder.c_str(),
                      errorText.c_str());
     };
-    observer.pageDone = [&](std::size_t index, const cli::PageOutcome& page) {
+    observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(true);
-            WriteStdout(cli::PageLine(page));
+            cli::WritePageLine(stdout, path, page.result);
         }
-        progress.Update(index + 1);
+        progress.Update(done);
     };
     observer.copyDone = [&](const cli::CopyOutcome& copy) {
         if (copy.state != cli::CopyState::Failed) return;
