@@ -83,7 +83,9 @@ core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& 
                 continue;
             }
             core::ScanFolder(path, options.extensions, options.recursive,
-                             [&](const std::string& file) { pages.Add(file); });
+                             [&](const std::string& file, const platform::FileIdentity& identity) {
+                                 pages.Add(file, identity);
+                             });
         } else
             pages.Add(path);  // a missing page fails in the engine with its own message
     }
