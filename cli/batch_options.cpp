@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "resources/texts.h"
+
 #ifndef HC_VERSION
 #define HC_VERSION "0"
 #endif
@@ -19,7 +21,7 @@ void PrintUsageError(std::string message)
     for (char& c : message)
         if (c == '\n' || c == '\r') c = ' ';
     while (!message.empty() && message.back() == ' ') message.pop_back();
-    std::fprintf(stderr, "%s: %s (see --help)\n", kProgramName, message.c_str());
+    std::fputs(texts::Format("%1: %2 (see --help)\n", kProgramName, message).c_str(), stderr);
 }
 
 // A decimal number in [low, high], blanks around it allowed; false for
@@ -130,7 +132,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         std::fputs(app.help().c_str(), stdout);
         return ParseStatus::Done;
     } catch (const CLI::CallForVersion& version) {
-        std::printf("%s\n", version.what());
+        std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
         return ParseStatus::Done;
     } catch (const CLI::ParseError& error) {
         PrintUsageError(error.what());
@@ -161,11 +163,12 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     options.convert.keepFileTime = noKeepTime->count() > 0 ? 0 : 1;
     options.convert.skipReadOnly = convertReadOnly->count() > 0 ? 0 : 1;
     if (codePageOption->count() > 0 && !ParseNumber(codePage, 0, 65535, options.codePage)) {
-        PrintUsageError("--code-page needs a code page number from 0 to 65535, not \"" + codePage + "\"");
+        PrintUsageError(
+            texts::Format("--code-page needs a code page number from 0 to 65535, not \"%1\"", codePage));
         return ParseStatus::UsageError;
     }
     if (jobsOption->count() > 0 && !ParseNumber(jobs, 1, 256, options.jobs)) {
-        PrintUsageError("--jobs needs a number from 1 to 256, not \"" + jobs + "\"");
+        PrintUsageError(texts::Format("--jobs needs a number from 1 to 256, not \"%1\"", jobs));
         return ParseStatus::UsageError;
     }
     options.copySupport = noCopySupport->count() == 0;

@@ -3,9 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/support_files.h"
-#include "engine/file_error.h"
 #include "engine/platform/path_text.h"
-#include "resources/strings.h"
+#include "resources/texts.h"
 
 namespace cli {
 namespace {
@@ -20,15 +19,7 @@ constexpr const char* kNothingToConvertLabel = "没有需要转换的文件:";
 constexpr const char* kInvalidCodeLabel = "无效的代码:";
 constexpr const char* kFoldersToCopyNote = "相关的支持文件必须被复制到下列文件夹。";
 
-constexpr int kStatusFailed = 120;
-constexpr int kStatusDone = 121;
-constexpr int kCopySupportFilesTitle = 108;
-constexpr int kCopyError = 207;
-
-const char* StatusText(engine::ConvertResult result)
-{
-    return strings::Load(engine::ConvertResultStatusStringId(result));
-}
+using texts::TextId;
 
 // File names are bytes; JSON is Unicode: paths go in their display form.
 std::string PathText(const std::string& path)
@@ -50,35 +41,23 @@ void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResul
 {
     std::fwrite(path.data(), 1, path.size(), out);
     std::fputc('\t', out);
-    std::fputs(StatusText(result), out);
+    std::fputs(texts::StatusText(result), out);
     std::fputc('\n', out);
 }
 
 std::string FileErrorText(const core::FileError& error)
 {
-    return engine::FormatFileError(error.kind, error.path, error.backupPath);
+    return texts::FileErrorMessage(error.kind, error.path, error.backupPath);
 }
 
 std::string CopyErrorMessage(const CopyOutcome& copy)
 {
-    // "%s" stands for source, target and the system's text; the line break
-    // of the message box becomes a blank.
-    const std::string text = strings::Load(kCopyError);
-    const std::string* arguments[] = {&copy.source, &copy.target, &copy.error};
-    std::size_t argument = 0;
-    std::string message;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "%s") == 0 && argument < std::size(arguments)) {
-            message += *arguments[argument++];
-            ++i;
-        } else if (text.compare(i, 2, "\r\n") == 0) {
-            message += ' ';
-            ++i;
-        } else {
-            message += text[i];
-        }
-    }
-    return message;
+    // The line break of the message box becomes a blank; it goes from the
+    // pattern, so that the paths and the system's text stay as they are.
+    std::string pattern = texts::Text(TextId::ErrorCopyingFile);
+    for (std::size_t at = pattern.find("\r\n"); at != std::string::npos; at = pattern.find("\r\n", at))
+        pattern.replace(at, 2, " ");
+    return texts::Format(pattern, copy.source, copy.target, copy.error);
 }
 
 std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun)
@@ -87,7 +66,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     if (!report.supportFolders.empty()) {
         out += '\n';
         const bool copied = copyRequested && !dryRun;
-        out += copied ? strings::Load(kCopySupportFilesTitle) : kFoldersToCopyNote;
+        out += copied ? texts::Text(TextId::PageCopySupportFilesTitle) : kFoldersToCopyNote;
         out += '\n';
         std::size_t copyIndex = 0;
         for (const std::string& folder : report.supportFolders) {
@@ -98,7 +77,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
                      ++f, ++copyIndex)
                     allDone = allDone && report.copies[copyIndex].state == CopyState::Done;
                 out += '\t';
-                out += strings::Load(allDone ? kStatusDone : kStatusFailed);
+                out += texts::Text(allDone ? TextId::StatusDone : TextId::StatusFailed);
             }
             out += '\n';
         }
@@ -121,7 +100,7 @@ std::string JsonReport(const BatchReport& report, bool dryRun)
     for (const PageOutcome& page : report.pages) {
         json errors = json::array();
         for (const core::FileError& error : page.errors)
-            errors.push_back(engine::FormatFileError(
+            errors.push_back(texts::FileErrorMessage(
                 error.kind, PathText(error.path),
                 error.backupPath.empty() ? std::string() : PathText(error.backupPath)));
         const char* name = engine::ConvertResultName(page.result);

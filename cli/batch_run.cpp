@@ -7,6 +7,7 @@
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
+#include "resources/texts.h"
 
 namespace cli {
 namespace {

@@ -12,7 +12,7 @@
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "engine/platform/file_attributes.h"
-#include "resources/strings.h"
+#include "resources/texts.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ void InstallStopHandlers()
 
 // A run over this many pages or fewer finishes before a progress line helps.
 constexpr std::size_t kProgressThreshold = 5;
-constexpr int kStatusProcessing = 122;
 
 // "正在处理... 12/340" on stderr, redrawn in place at most ten times a second,
 // and wiped before anything else is written to the terminal.
@@ -60,7 +59,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
         lastDraw_ = now;
-        std::fprintf(stderr, "\r%s %zu/%zu\033[K", strings::Load(kStatusProcessing), done, total_);
+        std::fprintf(stderr, "\r%s %zu/%zu\033[K", texts::Text(texts::TextId::StatusProcessing), done,
+                     total_);
         std::fflush(stderr);
         shown_ = true;
     }
@@ -85,6 +85,12 @@ private:
 void WriteStdout(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void WriteStderrLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
 }
 
 }  // namespace
@@ -114,11 +120,11 @@ int main(int argc, char** argv)
     };
     observer.fileError = [&](const core::FileError& error) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", cli::FileErrorText(error).c_str());
+        WriteStderrLine(cli::FileErrorText(error));
     };
     observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
-        std::fprintf(stderr, "html-convertor-cli: cannot read the folder %s: %s\n", folder.c_str(),
-                     errorText.c_str());
+        WriteStderrLine(
+            texts::Format("html-convertor-cli: cannot read the folder %1: %2", folder, errorText));
     };
     observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
         if (!options.json) {
@@ -131,7 +137,7 @@ int main(int argc, char** argv)
         if (copy.state != cli::CopyState::Failed) return;
         const std::string message = cli::CopyErrorMessage(copy);
         progress.Clear();
-        std::fprintf(stderr, "%s\n", message.c_str());
+        WriteStderrLine(message);
     };
 
     const cli::BatchReport report = cli::RunBatch(options, observer);
@@ -139,10 +145,10 @@ int main(int argc, char** argv)
     for (const cli::CopyOutcome& copy : report.copies) {
         if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = copy.source.rfind('/');
-            std::fprintf(stderr,
-                         "html-convertor-cli: the release-7 runtime files belong in %s (copy them there from "
-                         "your menu tool, or use --no-copy-support)\n",
-                         copy.source.substr(0, slash == std::string::npos ? 0 : slash).c_str());
+            WriteStderrLine(
+                texts::Format("html-convertor-cli: the release-7 runtime files belong in %1 (copy them "
+                              "there from your menu tool, or use --no-copy-support)",
+                              copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
             break;
         }
     }
@@ -153,8 +159,8 @@ int main(int argc, char** argv)
         WriteStdout(cli::TextSummary(report, options.copySupport, options.dryRun));
     std::fflush(stdout);
     if (report.interrupted) {
-        std::fprintf(stderr, "html-convertor-cli: stopped after %zu of %d pages; nothing was copied\n",
-                     report.pages.size(), report.tally.totalFiles);
+        WriteStderrLine(texts::Format("html-convertor-cli: stopped after %1 of %2 pages; nothing was copied",
+                                      report.pages.size(), report.tally.totalFiles));
         return kExitInterrupted;
     }
     return report.HasFailures() ? kExitFailures : kExitOk;

@@ -38,9 +38,11 @@ TEST(ErrorKindFor, MapsErrnoToTheKindShown)
     for (const auto& c : cases) EXPECT_EQ(platform::ErrorKindFor(c.code), c.kind) << c.code;
 }
 
+// The texts themselves depend on the user's language: system_error_text_test.
 TEST(SystemErrorText, SystemTextOrNumber)
 {
-    EXPECT_EQ(platform::SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_FALSE(platform::SystemErrorText(ENOENT).empty());
+    EXPECT_NE(platform::SystemErrorText(ENOENT), platform::SystemErrorText(EACCES));
     EXPECT_EQ(platform::SystemErrorText(0x7654), "(30292)");
 }
 
