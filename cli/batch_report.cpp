@@ -1,12 +1,9 @@
 #include "cli/batch_report.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include "core/support_files.h"
+#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 
 namespace cli {
@@ -24,17 +21,10 @@ constexpr const char* kFoldersToCopyNote = "相关的支持文件必须被复制
 
 using texts::TextId;
 
-// File names are bytes; JSON is Unicode. Qt's file-name decoding is the one
-// the rest of the program uses for display.
-QString PathText(const std::string& path)
+// File names are bytes; JSON is Unicode: paths go in their display form.
+std::string PathText(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-QJsonValue OptionalText(const std::string& text, bool present)
-{
-    return present ? QJsonValue(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-                   : QJsonValue(QJsonValue::Null);
+    return platform::DisplayPath(path);
 }
 
 void AppendCount(std::string& out, const char* label, int value)
@@ -47,13 +37,17 @@ void AppendCount(std::string& out, const char* label, int value)
 
 }  // namespace
 
-std::string PageLine(const PageOutcome& page)
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result)
 {
-    std::string line = page.path;
-    line += '\t';
-    line += texts::StatusText(page.result);
-    line += '\n';
-    return line;
+    std::fwrite(path.data(), 1, path.size(), out);
+    std::fputc('\t', out);
+    std::fputs(texts::StatusText(result), out);
+    std::fputc('\n', out);
+}
+
+std::string FileErrorText(const core::FileError& error)
+{
+    return texts::FileErrorMessage(error.kind, error.path, error.backupPath);
 }
 
 std::string CopyErrorMessage(const CopyOutcome& copy)
@@ -79,8 +73,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
             out += folder;
             if (copied) {
                 bool allDone = true;
-                for (std::size_t f = 0;
-                     f < core::SupportFileNames.size() && copyIndex < report.copies.size();
+                for (std::size_t f = 0; f < core::SupportFileNames.size() && copyIndex < report.copies.size();
                      ++f, ++copyIndex)
                     allDone = allDone && report.copies[copyIndex].state == CopyState::Done;
                 out += '\t';
@@ -102,22 +95,26 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
 
 std::string JsonReport(const BatchReport& report, bool dryRun)
 {
-    QJsonArray files;
+    using nlohmann::json;
+    json files = json::array();
     for (const PageOutcome& page : report.pages) {
-        QJsonArray errors;
-        for (const std::string& error : page.errors) errors.append(QString::fromStdString(error));
+        json errors = json::array();
+        for (const core::FileError& error : page.errors)
+            errors.push_back(texts::FileErrorMessage(
+                error.kind, PathText(error.path),
+                error.backupPath.empty() ? std::string() : PathText(error.backupPath)));
         const char* name = engine::ConvertResultName(page.result);
-        files.append(QJsonObject{
-            {"path", PathText(page.path)},
-            {"result", name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue(QJsonValue::Null)},
+        files.push_back({
+            {"path", report.list.Display(page.entry)},
+            {"result", name ? json(name) : json(nullptr)},
             {"code", engine::ToInt(page.result)},
-            {"supportFolder", page.supportFolder.empty() ? QJsonValue(QJsonValue::Null)
-                                                         : QJsonValue(PathText(page.supportFolder))},
-            {"errors", errors},
+            {"supportFolder",
+             page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
+            {"errors", std::move(errors)},
         });
     }
     const Tally& t = report.tally;
-    const QJsonObject tally{
+    const json tally{
         {"totalFiles", t.totalFiles},
         {"convertedFiles", t.convertedFiles},
         {"olderThan40Files", t.olderThan40Files},
@@ -125,31 +122,27 @@ std::string JsonReport(const BatchReport& report, bool dryRun)
         {"nothingToConvertFiles", t.nothingToConvertFiles},
         {"invalidCodeFiles", t.invalidCodeFiles},
     };
-    QJsonArray folders;
-    for (const std::string& folder : report.supportFolders) folders.append(PathText(folder));
-    QJsonArray copies;
+    json folders = json::array();
+    for (const std::string& folder : report.supportFolders) folders.push_back(PathText(folder));
+    json copies = json::array();
     for (const CopyOutcome& copy : report.copies) {
-        copies.append(QJsonObject{
+        copies.push_back({
             {"source", PathText(copy.source)},
             {"target", PathText(copy.target)},
             // null: not done (a dry run)
-            {"ok", copy.state == CopyState::Planned ? QJsonValue(QJsonValue::Null)
-                                                    : QJsonValue(copy.state == CopyState::Done)},
-            {"error", OptionalText(copy.error, copy.state == CopyState::Failed)},
+            {"ok", copy.state == CopyState::Planned ? json(nullptr) : json(copy.state == CopyState::Done)},
+            {"error", copy.state == CopyState::Failed ? json(copy.error) : json(nullptr)},
         });
     }
-    QJsonArray unreadable;
-    for (const std::string& folder : report.unreadableFolders) unreadable.append(PathText(folder));
-    const QJsonObject root{
-        {"files", files},
-        {"tally", tally},
-        {"supportFolders", folders},
-        {"copies", copies},
-        {"dryRun", dryRun},
-        {"unreadableFolders", unreadable},
+    json unreadable = json::array();
+    for (const std::string& folder : report.unreadableFolders) unreadable.push_back(PathText(folder));
+    const json root{
+        {"files", std::move(files)},         {"tally", tally},   {"supportFolders", std::move(folders)},
+        {"copies", std::move(copies)},       {"dryRun", dryRun}, {"unreadableFolders", std::move(unreadable)},
         {"interrupted", report.interrupted},
     };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+    // A system text that is no UTF-8 must not break the report.
+    return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace cli

@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -14,10 +13,6 @@
 #include "cli/batch_run.h"
 #include "engine/platform/file_attributes.h"
 #include "resources/texts.h"
-
-#ifndef HC_VERSION
-#define HC_VERSION "0"
-#endif
 
 namespace {
 
@@ -92,15 +87,18 @@ void WriteStdout(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void WriteStderrLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // The caption search follows the locale's code page unless --code-page says otherwise.
     std::setlocale(LC_ALL, "");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("html-convertor-cli");
-    QCoreApplication::setApplicationVersion(HC_VERSION);
 
     cli::BatchOptions options;
     switch (cli::ParseBatchOptions(argc, argv, options)) {
@@ -120,26 +118,26 @@ int main(int argc, char** argv)
         progress.Start(total);
         progress.Update(0);
     };
-    observer.fileError = [&](const std::string& text) {
+    observer.fileError = [&](const core::FileError& error) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        WriteStderrLine(cli::FileErrorText(error));
     };
     observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
-        std::fprintf(stderr, "html-convertor-cli: cannot read the folder %s: %s\n", folder.c_str(),
-                     errorText.c_str());
+        WriteStderrLine(
+            texts::Format("html-convertor-cli: cannot read the folder %1: %2", folder, errorText));
     };
-    observer.pageDone = [&](std::size_t index, const cli::PageOutcome& page) {
+    observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(true);
-            WriteStdout(cli::PageLine(page));
+            cli::WritePageLine(stdout, path, page.result);
         }
-        progress.Update(index + 1);
+        progress.Update(done);
     };
     observer.copyDone = [&](const cli::CopyOutcome& copy) {
         if (copy.state != cli::CopyState::Failed) return;
         const std::string message = cli::CopyErrorMessage(copy);
         progress.Clear();
-        std::fprintf(stderr, "%s\n", message.c_str());
+        WriteStderrLine(message);
     };
 
     const cli::BatchReport report = cli::RunBatch(options, observer);
@@ -147,10 +145,10 @@ int main(int argc, char** argv)
     for (const cli::CopyOutcome& copy : report.copies) {
         if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = copy.source.rfind('/');
-            std::fprintf(stderr,
-                         "html-convertor-cli: the release-7 runtime files belong in %s (copy them there from "
-                         "your menu tool, or use --no-copy-support)\n",
-                         copy.source.substr(0, slash == std::string::npos ? 0 : slash).c_str());
+            WriteStderrLine(
+                texts::Format("html-convertor-cli: the release-7 runtime files belong in %1 (copy them "
+                              "there from your menu tool, or use --no-copy-support)",
+                              copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
             break;
         }
     }
@@ -161,8 +159,8 @@ int main(int argc, char** argv)
         WriteStdout(cli::TextSummary(report, options.copySupport, options.dryRun));
     std::fflush(stdout);
     if (report.interrupted) {
-        std::fprintf(stderr, "html-convertor-cli: stopped after %zu of %d pages; nothing was copied\n",
-                     report.pages.size(), report.tally.totalFiles);
+        WriteStderrLine(texts::Format("html-convertor-cli: stopped after %1 of %2 pages; nothing was copied",
+                                      report.pages.size(), report.tally.totalFiles));
         return kExitInterrupted;
     }
     return report.HasFailures() ? kExitFailures : kExitOk;
