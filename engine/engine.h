@@ -9,6 +9,7 @@
 namespace engine {
 
 struct OpenPage;
+struct PreparedPage;
 
 // Lets a caller that converts several pages at once hold a page back until
 // its bytes fit in memory beside the pages of the others.
@@ -26,6 +27,7 @@ struct EngineContext {
     bool dryRun = false;                 // convert in memory only: no write, no backup, no attribute change
     PageAdmission* admission = nullptr;  // may be null: pages are read at once
     const OpenPage* openPage = nullptr;  // set by ConvertPage: the page it opened for the converters
+    PreparedPage* prepared = nullptr;  // set by PreparePage: a commit hands the page over instead of writing
 };
 
 // Applies the read-only rule, runs the menu-page converter and, when it hands
@@ -33,5 +35,37 @@ struct EngineContext {
 // converter once it looked at the includes (page folder + "/" + prefix).
 ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context = {});
+
+// A converted page held open and locked, with its old and its new bytes, for
+// a caller that writes several pages together and flushes them as a group.
+struct PreparedPage {
+    PreparedPage() = default;
+    ~PreparedPage() { Release(); }
+    PreparedPage(const PreparedPage&) = delete;
+    PreparedPage& operator=(const PreparedPage&) = delete;
+    PreparedPage(PreparedPage&& other) noexcept { *this = std::move(other); }
+    PreparedPage& operator=(PreparedPage&& other) noexcept;
+
+    // Closes the page and gives a read-only page its mode back.
+    void Release();
+    bool Held() const { return fd >= 0; }
+
+    std::string path;
+    int fd = -1;                        // read+write, locked against other writers
+    std::string oldBytes;               // the whole page as it was read
+    std::string newBytes;               // the whole page as it is to be
+    std::int64_t lastWriteSeconds = 0;  // the page's last-write time before the rewrite
+    long lastWriteNanoseconds = 0;
+    unsigned copyMode = 0;     // permission bits a copy of the old bytes gets (the page's while rewritten)
+    unsigned restoreMode = 0;  // the page's own bits, put back by Release when modeCleared
+    bool modeCleared = false;
+};
+
+// ConvertPage up to the write: when the result is Converted (and not a dry
+// run), prepared holds the page open with both forms of its bytes and
+// nothing has been written; otherwise prepared stays empty and the page is
+// closed, as ConvertPage leaves it.
+ConvertResult PreparePage(const std::string& pagePath, const ConvertOptions& options,
+                          std::string& supportFolder, const EngineContext& context, PreparedPage& prepared);
 
 }  // namespace engine

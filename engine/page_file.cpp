@@ -1,12 +1,16 @@
 #include "engine/page_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "engine/platform/durable_io.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
 #include "engine/platform/page_io.h"
+#include "engine/platform/process.h"
 
 namespace engine {
 
@@ -24,6 +28,39 @@ std::string MakeUniquePath(const std::string& path)
         std::string candidate = stem + "[" + std::to_string(n) + "]" + extension;
         if (!platform::PathExists(candidate)) return candidate;
     }
+}
+
+std::string TemporaryNameBeside(const std::string& pagePath, const std::string& tag)
+{
+    const std::size_t slash = pagePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return pagePath.substr(0, nameStart) + "." + pagePath.substr(nameStart) + "." + tag + kTemporarySuffix;
+}
+
+PreparedPage& PreparedPage::operator=(PreparedPage&& other) noexcept
+{
+    if (this == &other) return *this;
+    Release();
+    // A string moved from an empty one keeps its buffer: free them first.
+    std::string().swap(oldBytes);
+    std::string().swap(newBytes);
+    path = std::move(other.path);
+    fd = std::exchange(other.fd, -1);
+    oldBytes = std::move(other.oldBytes);
+    newBytes = std::move(other.newBytes);
+    lastWriteSeconds = other.lastWriteSeconds;
+    lastWriteNanoseconds = other.lastWriteNanoseconds;
+    copyMode = other.copyMode;
+    restoreMode = other.restoreMode;
+    modeCleared = std::exchange(other.modeCleared, false);
+    return *this;
+}
+
+void PreparedPage::Release()
+{
+    platform::ClosePage(fd);
+    if (modeCleared) platform::RestoreFileMode(path, platform::FileMode{true, restoreMode});
+    modeCleared = false;
 }
 
 PageFile::PageFile(const EngineContext& context) : context_(context) {}
@@ -98,28 +135,60 @@ std::string_view PageFile::Text() const
 
 bool PageFile::MakeBackup()
 {
-    // Another program may take the free name between the test and the
-    // create-exclusive copy: then look again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = MakeUniquePath(path_ + ".bak");
-        const int rc = platform::CopyFileExact(path_, name, /*failIfExists=*/true);
-        if (rc == 0) {
-            backupPath_ = name;
-            return true;
-        }
-        if (rc != EEXIST) {
-            Report(rc, name);
-            return false;
-        }
+    // The copy is made under a hidden name and flushed before it takes its
+    // ".bak" name, so that a ".bak" is always complete, whenever the program
+    // is stopped.
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary = TemporaryNameBeside(
+        path_, "bak" + std::to_string(platform::ProcessId()) + "-" + std::to_string(counter.fetch_add(1)));
+    if (int rc = platform::CopyFileExact(path_, temporary, /*failIfExists=*/true)) {
+        Report(rc, path_ + ".bak");
+        return false;
     }
-    Report(EEXIST, path_ + ".bak");
-    return false;
+    // Another program may take the free name between the test and the
+    // rename, which never replaces it: then look again.
+    int rc = EEXIST;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+        name = MakeUniquePath(path_ + ".bak");
+        rc = platform::RenameNoReplace(temporary, name);
+    }
+    if (rc != 0) {
+        platform::RemoveFile(temporary);
+        Report(rc, name);
+        return false;
+    }
+    const std::size_t slash = path_.find_last_of('/');
+    platform::FlushFolder(slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1));
+    backupPath_ = name;
+    return true;
 }
 
 bool PageFile::Commit(std::string_view newText, bool backup, bool keepFileTime)
 {
     if (fd_ < 0) return false;
     if (context_.dryRun) {
+        Close();
+        return true;
+    }
+    if (PreparedPage* prepared = context_.prepared) {
+        platform::FileTime before;
+        if (int rc = platform::ReadLastWriteTime(fd_, before)) {
+            Report(rc, path_);
+            Close();
+            return false;
+        }
+        prepared->newBytes.reserve(newText.size() + (bytes_.size() - textLength_));
+        prepared->newBytes.assign(newText);
+        prepared->newBytes.append(std::string_view(bytes_).substr(textLength_));
+        prepared->oldBytes = std::move(bytes_);
+        bytes_.clear();
+        prepared->lastWriteSeconds = before.seconds;
+        prepared->lastWriteNanoseconds = before.nanoseconds;
+        prepared->path = path_;
+        // A page this object opened goes with the hand-over; a borrowed one
+        // is handed over by its opener.
+        if (!borrowed_) prepared->fd = std::exchange(fd_, -1);
         Close();
         return true;
     }

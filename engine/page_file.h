@@ -24,6 +24,13 @@ struct OpenPage {
 // extension is the last component's part from its last dot).
 std::string MakeUniquePath(const std::string& path);
 
+// A hidden name in the page's own folder (so on its file system) for a
+// copy of it under way: "<folder>/.<name>.<tag>.hc-tmp".
+std::string TemporaryNameBeside(const std::string& pagePath, const std::string& tag);
+
+// The suffix of every such name.
+inline constexpr const char* kTemporarySuffix = ".hc-tmp";
+
 class PageFile {
 public:
     enum class ReadStatus {
@@ -57,13 +64,15 @@ public:
     bool HasTail() const { return textLength_ < bytes_.size(); }
 
     // Writes newText (followed by the bytes from the first NUL on) over the
-    // page, in this order: backup (when asked; create-exclusive, time and
-    // permission bits kept, flushed to disk), read the last-write time,
+    // page, in this order: backup (when asked; copied under a hidden name,
+    // time and permission bits kept, flushed to disk, then given its ".bak"
+    // name without replacing anything), read the last-write time,
     // truncate + write, restore the last-write time, close.
     // Returns false when the page must count as Failed (error reported):
     // a backup that could not be made (nothing written), or a failed write
     // (the old bytes are put back). With context.dryRun nothing is written
-    // and the result is true.
+    // and the result is true. With context.prepared the page is handed over
+    // to it (descriptor, old and new bytes) and nothing is written.
     bool Commit(std::string_view newText, bool backup, bool keepFileTime);
 
     void Close();

@@ -1,0 +1,55 @@
+#pragma once
+// The file operations a crash-safe commit is made of: new files written
+// beside a page, names given without replacing anything, and flushes that a
+// caller issues for a whole group of files at once. Every function returns 0
+// or an errno value.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Creates path, which must not exist (EEXIST otherwise), open for reading
+// and writing, owner-only until SetFileMode.
+int CreateNewFile(const std::string& path, int& fd);
+
+// Opens an existing file for reading only.
+int OpenForReading(const std::string& path, int& fd);
+
+// Writes bytes at offset.
+int WriteAt(int fd, std::uint64_t offset, std::string_view bytes);
+
+// Appends bytes at the end of the file.
+int AppendAll(int fd, std::string_view bytes);
+
+// Puts the permission bits of mode on the file.
+int SetFileMode(int fd, unsigned mode);
+
+// Returns once the file's data, and what is needed to read it back, is on disk.
+int FlushFile(int fd);
+// Returns once everything written to the file system that holds the open
+// file fd is on disk: data, sizes and names, of every file there. One call
+// does for a group what a flush per file would, at the cost of one.
+int FlushFileSystem(int fd);
+// The same for the file system that holds folder.
+int FlushFileSystemAt(const std::string& folder);
+// The file system that holds the open file fd (a number equal for files on
+// one file system).
+int FileSystemOf(int fd, std::uint64_t& fileSystem);
+// Makes the names created, renamed or removed in folder durable.
+int FlushFolder(const std::string& folder);
+
+// Gives from the name to; fails with EEXIST and changes nothing when to exists.
+int RenameNoReplace(const std::string& from, const std::string& to);
+int RemoveFile(const std::string& path);
+// Creates folder and its missing parents (owner-only for the new ones).
+int MakeFolders(const std::string& folder);
+
+// Takes an exclusive lock on an open file without waiting: EWOULDBLOCK when
+// another open of it holds one. The lock goes with the descriptor.
+int TryLockFile(int fd);
+
+// Closes and reports what close reported.
+int CloseFile(int& fd);
+
+}  // namespace platform
