@@ -9,6 +9,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/page_commit.h"
+#include "core/run_journal.h"
 #include "core/support_files.h"
 #include "core/support_folders.h"
 #include "engine/engine.h"
@@ -40,13 +42,19 @@ private:
     PageOutcome* current_ = nullptr;
 };
 
+// Converts a page; a run that writes only prepares it (prepared not null):
+// the page is written later with its group.
 void ConvertOne(const std::string& path, const RunSettings& settings, engine::EngineContext context,
-                ErrorCollector& errors, PageOutcome& outcome)
+                ErrorCollector& errors, PageOutcome& outcome, engine::PreparedPage* prepared)
 {
     outcome = PageOutcome{};
     errors.SetPage(&outcome);
     context.errors = &errors;
-    outcome.result = engine::ConvertPage(path, settings.options, outcome.supportFolder, context);
+    if (prepared)
+        outcome.result =
+            engine::PreparePage(path, settings.options, outcome.supportFolder, context, *prepared);
+    else
+        outcome.result = engine::ConvertPage(path, settings.options, outcome.supportFolder, context);
     errors.SetPage(nullptr);
     // The engine gives its callers no other code; should one appear, the
     // page is a failure, listed with the others.
@@ -113,14 +121,20 @@ constexpr unsigned long long MemoryFor(std::uint64_t size)
 // worker sleeps at most before it looks again by itself.
 constexpr auto kWaitingInterval = std::chrono::milliseconds(20);
 
-// How far workers may run ahead of the face. A page converted ahead of a
-// stop is written all the same, so a run that writes stays close behind; a
-// dry run writes nothing and may run further ahead, which lets the face and
-// the workers hand pages over in larger batches.
+// A group of pages written together shares its flushes: at most this many
+// pages, or this many bytes (old and new) held for it.
+constexpr std::size_t kGroupPages = 128;
+constexpr std::size_t kGroupBytes = 16u << 20;
+
+// How far workers may run ahead of the face. Pages are written by the face,
+// in groups, so a page converted ahead of a stop is simply dropped; running
+// a group ahead lets the next group be ready when the face comes back from
+// a flush. The memory budget bounds what the pages ahead hold.
 std::size_t WindowFor(const RunSettings& settings, int jobs)
 {
     const std::size_t close = 4 * static_cast<std::size_t>(jobs);
-    return settings.dryRun ? std::max<std::size_t>(close, 64) : close;
+    return settings.dryRun ? std::max<std::size_t>(close, 64)
+                           : std::max(close, kGroupPages + kGroupPages / 2);
 }
 
 enum PageState : char { kPending, kWorking, kDone, kDelivered, kNotStarted };
@@ -129,19 +143,21 @@ enum PageState : char { kPending, kWorking, kDone, kDelivered, kNotStarted };
 // is known (the engine asks before reading it).
 class MemoryBudget {
 public:
-    // Waits until need fits beside the others (or the page would be alone);
-    // held is what the caller holds already. Returns what it holds now.
-    unsigned long long Take(unsigned long long held, unsigned long long need)
+    // Waits until need fits beside the others (or the page would be alone,
+    // or is the one the face waits for: pages held for a group must not keep
+    // it out); held is what the caller holds already. Returns what it holds now.
+    template <typename IsNext>
+    unsigned long long Take(unsigned long long held, unsigned long long need, IsNext&& isNext)
     {
         if (need <= held) return held;
         unsigned long long current = inUse_.load();
-        while (Fits(current, held, need))
+        while (Fits(current, held, need) || isNext())
             if (inUse_.compare_exchange_weak(current, current - held + need)) return need;
         std::unique_lock<std::mutex> lock(mutex_);
         waiters_.fetch_add(1);
         for (;;) {
             current = inUse_.load();
-            if (Fits(current, held, need)) {
+            if (Fits(current, held, need) || isNext()) {
                 if (inUse_.compare_exchange_strong(current, current - held + need)) break;
                 continue;
             }
@@ -175,17 +191,30 @@ private:
 // One worker's page: its file errors and its share of the memory.
 class WorkerPage final : public engine::PageAdmission {
 public:
-    explicit WorkerPage(MemoryBudget& budget) : budget_(budget) {}
-    void Admit(std::uint64_t size) override { held_ = budget_.Take(held_, MemoryFor(size)); }
-    void Finished()
+    WorkerPage(MemoryBudget& budget, const std::atomic<std::size_t>& delivered)
+        : budget_(budget), delivered_(delivered)
     {
-        budget_.Give(held_);
+    }
+    void Start(std::size_t index) { index_ = index; }
+    void Admit(std::uint64_t size) override
+    {
+        held_ = budget_.Take(held_, MemoryFor(size), [this] { return delivered_.load() == index_; });
+    }
+    // Gives back all but keep (what the page holds until it is written);
+    // returns what is kept.
+    unsigned long long Finished(unsigned long long keep)
+    {
+        keep = std::min(keep, held_);
+        budget_.Give(held_ - keep);
         held_ = 0;
+        return keep;
     }
     ErrorCollector errors;
 
 private:
     MemoryBudget& budget_;
+    const std::atomic<std::size_t>& delivered_;
+    std::size_t index_ = 0;
     unsigned long long held_ = 0;
 };
 
@@ -199,13 +228,16 @@ private:
 class AheadPool {
 public:
     AheadPool(const PageList& pages, const RunSettings& settings, int jobs,
-              std::vector<PageOutcome>& outcomes)
+              std::vector<PageOutcome>& outcomes, const std::vector<PagePlan>& plans,
+              std::vector<engine::PreparedPage>& prepared)
         : pages_(pages),
           settings_(settings),
           window_(WindowFor(settings, jobs)),
           outcomes_(outcomes),
-          plans_(PlanPages(pages)),
-          state_(pages.size())
+          plans_(plans),
+          prepared_(prepared),
+          state_(pages.size()),
+          charged_(pages.size(), 0)
     {
         context_.codePage = settings.codePage;
         context_.dryRun = settings.dryRun;
@@ -244,6 +276,16 @@ public:
             }
         }
         awaitedLast_.store(std::string::npos);
+    }
+
+    // Whether page i is converted, without waiting.
+    bool IsDone(std::size_t i) const { return state_[i].load() == kDone; }
+
+    // Page i was written: the memory its bytes held is free.
+    void Written(std::size_t i)
+    {
+        budget_.Give(charged_[i]);
+        charged_[i] = 0;
     }
 
     // The face has handed page i on: later pages may move up.
@@ -297,7 +339,7 @@ private:
     void Work()
     {
         MemoryBudget& budget = budget_;
-        WorkerPage page(budget);
+        WorkerPage page(budget, delivered_);
         engine::EngineContext context = context_;
         context.admission = &page;
         for (;;) {
@@ -315,8 +357,13 @@ private:
                 return;
             }
             state_[i].store(kWorking);
-            ConvertOne(pages_.Path(i), settings_, context, page.errors, outcomes_[i]);
-            page.Finished();
+            page.Start(i);
+            engine::PreparedPage* prepared = prepared_.empty() ? nullptr : &prepared_[i];
+            ConvertOne(pages_.Path(i), settings_, context, page.errors, outcomes_[i], prepared);
+            charged_[i] = page.Finished(
+                prepared && prepared->Held()
+                    ? static_cast<unsigned long long>(prepared->oldBytes.size() + prepared->newBytes.size())
+                    : 0);
             state_[i].store(kDone);
             const std::size_t last = awaitedLast_.load();
             if (last != std::string::npos && i <= last && i >= awaitedFirst_.load() &&
@@ -331,7 +378,8 @@ private:
     const RunSettings& settings_;
     const std::size_t window_;  // pages a worker may be ahead of the face
     std::vector<PageOutcome>& outcomes_;
-    const std::vector<PagePlan> plans_;
+    const std::vector<PagePlan>& plans_;
+    std::vector<engine::PreparedPage>& prepared_;  // empty for a dry run
     engine::EngineContext context_;
     MemoryBudget budget_;
 
@@ -339,6 +387,7 @@ private:
     // reads who waits, the waiter stores that it waits and then reads the
     // state, so one of them always sees the other.
     std::vector<std::atomic<char>> state_;
+    std::vector<unsigned long long> charged_;   // memory a converted page holds until it is written
     std::atomic<std::size_t> awaitedFirst_{0};  // the pages the face waits for
     std::atomic<std::size_t> awaitedLast_{std::string::npos};
     std::atomic<std::size_t> delivered_{0};
@@ -357,7 +406,8 @@ private:
 int DefaultJobs(const RunSettings& settings)
 {
     const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return (settings.options.backup && !settings.dryRun) ? 32 : processors;
+    (void)settings;
+    return processors;
 }
 
 std::vector<std::size_t> ConversionReport::EntriesWithResult(int mask) const
@@ -379,12 +429,55 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
 
     const int jobs = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(settings.jobs > 0 ? settings.jobs : DefaultJobs(settings)), count));
+    const bool writes = !settings.dryRun;
+
+    // A run that writes keeps a journal from its first write to its end; no
+    // page is touched without one.
+    RunJournal journal;
+    std::unique_ptr<GroupCommitter> committer;
+    const std::string journalFolder = writes ? JournalFolder(settings.journalFolder) : std::string();
+    if (writes) {
+        const int rc =
+            journalFolder.empty() ? ENOENT : journal.Create(journalFolder, settings.options.backup != 0);
+        if (rc != 0) {
+            report.journalError = rc;
+            report.journalFolder = journalFolder;
+            report.stopped = true;
+            return report;
+        }
+        report.runId = journal.Id();
+        committer = std::make_unique<GroupCommitter>(journal, settings.options);
+    }
+
     engine::EngineContext context;
     context.codePage = settings.codePage;
     context.dryRun = settings.dryRun;
     ErrorCollector errors;  // for pages converted on this thread
     SupportFolderCollector folders;
+    std::vector<engine::PreparedPage> prepared(writes ? count : 0);
+    // Names of one file wait for each other; a dry run on this thread needs no plan.
+    const std::vector<PagePlan> plans =
+        (writes || jobs > 1) ? PlanPages(pages) : std::vector<PagePlan>(count);
 
+    std::unique_ptr<AheadPool> pool;
+    if (jobs > 1) pool = std::make_unique<AheadPool>(pages, settings, jobs, report.outcomes, plans, prepared);
+
+    auto convertHere = [&](std::size_t i) {
+        ConvertOne(pages.Path(i), settings, context, errors, report.outcomes[i],
+                   writes ? &prepared[i] : nullptr);
+    };
+    // Writes the prepared pages among indexes as one group.
+    auto commit = [&](const std::vector<std::size_t>& indexes) {
+        if (!committer) return;
+        std::vector<GroupPage> group;
+        for (std::size_t k : indexes)
+            if (prepared[k].Held()) group.push_back({&prepared[k], &report.outcomes[k], {}});
+        if (!group.empty()) committer->Commit(group);
+        for (std::size_t k : indexes) {
+            prepared[k] = engine::PreparedPage{};
+            if (pool) pool->Written(k);
+        }
+    };
     // The page is final: the face hears of it, it is counted and its folder collected.
     auto finish = [&](std::size_t i) {
         const PageOutcome& outcome = report.outcomes[i];
@@ -396,41 +489,66 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
     auto reportErrors = [&](std::size_t i) {
         for (const FileError& error : report.outcomes[i].errors) observer.FileErrorReported(i, error);
     };
-
-    std::unique_ptr<AheadPool> pool;
-    if (jobs > 1) pool = std::make_unique<AheadPool>(pages, settings, jobs, report.outcomes);
-
-    std::size_t i = 0;
-    for (; i < count; ++i) {
-        if (observer.StopRequested()) {
-            report.stopped = true;
-            break;
-        }
+    auto deliver = [&](std::size_t i) {
         observer.PageStarted(i);
-        if (pool)
-            pool->WaitFor(i, [&] { observer.Waiting(); });
-        else
-            ConvertOne(pages.Path(i), settings, context, errors, report.outcomes[i]);
         reportErrors(i);
         while (report.outcomes[i].result == ConvertResult::Failed &&
                observer.PageFailed(i, report.outcomes[i]) == PageDecision::Retry) {
             observer.PageStarted(i);
-            ConvertOne(pages.Path(i), settings, context, errors, report.outcomes[i]);
+            convertHere(i);
+            commit({i});
             reportErrors(i);
         }
         finish(i);
         if (pool) pool->Delivered(i);
+    };
+
+    std::size_t i = 0;
+    std::size_t converted = 0;
+    std::vector<std::size_t> group;
+    // Groups start small and grow: the first pages are reported at once,
+    // and a stop early in the run comes soon.
+    std::size_t groupLimit = 1;
+    while (i < count) {
+        if (observer.StopRequested()) {
+            report.stopped = true;
+            break;
+        }
+        // A group: the next page, and after it the pages that are ready
+        // (converted ahead, or converted here without a stop in between).
+        group.clear();
+        std::size_t held = 0;
+        std::size_t j = i;
+        for (; j < count && group.size() < groupLimit && held < kGroupBytes; ++j) {
+            if (j > i) {
+                // A later name of a file in this group waits until the group is written.
+                const std::size_t before = plans[j].sameFileBefore;
+                if (before != std::string::npos && before >= i) break;
+                if (pool ? !pool->IsDone(j) : (!writes || observer.StopRequested())) break;
+            }
+            if (pool)
+                pool->WaitFor(j, [&] { observer.Waiting(); });
+            else
+                convertHere(j);
+            group.push_back(j);
+            if (writes) held += prepared[j].oldBytes.size() + prepared[j].newBytes.size();
+        }
+        commit(group);
+        for (std::size_t k : group) deliver(k);
+        groupLimit = std::min(2 * groupLimit, kGroupPages);
+        i = j;
     }
 
-    if (pool) {
-        // Pages converted ahead of a stop are on disk: they are reported too.
-        const std::vector<char> state = pool->Stop();
-        for (; i < count; ++i) {
-            if (state[i] != kDone) continue;
-            observer.PageStarted(i);
-            reportErrors(i);
-            finish(i);
-        }
+    // Pages converted ahead of a stop were not written: they go unreported,
+    // as pages never reached.
+    if (pool) pool->Stop();
+    prepared.clear();
+    for (std::size_t k = 0; k < count; ++k)
+        if (report.reached[k] && report.outcomes[k].result == ConvertResult::Converted) ++converted;
+    if (committer) {
+        committer->Finish(converted);
+        journal.Close();
+        PruneJournals(journalFolder);
     }
     report.supportFolders = folders.folders();
     return report;

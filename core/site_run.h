@@ -20,10 +20,14 @@ struct RunSettings {
     int codePage = 0;     // 0: from the locale
     bool dryRun = false;  // convert in memory only; copies are planned, not made
     int jobs = 0;         // pages converted at once; 0: the default
+    // Where the run keeps its journal; empty: the user's state folder
+    // (see core/run_journal.h).
+    std::string journalFolder;
 };
 
-// The default number of pages converted at once: with backups most of a
-// page's time is waiting for the disk, and those waits overlap.
+// The default number of pages converted at once: one per processor. Workers
+// only read and convert; the waits for the disk are the run's own, once a
+// group of pages (core/page_commit.h).
 int DefaultJobs(const RunSettings& settings);
 
 struct FileError {
@@ -103,13 +107,20 @@ struct ConversionReport {
     RunTally tally;
     std::vector<std::string> supportFolders;  // normalised, duplicate-free, in order of collection
     bool stopped = false;
+    std::string runId;  // the journal's name, for an undo; empty for a dry run
+    // Set when the journal could not be started: the run then wrote nothing.
+    int journalError = 0;
+    std::string journalFolder;
 
     // Indexes of the reached entries whose result is in mask.
     std::vector<std::size_t> EntriesWithResult(int mask) const;
 };
 
-// Converts every page of the list. Pages already under way when a stop is
-// requested are finished and reported; no page is ever left half written.
+// Converts every page of the list. Pages are written in groups that share
+// their disk flushes (core/page_commit.h), each group before its pages are
+// reported; a stop ends the run between groups, and pages converted ahead of
+// it are dropped unwritten. No page is ever left half written: a run stopped
+// in any way is put right by RecoverUnfinishedRuns (core/recovery.h).
 ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings, RunObserver& observer);
 
 // Copies each source into each folder (folder + file name of the source),

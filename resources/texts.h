@@ -41,6 +41,25 @@ enum class TextId : int {
     FolderColumnHeading = 209,
     InvalidFilter = 210,
     BackupNote = 240,  // %1 backup path
+    // Recovery of a stopped run and undo of a finished one.
+    RecoveredPages = 300,        // %1 number of pages
+    RecoveryFailed = 301,        // %1 page, %2 reason, %3 copy of its old bytes
+    RecoveryFailedNoCopy = 302,  // %1 page
+    UndoRunButton = 303,
+    ConfirmUndoRun = 304,
+    UndoneOutcome = 305,      // %1 number of pages
+    UndoPageChanged = 306,    // %1 page
+    UndoBackupMissing = 307,  // %1 page, %2 backup
+    UndoBackupChanged = 308,  // %1 page, %2 backup
+    UndoWriteFailed = 309,    // %1 page, %2 reason
+    UndoNoBackups = 310,
+    UndoNoRun = 311,
+    UndoNotFinished = 312,    // %1 run
+    UndoAlreadyDone = 313,    // %1 run
+    UndoBusy = 314,           // %1 run
+    JournalUnwritable = 315,  // %1 folder, %2 reason
+    RecoveredPagesHeading = 316,
+    CopyNoLongerOld = 317,  // the reason of RecoveryFailed when the copy was changed
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

@@ -1,0 +1,362 @@
+#include "core/page_commit.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/page_file.h"
+#include "engine/platform/durable_io.h"
+#include "engine/platform/error_text.h"
+#include "engine/platform/page_io.h"
+#include "engine/platform/process.h"
+
+namespace core {
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+int CommitFileOps::CreateNewFile(const std::string& path, int& fd)
+{
+    return platform::CreateNewFile(path, fd);
+}
+
+int CommitFileOps::WriteAll(int fd, std::string_view bytes)
+{
+    bool touched = false;
+    return platform::RewriteAll(fd, bytes, {}, touched);
+}
+
+int CommitFileOps::WriteAt(int fd, std::uint64_t offset, std::string_view bytes)
+{
+    return platform::WriteAt(fd, offset, bytes);
+}
+
+int CommitFileOps::SetFileMode(int fd, unsigned mode)
+{
+    return platform::SetFileMode(fd, mode);
+}
+
+int CommitFileOps::SetLastWriteTime(int fd, std::int64_t seconds, long nanoseconds)
+{
+    return platform::SetLastWriteTime(fd, platform::FileTime{seconds, nanoseconds});
+}
+
+int CommitFileOps::FlushFile(int fd)
+{
+    return platform::FlushFile(fd);
+}
+
+int CommitFileOps::FileSystemOf(int fd, std::uint64_t& fileSystem)
+{
+    return platform::FileSystemOf(fd, fileSystem);
+}
+
+int CommitFileOps::FlushFileSystem(int fd)
+{
+    return platform::FlushFileSystem(fd);
+}
+
+int CommitFileOps::FlushFileSystemAt(const std::string& folder)
+{
+    return platform::FlushFileSystemAt(folder);
+}
+
+int CommitFileOps::FlushFolder(const std::string& folder)
+{
+    return platform::FlushFolder(folder);
+}
+
+int CommitFileOps::RenameNoReplace(const std::string& from, const std::string& to)
+{
+    return platform::RenameNoReplace(from, to);
+}
+
+int CommitFileOps::RemoveFile(const std::string& path)
+{
+    return platform::RemoveFile(path);
+}
+
+int CommitFileOps::AppendAll(int fd, std::string_view bytes)
+{
+    return platform::AppendAll(fd, bytes);
+}
+
+int CommitFileOps::CloseFile(int& fd)
+{
+    return platform::CloseFile(fd);
+}
+
+CommitFileOps& SystemFileOps()
+{
+    static CommitFileOps ops;
+    return ops;
+}
+
+GroupCommitter::GroupCommitter(RunJournal& journal, const engine::ConvertOptions& options, CommitFileOps& ops)
+    : journal_(journal), options_(options), ops_(ops), currentFolder_(platform::AbsolutePath("."))
+{
+    if (currentFolder_.ends_with("/.")) currentFolder_.resize(currentFolder_.size() - 1);
+}
+
+std::string GroupCommitter::Absolute(const std::string& path) const
+{
+    if (path.empty() || path[0] == '/' || currentFolder_.empty() || currentFolder_[0] != '/') return path;
+    std::string_view rest = path;
+    while (rest.starts_with("./")) rest.remove_prefix(2);
+    return currentFolder_ + std::string(rest);
+}
+
+std::string GroupCommitter::NewCopyName(const std::string& page)
+{
+    return engine::TemporaryNameBeside(page, journal_.Id() + "-" + std::to_string(copyCount_++));
+}
+
+void GroupCommitter::Fail(GroupPage& page, int error, const std::string& path)
+{
+    page.outcome->result = engine::ConvertResult::Failed;
+    page.outcome->errors.push_back({platform::ErrorKindFor(error), path, {}});
+}
+
+bool GroupCommitter::PutOldBytesBack(GroupPage& page)
+{
+    engine::PreparedPage& p = *page.page;
+    if (ops_.WriteAll(p.fd, p.oldBytes) != 0) return false;
+    ops_.SetLastWriteTime(p.fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    return ops_.FlushFile(p.fd) == 0;
+}
+
+int GroupCommitter::FlushTogether(const std::vector<int>& fds)
+{
+    std::vector<std::uint64_t> done;
+    int error = 0;
+    for (int fd : fds) {
+        std::uint64_t fileSystem = 0;
+        int rc = ops_.FileSystemOf(fd, fileSystem);
+        if (rc == 0) {
+            if (std::find(done.begin(), done.end(), fileSystem) != done.end()) continue;
+            done.push_back(fileSystem);
+            rc = ops_.FlushFileSystem(fd);
+        }
+        if (rc != 0 && error == 0) error = rc;
+    }
+    for (const auto& [fileSystem, folder] : unflushedFileSystems_) {
+        if (std::find(done.begin(), done.end(), fileSystem) != done.end()) continue;
+        if (int rc = ops_.FlushFileSystemAt(folder); rc != 0 && error == 0) error = rc;
+    }
+    if (error == 0) unflushedFileSystems_.clear();
+    return error;
+}
+
+void GroupCommitter::SettleWritten()
+{
+    for (const std::string& copy : copiesToRemove_) ops_.RemoveFile(copy);
+    copiesToRemove_.clear();
+    for (const std::string& page : pagesToNoteDone_) journal_.AddDone(page, {});
+    pagesToNoteDone_.clear();
+}
+
+int GroupCommitter::GiveBackupName(const std::string& copy, const std::string& page, std::string& backupPath)
+{
+    // The usual case: "<page>.bak" is free, and the rename, which never
+    // replaces, is the test.
+    backupPath = page + ".bak";
+    int rc = ops_.RenameNoReplace(copy, backupPath);
+    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+        backupPath = engine::MakeUniquePath(page + ".bak");
+        rc = ops_.RenameNoReplace(copy, backupPath);
+    }
+    if (rc != 0) backupPath.clear();
+    return rc;
+}
+
+int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::string& backupPath)
+{
+    const std::string temporary = NewCopyName(p.path);
+    int fd = -1;
+    int rc = ops_.CreateNewFile(temporary, fd);
+    if (rc != 0) return rc;
+    rc = ops_.WriteAll(fd, p.oldBytes);
+    if (rc == 0) rc = ops_.SetFileMode(fd, p.copyMode);
+    if (rc == 0) rc = ops_.SetLastWriteTime(fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    if (rc == 0) rc = ops_.FlushFile(fd);
+    if (const int closed = ops_.CloseFile(fd); rc == 0) rc = closed;
+    if (rc == 0) rc = GiveBackupName(temporary, p.path, backupPath);
+    if (rc != 0) ops_.RemoveFile(temporary);
+    return rc;
+}
+
+void GroupCommitter::Commit(std::vector<GroupPage>& group)
+{
+    if (group.empty()) return;
+    struct Work {
+        std::string journalPath;  // the page's name in the journal
+        std::string copy;         // the file holding the copy of its old bytes
+        std::uint64_t copyOffset = 0;
+        int copyFd = -1;      // its own copy's descriptor (with backups)
+        bool copied = false;  // the copy is on disk and recorded
+        bool ok = true;
+        bool damaged = false;  // neither old nor new bytes could be left in the page
+    };
+    std::vector<Work> work(group.size());
+    auto copyErrorPath = [&](const GroupPage& page) {
+        // The user knows the copy by the name it would have had.
+        return options_.backup ? page.page->path + ".bak" : page.page->path;
+    };
+
+    // 1. The old bytes of each page under a hidden name beside it: with
+    // backups one file per page, which becomes the page's ".bak"; without,
+    // one file for the group (removing a file costs a journal commit on many
+    // file systems: once a group, not once a page).
+    std::string groupCopy;
+    int groupFd = -1;
+    int groupError = 0;
+    if (!options_.backup) {
+        groupCopy = NewCopyName(group.front().page->path);
+        groupError = ops_.CreateNewFile(groupCopy, groupFd);
+    }
+    std::uint64_t offset = 0;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        engine::PreparedPage& p = *group[k].page;
+        Work& w = work[k];
+        int rc = 0;
+        if (options_.backup) {
+            w.copy = NewCopyName(p.path);
+            rc = ops_.CreateNewFile(w.copy, w.copyFd);
+            const bool created = rc == 0;
+            if (rc == 0) rc = ops_.WriteAll(w.copyFd, p.oldBytes);
+            if (rc == 0) rc = ops_.SetFileMode(w.copyFd, p.copyMode);
+            if (rc == 0) rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+            if (rc != 0) {
+                ops_.CloseFile(w.copyFd);
+                if (created) ops_.RemoveFile(w.copy);
+            }
+        } else {
+            w.copy = groupCopy;
+            w.copyOffset = offset;
+            rc = groupError ? groupError : ops_.WriteAt(groupFd, offset, p.oldBytes);
+            offset += p.oldBytes.size();
+        }
+        if (rc != 0) {
+            Fail(group[k], rc, copyErrorPath(group[k]));
+            w.ok = false;
+            continue;
+        }
+        w.journalPath = Absolute(p.path);
+        journal_.AddCopy(w.journalPath, Summarize(p.oldBytes), Summarize(p.newBytes), Absolute(w.copy),
+                         w.copyOffset, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    }
+
+    // 2. One flush: the copies, their names and the journal naming them are
+    // on disk before any page of the group changes.
+    std::vector<int> flushed;
+    for (std::size_t k = 0; k < group.size(); ++k)
+        if (work[k].ok) flushed.push_back(options_.backup ? work[k].copyFd : groupFd);
+    groupError = 0;
+    if (!flushed.empty()) {
+        flushed.push_back(journal_.Fd());
+        groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
+        if (groupError == 0) groupError = FlushTogether(flushed);
+        // The pages of the group before are on disk now: their copies may go.
+        if (groupError == 0) SettleWritten();
+    }
+    if (const int closed = ops_.CloseFile(groupFd); groupError == 0) groupError = closed;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        Work& w = work[k];
+        if (!w.ok) continue;
+        const int closed = ops_.CloseFile(w.copyFd);
+        // Without a durable copy and record no page may change: it stays untouched.
+        if (const int rc = groupError ? groupError : closed; rc != 0) {
+            if (options_.backup) ops_.RemoveFile(w.copy);
+            journal_.AddFailed(w.journalPath);
+            Fail(group[k], rc, rc == groupError ? journal_.File() : copyErrorPath(group[k]));
+            w.ok = false;
+            continue;
+        }
+        w.copied = true;
+    }
+
+    // 3. The pages rewritten in place, their time put back.
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        Work& w = work[k];
+        if (!w.ok) continue;
+        engine::PreparedPage& p = *group[k].page;
+        int rc = ops_.WriteAll(p.fd, p.newBytes);
+        if (rc == 0 && options_.keepFileTime)
+            rc = ops_.SetLastWriteTime(p.fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+        if (rc != 0) {
+            w.ok = false;
+            w.damaged = !PutOldBytesBack(group[k]);
+            Fail(group[k], rc, p.path);
+            continue;
+        }
+        std::uint64_t fileSystem = 0;
+        if (ops_.FileSystemOf(p.fd, fileSystem) == 0)
+            unflushedFileSystems_.emplace(fileSystem, FolderOf(p.path));
+    }
+
+    // 4. Each copy becomes the backup, or waits for the next flush to go.
+    bool groupCopyNeeded = false;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        Work& w = work[k];
+        GroupPage& page = group[k];
+        engine::PreparedPage& p = *page.page;
+        if (w.copied) {
+            int rc = 0;
+            if (options_.backup && (w.ok || w.damaged))
+                rc = GiveBackupName(w.copy, p.path, page.backupPath);
+            else if (w.damaged)
+                rc = SaveBackupFromMemory(p, page.backupPath);
+            if (options_.backup && (rc != 0 || !(w.ok || w.damaged))) ops_.RemoveFile(w.copy);
+            if (rc != 0) page.outcome->errors.push_back({platform::ErrorKindFor(rc), p.path + ".bak", {}});
+            if (w.damaged) {
+                // The page is neither old nor new: the message names where its old bytes are.
+                for (FileError& error : page.outcome->errors)
+                    if (error.path == p.path) error.backupPath = page.backupPath;
+                journal_.AddFailed(w.journalPath);
+            } else if (!w.ok) {
+                journal_.AddFailed(w.journalPath);  // the old bytes are back
+            } else if (options_.backup) {
+                journal_.AddDone(w.journalPath,
+                                 page.backupPath.empty() ? std::string() : Absolute(page.backupPath));
+            } else {
+                pagesToNoteDone_.push_back(w.journalPath);
+                groupCopyNeeded = true;
+            }
+        }
+        p.Release();
+    }
+    if (!groupCopy.empty()) {
+        if (groupCopyNeeded)
+            copiesToRemove_.push_back(groupCopy);
+        else
+            ops_.RemoveFile(groupCopy);
+    }
+    // Durable with the next flush; until then a recovery finds each page by its bytes.
+    ops_.AppendAll(journal_.Fd(), journal_.TakePending());
+}
+
+int GroupCommitter::Finish(std::size_t converted)
+{
+    // The last pages on disk, then their copies gone and those names on disk,
+    // then the end of the run.
+    int rc = FlushTogether({journal_.Fd()});
+    std::vector<std::string> folders;
+    for (const std::string& copy : copiesToRemove_) folders.push_back(FolderOf(copy));
+    if (rc == 0) SettleWritten();
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders)
+        if (int error = ops_.FlushFolder(folder); error != 0 && rc == 0) rc = error;
+    journal_.AddEnd(converted);
+    if (int error = ops_.AppendAll(journal_.Fd(), journal_.TakePending()); error != 0 && rc == 0) rc = error;
+    if (int error = ops_.FlushFile(journal_.Fd()); error != 0 && rc == 0) rc = error;
+    return rc;
+}
+
+}  // namespace core

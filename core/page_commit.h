@@ -1,0 +1,105 @@
+#pragma once
+// Writing converted pages so that a crash or a power loss at any instant
+// leaves every page with its old or its new bytes, or with a complete,
+// recorded copy of its old bytes. Pages are written in groups that share
+// one flush:
+//   1. the old bytes of every page of the group are written to a hidden
+//      copy beside the page (with backups one file per page, without one
+//      file for the whole group), and the journal names the copies;
+//   2. one flush: the copies, their names and the journal are on disk (and
+//      with them the pages the group before wrote);
+//   3. the pages are rewritten in place (same file, time kept);
+//   4. with backups each copy becomes the page's ".bak" (a rename that never
+//      replaces anything: the copy is kept, so it may go before the page's
+//      new bytes are on disk); without backups the group's copy is removed
+//      after the next flush, once the pages' new bytes are on disk.
+// A flush is one flush of each file system involved, not one per file: on
+// ext4 and others each file's flush waits for a journal commit of its own,
+// about a millisecond a page, where one flush of the file system takes a
+// whole group at once. Finish flushes what the last group wrote.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run_journal.h"
+#include "core/site_run.h"
+#include "engine/engine.h"
+
+namespace core {
+
+// The file operations of a group commit. The run uses the system's; a test
+// may watch them go by.
+class CommitFileOps {
+public:
+    virtual ~CommitFileOps() = default;
+    virtual int CreateNewFile(const std::string& path, int& fd);
+    virtual int WriteAll(int fd, std::string_view bytes);  // from offset 0, cut there
+    virtual int WriteAt(int fd, std::uint64_t offset, std::string_view bytes);
+    virtual int SetFileMode(int fd, unsigned mode);
+    virtual int SetLastWriteTime(int fd, std::int64_t seconds, long nanoseconds);
+    virtual int FlushFile(int fd);
+    virtual int FileSystemOf(int fd, std::uint64_t& fileSystem);
+    virtual int FlushFileSystem(int fd);
+    virtual int FlushFileSystemAt(const std::string& folder);
+    virtual int FlushFolder(const std::string& folder);
+    virtual int RenameNoReplace(const std::string& from, const std::string& to);
+    virtual int RemoveFile(const std::string& path);
+    virtual int AppendAll(int fd, std::string_view bytes);
+    virtual int CloseFile(int& fd);
+};
+
+// The system's operations.
+CommitFileOps& SystemFileOps();
+
+// One page of a group: prepared by the engine, its outcome filled in.
+struct GroupPage {
+    engine::PreparedPage* page = nullptr;
+    PageOutcome* outcome = nullptr;  // result Converted on entry; Failed (with errors) when the write fails
+    std::string backupPath;          // the ".bak" made, when one was
+};
+
+class GroupCommitter {
+public:
+    // The journal is written and flushed with the groups.
+    GroupCommitter(RunJournal& journal, const engine::ConvertOptions& options,
+                   CommitFileOps& ops = SystemFileOps());
+
+    // Writes the pages of one group as described above and releases them
+    // (closed, mode put back).
+    void Commit(std::vector<GroupPage>& group);
+
+    // Flushes what the last group wrote, removes its copies, makes their
+    // names durable and ends the journal with its end record.
+    int Finish(std::size_t converted);
+
+private:
+    void Fail(GroupPage& page, int error, const std::string& path);
+    bool PutOldBytesBack(GroupPage& page);
+    // One flush of every file system holding one of fds or written since the
+    // last flush.
+    int FlushTogether(const std::vector<int>& fds);
+    // After a flush: the copies of pages now on disk go.
+    void SettleWritten();
+    int GiveBackupName(const std::string& copy, const std::string& page, std::string& backupPath);
+    int SaveBackupFromMemory(const engine::PreparedPage& page, std::string& backupPath);
+    std::string Absolute(const std::string& path) const;
+    std::string NewCopyName(const std::string& page);
+
+    RunJournal& journal_;
+    engine::ConvertOptions options_;
+    CommitFileOps& ops_;
+    // The journal is read from anywhere: its names do not depend on the
+    // current folder (taken once; it does not change during a run).
+    std::string currentFolder_;  // ends with "/"
+    unsigned long long copyCount_ = 0;
+
+    // Written since the last flush: a folder on each file system touched,
+    // the copies to remove and the pages to note done once that flush is made.
+    std::map<std::uint64_t, std::string> unflushedFileSystems_;
+    std::vector<std::string> copiesToRemove_;
+    std::vector<std::string> pagesToNoteDone_;
+};
+
+}  // namespace core

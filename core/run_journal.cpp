@@ -1,0 +1,409 @@
+#include "core/run_journal.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/dir_enum.h"
+#include "engine/platform/durable_io.h"
+#include "engine/platform/page_io.h"
+#include "engine/platform/process.h"
+
+namespace core {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kJournalSuffix = ".jsonl";
+
+std::string HashText(std::uint64_t hash)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+json SummaryJson(const ByteSummary& summary)
+{
+    return json{{"size", summary.size}, {"xxh3", HashText(summary.hash)}};
+}
+
+ByteSummary SummaryFrom(const json& value)
+{
+    ByteSummary summary;
+    if (!value.is_object()) return summary;
+    summary.size = value.value("size", std::uint64_t{0});
+    summary.hash = std::strtoull(value.value("xxh3", std::string("0")).c_str(), nullptr, 16);
+    return summary;
+}
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// "20250131-235959-123-4567": UTC time to the millisecond and the process,
+// so that names sort by time and two programs never pick the same one.
+std::string NewRunId(int attempt)
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{floor<milliseconds>(now - day)};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d-%03d-%ld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()),
+                  platform::ProcessId());
+    std::string id = text;
+    if (attempt > 0) id += "-" + std::to_string(attempt);
+    return id;
+}
+
+}  // namespace
+
+int ReadFileBytes(const std::string& file, std::string& bytes)
+{
+    int fd = -1;
+    if (int rc = platform::OpenForReading(file, fd)) return rc;
+    std::uint64_t size = 0;
+    int rc = platform::PageSize(fd, size);
+    if (rc == 0) rc = platform::ReadAll(fd, bytes, size);
+    platform::ClosePage(fd);
+    return rc;
+}
+
+namespace {
+
+JournalPage& PageFor(JournalRun& run, std::vector<std::pair<std::string, std::size_t>>& index,
+                     const std::string& path)
+{
+    // Records of one page are few and usually close together: look back a little first.
+    for (std::size_t k = index.size(); k-- > 0 && index.size() - k <= 512;)
+        if (index[k].first == path) return run.pages[index[k].second];
+    for (const auto& [name, at] : index)
+        if (name == path) return run.pages[at];
+    index.emplace_back(path, run.pages.size());
+    run.pages.emplace_back().path = path;
+    return run.pages.back();
+}
+
+}  // namespace
+
+ByteSummary Summarize(std::string_view bytes)
+{
+    return {bytes.size(), XXH3_64bits(bytes.data(), bytes.size())};
+}
+
+std::string EscapePath(std::string_view path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(path.size());
+    for (unsigned char c : path) {
+        if (c >= 0x20 && c < 0x7F && c != '%') {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.push_back('%');
+            text.push_back(kHex[c >> 4]);
+            text.push_back(kHex[c & 15]);
+        }
+    }
+    return text;
+}
+
+std::string UnescapePath(std::string_view text)
+{
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string path;
+    path.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(text[i]);
+        }
+    }
+    return path;
+}
+
+std::string JournalFolder(const std::string& folder)
+{
+    if (!folder.empty()) return folder;
+    const std::string state = platform::UserStateFolder();
+    return state.empty() ? std::string() : state + "/html-convertor";
+}
+
+std::size_t JournalRun::DoneCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(pages.begin(), pages.end(), [](const JournalPage& p) { return p.done; }));
+}
+
+std::size_t JournalRun::UndoneCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(pages.begin(), pages.end(), [](const JournalPage& p) { return p.undone; }));
+}
+
+bool ReadJournal(const std::string& file, JournalRun& run)
+{
+    run = JournalRun{};
+    std::string bytes;
+    if (ReadFileBytes(file, bytes) != 0) return false;
+    run.file = file;
+    const std::size_t slash = file.find_last_of('/');
+    run.id = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (run.id.size() > 6 && run.id.ends_with(kJournalSuffix)) run.id.resize(run.id.size() - 6);
+
+    std::vector<std::pair<std::string, std::size_t>> index;
+    bool first = true;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) break;  // the last line was cut short
+        const json record = json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+        at = end + 1;
+        if (!record.is_object()) break;
+        const std::string type = record.value("type", std::string());
+        if (first) {
+            if (type != "run") return false;
+            run.startTime = record.value("time", std::int64_t{0});
+            run.backup = record.value("backup", false);
+            first = false;
+            continue;
+        }
+        if (type == "end") {
+            run.state = RunState::Finished;
+        } else if (type == "recovered") {
+            run.state = RunState::Recovered;
+        } else if (type == "undo-begin") {
+            run.undoStarted = true;
+            run.undoFinished = false;
+        } else if (type == "undo-end") {
+            run.undoFinished = true;
+        } else if (record.contains("page") && record["page"].is_string()) {
+            JournalPage& page = PageFor(run, index, UnescapePath(record["page"].get<std::string>()));
+            if (type == "copy") {
+                page.oldBytes = SummaryFrom(record.value("old", json()));
+                page.newBytes = SummaryFrom(record.value("new", json()));
+                page.copy = UnescapePath(record.value("copy", std::string()));
+                page.copyOffset = record.value("at", std::uint64_t{0});
+                const json time = record.value("time", json::array());
+                if (time.is_array() && time.size() == 2) {
+                    page.lastWriteSeconds = time[0].get<std::int64_t>();
+                    page.lastWriteNanoseconds = time[1].get<long>();
+                }
+            } else if (type == "done") {
+                page.done = true;
+                if (record.contains("bak") && record["bak"].is_string())
+                    page.backup = UnescapePath(record["bak"].get<std::string>());
+            } else if (type == "failed") {
+                page.failed = true;
+            } else if (type == "undoing") {
+                page.undoing = true;
+            } else if (type == "undone") {
+                page.undone = true;
+            }
+        }
+    }
+    return !first;
+}
+
+bool JournalNeedsRecovery(const std::string& file)
+{
+    std::string bytes;
+    if (ReadFileBytes(file, bytes) != 0) return false;
+    // The last complete line; a line cut short by a crash means the run stopped there.
+    if (bytes.empty()) return false;
+    if (bytes.back() != '\n') return true;
+    const std::size_t start = bytes.find_last_of('\n', bytes.size() - 2);
+    const json record =
+        json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
+                    bytes.end() - 1, nullptr, false);
+    if (!record.is_object()) return true;
+    const std::string type = record.value("type", std::string());
+    return type != "end" && type != "recovered" && type != "undo-end";
+}
+
+std::vector<std::string> ListJournals(const std::string& folder)
+{
+    std::vector<std::string> files;
+    platform::DirectoryListing listing;
+    if (!listing.Read(folder)) return files;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const platform::DirectoryEntry entry = listing[i];
+        if (entry.kind != platform::EntryKind::RegularFile || !entry.name.ends_with(kJournalSuffix)) continue;
+        files.push_back(folder + "/" + std::string(entry.name));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+RunJournal::~RunJournal()
+{
+    Close();
+}
+
+int RunJournal::Create(const std::string& folder, bool backup)
+{
+    Close();
+    if (folder.empty()) return ENOENT;
+    if (int rc = platform::MakeFolders(folder)) return rc;
+    int rc = EEXIST;
+    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+        id_ = NewRunId(attempt);
+        file_ = folder + "/" + id_ + kJournalSuffix;
+        rc = platform::CreateNewFile(file_, fd_);
+    }
+    if (rc != 0) return rc;
+    platform::SetFileMode(fd_, 0600);
+    platform::TryLockFile(fd_);  // a new name: nobody else can hold it
+    AddLine(json{{"type", "run"},
+                 {"id", id_},
+                 {"time", NowSeconds()},
+                 {"backup", backup},
+                 {"pid", platform::ProcessId()}}
+                .dump());
+    if ((rc = Write()) || (rc = Flush()) || (rc = platform::FlushFolder(folder))) {
+        Close();
+        platform::RemoveFile(file_);
+        return rc;
+    }
+    return 0;
+}
+
+int RunJournal::OpenExisting(const std::string& file)
+{
+    Close();
+    int fd = -1;
+    if (int rc = platform::OpenPageLocked(file, true, fd)) return rc;
+    fd_ = fd;
+    file_ = file;
+    const std::size_t slash = file.find_last_of('/');
+    id_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (id_.ends_with(kJournalSuffix)) id_.resize(id_.size() - 6);
+    return 0;
+}
+
+void RunJournal::AddLine(std::string line)
+{
+    pending_ += line;
+    pending_ += '\n';
+}
+
+void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
+                         const std::string& copy, std::uint64_t copyOffset, std::int64_t lastWriteSeconds,
+                         long lastWriteNanoseconds)
+{
+    AddLine(json{{"type", "copy"},
+                 {"page", EscapePath(page)},
+                 {"old", SummaryJson(oldBytes)},
+                 {"new", SummaryJson(newBytes)},
+                 {"copy", EscapePath(copy)},
+                 {"at", copyOffset},
+                 {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}}
+                .dump());
+}
+
+void RunJournal::AddDone(const std::string& page, const std::string& backup)
+{
+    AddLine(json{{"type", "done"},
+                 {"page", EscapePath(page)},
+                 {"bak", backup.empty() ? json(nullptr) : json(EscapePath(backup))}}
+                .dump());
+}
+
+void RunJournal::AddFailed(const std::string& page)
+{
+    AddLine(json{{"type", "failed"}, {"page", EscapePath(page)}}.dump());
+}
+
+void RunJournal::AddEnd(std::size_t converted)
+{
+    AddLine(json{{"type", "end"}, {"time", NowSeconds()}, {"converted", converted}}.dump());
+}
+
+void RunJournal::AddRecovered(std::size_t restored, std::size_t left)
+{
+    AddLine(
+        json{{"type", "recovered"}, {"time", NowSeconds()}, {"restored", restored}, {"left", left}}.dump());
+}
+
+void RunJournal::AddUndoBegin()
+{
+    AddLine(json{{"type", "undo-begin"}, {"time", NowSeconds()}}.dump());
+}
+
+void RunJournal::AddUndoing(const std::string& page)
+{
+    AddLine(json{{"type", "undoing"}, {"page", EscapePath(page)}}.dump());
+}
+
+void RunJournal::AddUndone(const std::string& page)
+{
+    AddLine(json{{"type", "undone"}, {"page", EscapePath(page)}}.dump());
+}
+
+void RunJournal::AddUndoEnd(std::size_t undone, std::size_t left)
+{
+    AddLine(json{{"type", "undo-end"}, {"time", NowSeconds()}, {"undone", undone}, {"left", left}}.dump());
+}
+
+std::string RunJournal::TakePending()
+{
+    std::string taken;
+    taken.swap(pending_);
+    return taken;
+}
+
+int RunJournal::Write()
+{
+    if (fd_ < 0) return EBADF;
+    if (pending_.empty()) return 0;
+    const int rc = platform::AppendAll(fd_, pending_);
+    if (rc == 0) pending_.clear();
+    return rc;
+}
+
+int RunJournal::Flush()
+{
+    return fd_ < 0 ? EBADF : platform::FlushFile(fd_);
+}
+
+void RunJournal::Close()
+{
+    platform::CloseFile(fd_);
+}
+
+void PruneJournals(const std::string& folder, std::size_t keep)
+{
+    std::vector<std::string> files = ListJournals(folder);
+    if (files.size() <= keep) return;
+    files.resize(files.size() - keep);
+    for (const std::string& file : files) {
+        // A journal a running program holds is not ours to remove, nor one
+        // whose run stopped in the middle and still waits for its recovery.
+        int fd = -1;
+        if (platform::OpenPageLocked(file, true, fd) != 0) continue;
+        if (!JournalNeedsRecovery(file)) platform::RemoveFile(file);
+        platform::ClosePage(fd);
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,141 @@
+#pragma once
+// The run journal: one small file per run, one JSON object a line, in the
+// user's state folder. It names every page a run is about to write, with
+// the size and hash of its old and its new bytes and the copy of its old
+// bytes, so that a run stopped at any instant can be put right afterwards
+// (recovery) and a finished run can be taken back (undo).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// How many journals are kept; older ones go when a run ends.
+inline constexpr std::size_t kJournalsKept = 20;
+
+// Size and hash of some bytes: enough to tell a page's old bytes, its new
+// bytes and anything else apart.
+struct ByteSummary {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const ByteSummary&) const = default;
+};
+ByteSummary Summarize(std::string_view bytes);
+
+// Paths are bytes and JSON is text: bytes outside printable ASCII, and "%",
+// become "%XX". Unescape gives the bytes back.
+std::string EscapePath(std::string_view path);
+std::string UnescapePath(std::string_view text);
+
+// Reads a whole file; errno-style result.
+int ReadFileBytes(const std::string& file, std::string& bytes);
+
+// The folder of the journals: folder when given, else
+// <user state folder>/html-convertor; empty when none can be named.
+std::string JournalFolder(const std::string& folder = {});
+
+// One page as the journal knows it, all its records taken together.
+struct JournalPage {
+    std::string path;
+    ByteSummary oldBytes;
+    ByteSummary newBytes;
+    std::string copy;                   // the file holding a copy of the old bytes, under its temporary name
+    std::uint64_t copyOffset = 0;       // where in it they start (a group's copies may share one file)
+    std::string backup;                 // the ".bak" it became; empty when none
+    std::int64_t lastWriteSeconds = 0;  // the page's last-write time before the run
+    long lastWriteNanoseconds = 0;
+    bool done = false;     // the new bytes were on disk and the copy settled
+    bool failed = false;   // the write failed and the old bytes were put back
+    bool undoing = false;  // an undo was about to write it
+    bool undone = false;   // an undo put the old bytes back
+};
+
+enum class RunState {
+    Running,    // no end record: still under way, or stopped in the middle
+    Finished,   // ended normally
+    Recovered,  // stopped in the middle and put right by a recovery
+};
+
+struct JournalRun {
+    std::string id;              // the journal's name without ".jsonl"
+    std::string file;            // the journal itself
+    std::int64_t startTime = 0;  // seconds since 1970
+    bool backup = false;
+    RunState state = RunState::Running;
+    bool undoStarted = false;
+    bool undoFinished = false;
+    std::vector<JournalPage> pages;  // in the order of their first record
+
+    std::size_t DoneCount() const;
+    std::size_t UndoneCount() const;
+};
+
+// Reads a journal; false when it cannot be read or does not start with a
+// run record. A line cut short by a crash ends the reading there.
+bool ReadJournal(const std::string& file, JournalRun& run);
+
+// Whether the journal's run still waits for a recovery: its last record is
+// no end of the run, of a recovery or of an undo. Reads only the last
+// record, so that looking through many large journals at each start costs
+// little.
+bool JournalNeedsRecovery(const std::string& file);
+
+// The journals of folder, oldest first (by name, which begins with the time).
+std::vector<std::string> ListJournals(const std::string& folder);
+
+// A journal being written. Records are collected and written by Write;
+// Flush makes the written ones durable. Not thread-safe: the run writes it
+// from one thread.
+class RunJournal {
+public:
+    RunJournal() = default;
+    ~RunJournal();
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    // Creates a new journal in folder (made when missing), locked for as long
+    // as this object holds it, and writes its run record. errno-style result.
+    int Create(const std::string& folder, bool backup);
+    // Opens an existing journal to add records to, if no running program
+    // holds it (EWOULDBLOCK then).
+    int OpenExisting(const std::string& file);
+
+    void AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
+                 const std::string& copy, std::uint64_t copyOffset, std::int64_t lastWriteSeconds,
+                 long lastWriteNanoseconds);
+    void AddDone(const std::string& page, const std::string& backup);
+    void AddFailed(const std::string& page);
+    void AddEnd(std::size_t converted);
+    void AddRecovered(std::size_t restored, std::size_t left);
+    void AddUndoBegin();
+    void AddUndoing(const std::string& page);
+    void AddUndone(const std::string& page);
+    void AddUndoEnd(std::size_t undone, std::size_t left);
+
+    // The records collected since the last call, for the caller to write
+    // (Write does it itself).
+    std::string TakePending();
+    int Write();
+    int Flush();
+    void Close();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const std::string& Id() const { return id_; }
+    const std::string& File() const { return file_; }
+
+private:
+    void AddLine(std::string line);
+
+    int fd_ = -1;
+    std::string id_;
+    std::string file_;
+    std::string pending_;
+};
+
+// Removes all but the newest `keep` journals of folder that no running
+// program holds.
+void PruneJournals(const std::string& folder, std::size_t keep = kJournalsKept);
+
+}  // namespace core
