@@ -118,6 +118,16 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
                        "Pages converted at the same time (default: 32 with backups, else one per "
                        "processor; 1: one after the other).")
             ->type_name("N");
+    auto* recover = addFlag("--recover",
+                            "Only put back pages that a stopped run left half done, then exit (1 when a page "
+                            "could not be put back).");
+    std::string undoRun;
+    auto* undo = app.add_option("--undo", undoRun,
+                                "Take back the last finished run (or the run RUN, see --list-runs): pages it "
+                                "converted get their backups' bytes back, and the backups go.")
+                     ->type_name("[RUN]")
+                     ->expected(0, 1);
+    auto* listRuns = addFlag("--list-runs", "List the runs kept in the journal folder and exit.");
     app.add_option("PATH", paths, "A page file, or a folder whose matching files are converted.");
     // As before: a repeated option takes its last value.
     for (CLI::Option* option : {filterOption, codePageOption, jobsOption})
@@ -139,6 +149,23 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         return ParseStatus::UsageError;
     }
 
+    const int modes = (recover->count() > 0) + (undo->count() > 0) + (listRuns->count() > 0);
+    if (modes > 1) {
+        PrintUsageError("--recover, --undo and --list-runs go alone");
+        return ParseStatus::UsageError;
+    }
+    if (modes == 1) {
+        if (!paths.empty()) {
+            PrintUsageError("--recover, --undo and --list-runs take no PATH");
+            return ParseStatus::UsageError;
+        }
+        options.mode = recover->count() > 0 ? BatchMode::Recover
+                       : undo->count() > 0  ? BatchMode::Undo
+                                            : BatchMode::ListRuns;
+        options.undoRun = undoRun;
+        options.json = json->count() > 0;
+        return ParseStatus::Run;
+    }
     if (paths.empty()) {
         PrintUsageError("no PATH given");
         return ParseStatus::UsageError;

@@ -8,7 +8,17 @@
 
 namespace cli {
 
+// What the command is asked to do.
+enum class BatchMode {
+    Convert,   // convert the pages of PATH...
+    Recover,   // only put right what stopped runs left, then exit
+    Undo,      // take back a finished run
+    ListRuns,  // list the runs that have a journal
+};
+
 struct BatchOptions {
+    BatchMode mode = BatchMode::Convert;
+    std::string undoRun;             // --undo RUN; empty: the last finished run
     std::vector<std::string> paths;  // pages and folders, as given (raw bytes)
     core::ExtensionSet extensions;   // empty: every file of a folder
     bool recursive = true;

@@ -1,8 +1,11 @@
 #include "cli/batch_report.h"
 
+#include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "core/support_files.h"
+#include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
 #include "resources/texts.h"
 
@@ -25,6 +28,74 @@ using texts::TextId;
 std::string PathText(const std::string& path)
 {
     return platform::DisplayPath(path);
+}
+
+nlohmann::json RecoveredJson(const core::RecoveryReport& recovery)
+{
+    nlohmann::json restored = nlohmann::json::array();
+    for (const std::string& path : recovery.restored) restored.push_back(PathText(path));
+    return restored;
+}
+
+nlohmann::json UnrecoveredJson(const core::RecoveryReport& recovery)
+{
+    using nlohmann::json;
+    json failed = json::array();
+    for (const core::UnrecoveredPage& page : recovery.failed)
+        failed.push_back(
+            {{"path", PathText(page.path)},
+             {"copy", page.copy.empty() ? json(nullptr) : json(PathText(page.copy))},
+             {"error", page.error ? json(platform::SystemErrorText(page.error)) : json(nullptr)}});
+    return failed;
+}
+
+std::string FailureReason(int error)
+{
+    // A copy that no longer holds the page's old bytes is no system error.
+    return error ? platform::SystemErrorText(error) : std::string(texts::Text(TextId::CopyNoLongerOld));
+}
+
+std::string UndoLeftText(const core::UndoReport::Left& left)
+{
+    switch (left.reason) {
+        case core::UndoReport::Reason::PageChanged:
+            return texts::Format(TextId::UndoPageChanged, left.path);
+        case core::UndoReport::Reason::BackupMissing:
+            return texts::Format(TextId::UndoBackupMissing, left.path, left.backup);
+        case core::UndoReport::Reason::BackupChanged:
+            return texts::Format(TextId::UndoBackupChanged, left.path, left.backup);
+        case core::UndoReport::Reason::WriteFailed:
+            break;
+    }
+    return texts::Format(TextId::UndoWriteFailed, left.path, platform::SystemErrorText(left.error));
+}
+
+const char* StateName(core::RunState state)
+{
+    switch (state) {
+        case core::RunState::Finished:
+            return "finished";
+        case core::RunState::Recovered:
+            return "recovered";
+        case core::RunState::Running:
+            break;
+    }
+    return "running";
+}
+
+std::string TimeText(std::int64_t seconds)
+{
+    using namespace std::chrono;
+    const sys_seconds at{std::chrono::seconds(seconds)};
+    const auto day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<std::chrono::seconds> time{at - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
 }
 
 void AppendCount(std::string& out, const char* label, int value)
@@ -137,12 +208,123 @@ std::string JsonReport(const BatchReport& report, bool dryRun)
     json unreadable = json::array();
     for (const std::string& folder : report.unreadableFolders) unreadable.push_back(PathText(folder));
     const json root{
-        {"files", std::move(files)},         {"tally", tally},   {"supportFolders", std::move(folders)},
-        {"copies", std::move(copies)},       {"dryRun", dryRun}, {"unreadableFolders", std::move(unreadable)},
+        {"files", std::move(files)},
+        {"tally", tally},
+        {"supportFolders", std::move(folders)},
+        {"copies", std::move(copies)},
+        {"dryRun", dryRun},
+        {"unreadableFolders", std::move(unreadable)},
         {"interrupted", report.interrupted},
+        {"recovered", RecoveredJson(report.recovery)},
+        {"unrecovered", UnrecoveredJson(report.recovery)},
     };
     // A system text that is no UTF-8 must not break the report.
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string RecoveryText(const core::RecoveryReport& recovery)
+{
+    std::string out;
+    if (!recovery.restored.empty()) {
+        out += texts::Format(TextId::RecoveredPages, recovery.restored.size());
+        out += '\n';
+        for (const std::string& path : recovery.restored) out += path + '\n';
+    }
+    for (const core::UnrecoveredPage& page : recovery.failed) {
+        out += page.copy.empty()
+                   ? texts::Format(TextId::RecoveryFailedNoCopy, page.path)
+                   : texts::Format(TextId::RecoveryFailed, page.path, FailureReason(page.error), page.copy);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string RecoveryJson(const core::RecoveryReport& recovery)
+{
+    const nlohmann::json root{{"recovered", RecoveredJson(recovery)},
+                              {"unrecovered", UnrecoveredJson(recovery)}};
+    return root.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string UndoText(const core::UndoReport& undo)
+{
+    using Status = core::UndoReport::Status;
+    std::string out;
+    switch (undo.status) {
+        case Status::Done:
+            out = texts::Format(TextId::UndoneOutcome, undo.undone.size()) + "\n";
+            for (const std::string& path : undo.undone) out += path + '\n';
+            for (const core::UndoReport::Left& left : undo.left) out += UndoLeftText(left) + '\n';
+            return out;
+        case Status::NoRun:
+            return std::string(texts::Text(TextId::UndoNoRun)) + "\n";
+        case Status::NoBackups:
+            return std::string(texts::Text(TextId::UndoNoBackups)) + "\n";
+        case Status::NotFinished:
+            return texts::Format(TextId::UndoNotFinished, undo.runId) + "\n";
+        case Status::AlreadyUndone:
+            return texts::Format(TextId::UndoAlreadyDone, undo.runId) + "\n";
+        case Status::Busy:
+            return texts::Format(TextId::UndoBusy, undo.runId) + "\n";
+        case Status::JournalError:
+            break;
+    }
+    return texts::Format("html-convertor-cli: cannot write the journal of run %1: %2", undo.runId,
+                         platform::SystemErrorText(undo.error)) +
+           "\n";
+}
+
+std::string UndoJson(const core::UndoReport& undo)
+{
+    using nlohmann::json;
+    using Status = core::UndoReport::Status;
+    static const char* const kStatus[] = {"done",          "noRun", "noBackups",   "notFinished",
+                                          "alreadyUndone", "busy",  "journalError"};
+    static const char* const kReason[] = {"pageChanged", "backupMissing", "backupChanged", "writeFailed"};
+    json undone = json::array();
+    for (const std::string& path : undo.undone) undone.push_back(PathText(path));
+    json left = json::array();
+    for (const core::UndoReport::Left& page : undo.left)
+        left.push_back({{"path", PathText(page.path)},
+                        {"backup", PathText(page.backup)},
+                        {"reason", kReason[static_cast<int>(page.reason)]},
+                        {"message", UndoLeftText(page)}});
+    const json root{{"run", undo.runId.empty() ? json(nullptr) : json(undo.runId)},
+                    {"status", kStatus[static_cast<int>(undo.status)]},
+                    {"message", undo.status == Status::Done ? json(nullptr) : json(UndoText(undo))},
+                    {"undone", std::move(undone)},
+                    {"left", std::move(left)}};
+    return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string RunListText(const std::vector<core::RunSummary>& runs)
+{
+    std::string out;
+    for (const core::RunSummary& run : runs) {
+        out += texts::Format("%1\t%2\t%3\t%4 pages, %5 converted%6\t%7\n", run.id, TimeText(run.startTime),
+                             StateName(run.state), run.pages, run.converted,
+                             run.backup ? ", backups" : ", no backups",
+                             run.canUndo        ? "can be undone"
+                             : run.undoFinished ? "undone"
+                                                : "cannot be undone");
+    }
+    return out;
+}
+
+std::string RunListJson(const std::vector<core::RunSummary>& runs)
+{
+    using nlohmann::json;
+    json list = json::array();
+    for (const core::RunSummary& run : runs)
+        list.push_back({{"run", run.id},
+                        {"time", run.startTime},
+                        {"state", StateName(run.state)},
+                        {"backup", run.backup},
+                        {"pages", run.pages},
+                        {"converted", run.converted},
+                        {"undone", run.undone},
+                        {"canUndo", run.canUndo}});
+    return list.dump(4) + "\n";
 }
 
 }  // namespace cli

@@ -23,4 +23,19 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
 // The whole report as one JSON object (UTF-8, ends with a line break).
 std::string JsonReport(const BatchReport& report, bool dryRun);
 
+// What a recovery put back and what it could not, one line each; empty when
+// it found nothing to do.
+std::string RecoveryText(const core::RecoveryReport& recovery);
+// {"recovered": [...], "unrecovered": [...]} for --recover --json.
+std::string RecoveryJson(const core::RecoveryReport& recovery);
+
+// The outcome of --undo, as lines or as one JSON object.
+std::string UndoText(const core::UndoReport& undo);
+std::string UndoJson(const core::UndoReport& undo);
+
+// The runs of --list-runs: one line each (id, start time, state, pages,
+// whether it can be undone), or a JSON array.
+std::string RunListText(const std::vector<core::RunSummary>& runs);
+std::string RunListJson(const std::vector<core::RunSummary>& runs);
+
 }  // namespace cli

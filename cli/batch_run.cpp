@@ -64,7 +64,7 @@ bool BatchReport::HasFailures() const
     for (const CopyOutcome& copy : copies) {
         if (copy.state == CopyState::Failed) return true;
     }
-    return !unreadableFolders.empty();
+    return !unreadableFolders.empty() || !recovery.Ok() || journalError != 0;
 }
 
 core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
@@ -112,6 +112,8 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     const core::ConversionReport run = core::ConvertPages(pages, settings, runObserver);
     report.tally = run.tally;
     report.supportFolders = run.supportFolders;
+    report.journalError = run.journalError;
+    report.journalFolder = run.journalFolder;
     if (run.stopped || (observer.stopRequested && observer.stopRequested())) {
         report.interrupted = true;
         return report;

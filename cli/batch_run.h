@@ -7,6 +7,7 @@
 
 #include "cli/batch_options.h"
 #include "core/page_list.h"
+#include "core/recovery.h"
 #include "core/run_tally.h"
 #include "core/site_run.h"
 #include "engine/convert_types.h"
@@ -39,11 +40,15 @@ struct BatchReport {
     std::vector<CopyOutcome> copies;
     std::vector<std::string> unreadableFolders;  // folders named on the command line that could not be read
     bool interrupted = false;                    // stopped before the last page; nothing was copied
+    core::RecoveryReport recovery;               // what the recovery before the run put back
+    int journalError = 0;                        // the run journal could not be started: nothing was written
+    std::string journalFolder;
 
     const std::string& Path(const PageOutcome& page) const { return list.Path(page.entry); }
 
-    // The command failed: a page Failed, a copy failed or a named folder
-    // could not be read (a read-only page skipped by choice is no failure).
+    // The command failed: a page Failed, a copy failed, a named folder
+    // could not be read, a page could not be recovered or the journal could
+    // not be written (a read-only page skipped by choice is no failure).
     bool HasFailures() const;
 };
 

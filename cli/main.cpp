@@ -11,6 +11,8 @@
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
+#include "core/recovery.h"
+#include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "resources/texts.h"
 
@@ -110,6 +112,44 @@ int main(int argc, char** argv)
             break;
     }
 
+    switch (options.mode) {
+        case cli::BatchMode::Convert:
+            break;
+        case cli::BatchMode::Recover: {
+            const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+            WriteStdout(options.json ? cli::RecoveryJson(recovery) : cli::RecoveryText(recovery));
+            return recovery.Ok() ? kExitOk : kExitFailures;
+        }
+        case cli::BatchMode::Undo: {
+            // A stopped run is put right first: its pages are no one's to undo.
+            const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+            if (!options.json) WriteStdout(cli::RecoveryText(recovery));
+            const core::UndoReport undo = core::UndoRun(options.undoRun);
+            WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
+            return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk
+                                                                                      : kExitFailures;
+        }
+        case cli::BatchMode::ListRuns: {
+            const std::vector<core::RunSummary> runs = core::ListRuns();
+            WriteStdout(options.json ? cli::RunListJson(runs) : cli::RunListText(runs));
+            return kExitOk;
+        }
+    }
+
+    // Whatever an earlier run left half done is put right before this run
+    // touches anything (a dry run writes nothing, so it leaves that alone).
+    core::RecoveryReport recovery;
+    if (!options.dryRun) {
+        recovery = core::RecoverUnfinishedRuns();
+        if (!options.json) {
+            const std::string text = cli::RecoveryText(recovery);
+            if (!text.empty()) {
+                WriteStdout(text + "\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+
     InstallStopHandlers();
     ProgressLine progress;
     cli::BatchObserver observer;
@@ -140,8 +180,15 @@ int main(int argc, char** argv)
         WriteStderrLine(message);
     };
 
-    const cli::BatchReport report = cli::RunBatch(options, observer);
+    cli::BatchReport report = cli::RunBatch(options, observer);
+    report.recovery = std::move(recovery);
     progress.Clear();
+    if (report.journalError != 0) {
+        WriteStderrLine(texts::Format(texts::TextId::JournalUnwritable, report.journalFolder,
+                                      platform::SystemErrorText(report.journalError)));
+        if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun));
+        return kExitFailures;
+    }
     for (const cli::CopyOutcome& copy : report.copies) {
         if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = copy.source.rfind('/');
