@@ -213,20 +213,28 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
     // backups one file per page, which becomes the page's ".bak"; without,
     // one file for the group (removing a file costs a journal commit on many
     // file systems: once a group, not once a page).
-    std::string groupCopy;
-    int groupFd = -1;
-    int groupError = 0;
-    if (!options_.backup) {
-        groupCopy = NewCopyName(group.front().page->path);
-        groupError = ops_.CreateNewFile(groupCopy, groupFd);
-    }
+    std::string groupCopy = options_.backup ? std::string() : NewCopyName(group.front().page->path);
+    // The journal names each copy before it is made, so that a copy a stop
+    // leaves half made is known and removed by the recovery.
     std::uint64_t offset = 0;
     for (std::size_t k = 0; k < group.size(); ++k) {
         engine::PreparedPage& p = *group[k].page;
         Work& w = work[k];
-        int rc = 0;
-        if (options_.backup) {
-            w.copy = NewCopyName(p.path);
+        w.copy = options_.backup ? NewCopyName(p.path) : groupCopy;
+        w.copyOffset = offset;
+        if (!options_.backup) offset += p.oldBytes.size();
+        w.journalPath = Absolute(p.path);
+        journal_.AddCopy(w.journalPath, Summarize(p.oldBytes), Summarize(p.newBytes), Absolute(w.copy),
+                         w.copyOffset, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    }
+    int groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
+    int groupFd = -1;
+    if (groupError == 0 && !options_.backup) groupError = ops_.CreateNewFile(groupCopy, groupFd);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        engine::PreparedPage& p = *group[k].page;
+        Work& w = work[k];
+        int rc = groupError;
+        if (rc == 0 && options_.backup) {
             rc = ops_.CreateNewFile(w.copy, w.copyFd);
             const bool created = rc == 0;
             if (rc == 0) rc = ops_.WriteAll(w.copyFd, p.oldBytes);
@@ -236,20 +244,18 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
                 ops_.CloseFile(w.copyFd);
                 if (created) ops_.RemoveFile(w.copy);
             }
-        } else {
-            w.copy = groupCopy;
-            w.copyOffset = offset;
-            rc = groupError ? groupError : ops_.WriteAt(groupFd, offset, p.oldBytes);
-            offset += p.oldBytes.size();
+        } else if (rc == 0) {
+            rc = ops_.WriteAt(groupFd, w.copyOffset, p.oldBytes);
         }
         if (rc != 0) {
-            Fail(group[k], rc, copyErrorPath(group[k]));
+            journal_.AddFailed(w.journalPath);
+            Fail(group[k], rc, rc == groupError ? journal_.File() : copyErrorPath(group[k]));
             w.ok = false;
-            continue;
         }
-        w.journalPath = Absolute(p.path);
-        journal_.AddCopy(w.journalPath, Summarize(p.oldBytes), Summarize(p.newBytes), Absolute(w.copy),
-                         w.copyOffset, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    }
+    if (groupError != 0 && groupFd >= 0) {
+        ops_.CloseFile(groupFd);
+        ops_.RemoveFile(groupCopy);
     }
 
     // 2. One flush: the copies, their names and the journal naming them are

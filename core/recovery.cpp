@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/page_file.h"
+#include "engine/platform/dir_enum.h"
 #include "engine/platform/durable_io.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/page_io.h"
@@ -58,6 +59,36 @@ int WriteInPlace(const std::string& path, std::string_view bytes, const platform
 bool Exists(const std::string& path)
 {
     return platform::PathExists(path);
+}
+
+// Gives a page written by a stopped run the last-write time the run was
+// going to give it back.
+void KeepTime(const JournalPage& page)
+{
+    int fd = -1;
+    if (platform::OpenPageLocked(page.path, true, fd) != 0) return;
+    platform::FileTime time;
+    if (platform::ReadLastWriteTime(fd, time) == 0 &&
+        (time.seconds != page.lastWriteSeconds || time.nanoseconds != page.lastWriteNanoseconds))
+        platform::SetLastWriteTime(fd, {page.lastWriteSeconds, page.lastWriteNanoseconds});
+    platform::ClosePage(fd);
+}
+
+// Removes the copies of run runId in folder that nothing needs any more.
+void RemoveStrayCopies(const std::string& folder, const std::string& runId, const std::set<std::string>& kept)
+{
+    platform::DirectoryListing listing;
+    if (!listing.Read(folder)) return;
+    const std::string mark = "." + runId + "-";
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const platform::DirectoryEntry entry = listing[i];
+        if (entry.kind != platform::EntryKind::RegularFile || !entry.name.starts_with(".") ||
+            !entry.name.ends_with(engine::kTemporarySuffix) ||
+            entry.name.find(mark) == std::string_view::npos)
+            continue;
+        const std::string path = folder + "/" + std::string(entry.name);
+        if (!kept.count(path)) platform::RemoveFile(path);
+    }
 }
 
 // Renames a copy to the page's first free ".bak" name.
@@ -161,7 +192,9 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
         const bool copyThere = !page.copy.empty() && Exists(page.copy);
         if (copyThere) copies.insert(page.copy);
         if (readable && now == page.newBytes) {
-            // Written: with backups its own copy becomes what it was going to be.
+            // Written, perhaps stopped before its time was put back.
+            if (run.keepTime && !page.done) KeepTime(page);
+            // With backups its own copy becomes what it was going to be.
             if (copyThere && run.backup && !page.failed && GiveBackupName(page.copy, page.path) == 0)
                 copies.erase(page.copy);
         } else if (readable && now == page.oldBytes) {
@@ -187,6 +220,9 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
     }
     for (const std::string& copy : copies)
         if (!keptCopies.count(copy)) platform::RemoveFile(copy);
+    // A copy whose record a power loss kept from the disk is still known by
+    // its name, which carries the run's id.
+    for (const std::string& folder : folders) RemoveStrayCopies(folder, run.id, keptCopies);
     for (const std::string& folder : folders) platform::FlushFolder(folder);
     if (undoStopped) journal.AddUndoEnd(run.UndoneCount(), left);
     if (run.state == RunState::Running) journal.AddRecovered(restored, left);

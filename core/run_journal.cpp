@@ -185,6 +185,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
             if (type != "run") return false;
             run.startTime = record.value("time", std::int64_t{0});
             run.backup = record.value("backup", false);
+            run.keepTime = record.value("keepTime", true);
             first = false;
             continue;
         }
@@ -260,7 +261,7 @@ RunJournal::~RunJournal()
     Close();
 }
 
-int RunJournal::Create(const std::string& folder, bool backup)
+int RunJournal::Create(const std::string& folder, bool backup, bool keepTime)
 {
     Close();
     if (folder.empty()) return ENOENT;
@@ -278,6 +279,7 @@ int RunJournal::Create(const std::string& folder, bool backup)
                  {"id", id_},
                  {"time", NowSeconds()},
                  {"backup", backup},
+                 {"keepTime", keepTime},
                  {"pid", platform::ProcessId()}}
                 .dump());
     if ((rc = Write()) || (rc = Flush()) || (rc = platform::FlushFolder(folder))) {

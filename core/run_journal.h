@@ -62,6 +62,7 @@ struct JournalRun {
     std::string file;            // the journal itself
     std::int64_t startTime = 0;  // seconds since 1970
     bool backup = false;
+    bool keepTime = true;  // pages keep their last-write time
     RunState state = RunState::Running;
     bool undoStarted = false;
     bool undoFinished = false;
@@ -96,7 +97,7 @@ public:
 
     // Creates a new journal in folder (made when missing), locked for as long
     // as this object holds it, and writes its run record. errno-style result.
-    int Create(const std::string& folder, bool backup);
+    int Create(const std::string& folder, bool backup, bool keepTime = true);
     // Opens an existing journal to add records to, if no running program
     // holds it (EWOULDBLOCK then).
     int OpenExisting(const std::string& file);

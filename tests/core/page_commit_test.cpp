@@ -1,0 +1,387 @@
+// How a group of pages is written: the order of the file operations (a
+// page changes only after the copy of its old bytes is on disk, a copy goes
+// only after the page's new bytes are on disk), a stop after any one of
+// them followed by a recovery, and failures of single operations.
+#include "core/page_commit.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "core/recovery.h"
+#include "core/run_journal.h"
+#include "engine/page_file.h"
+#include "support/test_files.h"
+
+using testfiles::Exists;
+using testfiles::Fixture;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+bool IsTemporary(const std::string& path)
+{
+    return path.ends_with(engine::kTemporarySuffix);
+}
+
+// Every regular file below folder whose name marks it as a copy under way.
+std::vector<std::string> TemporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+        if (IsTemporary(file.relativePath)) found.push_back(file.relativePath);
+    return found;
+}
+
+// A site of pages that convert, each a little different, prepared by the engine.
+class PreparedSite {
+public:
+    PreparedSite(const std::string& folder, int pages)
+    {
+        for (int i = 0; i < pages; ++i) {
+            const std::string path = folder + "/p" + std::to_string(i) + ".htm";
+            std::string old = Fixture("release5_menu.htm") + "<!-- page " + std::to_string(i) + " -->\n";
+            WriteFile(path, old);
+            testfiles::SetModificationTime(path, 1234567890, 500);
+            paths.push_back(path);
+            oldBytes.push_back(old);
+        }
+    }
+
+    // Prepares every page again (after a stop, the pages are as the disk has them).
+    void Prepare(const engine::ConvertOptions& options)
+    {
+        prepared.clear();
+        prepared.resize(paths.size());
+        outcomes.assign(paths.size(), core::PageOutcome{});
+        newBytes.resize(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::string folder;
+            outcomes[i].result = engine::PreparePage(paths[i], options, folder, {}, prepared[i]);
+            ASSERT_EQ(outcomes[i].result, engine::ConvertResult::Converted) << paths[i];
+            ASSERT_TRUE(prepared[i].Held());
+            newBytes[i] = prepared[i].newBytes;
+        }
+    }
+
+    // Groups of the given sizes, in page order.
+    std::vector<std::vector<core::GroupPage>> Groups(const std::vector<std::size_t>& sizes)
+    {
+        std::vector<std::vector<core::GroupPage>> groups;
+        std::size_t next = 0;
+        for (std::size_t size : sizes) {
+            auto& group = groups.emplace_back();
+            for (std::size_t k = 0; k < size; ++k, ++next)
+                group.push_back({&prepared[next], &outcomes[next], {}});
+        }
+        return groups;
+    }
+
+    std::vector<std::string> paths;
+    std::vector<std::string> oldBytes;
+    std::vector<std::string> newBytes;
+    std::vector<engine::PreparedPage> prepared;
+    std::vector<core::PageOutcome> outcomes;
+};
+
+// Writes down each operation as "<operation> <what>", naming descriptors by
+// the file they belong to, and can stop the commit (an exception, as a kill
+// would) before operation number stopAt, or fail one operation.
+class WatchingOps : public core::CommitFileOps {
+public:
+    struct Stop {};
+
+    std::vector<std::string> log;
+    std::map<int, std::string> names;  // descriptor -> "page p0.htm", "copy ...", "journal"
+    long stopAt = -1;
+    long count = 0;
+    std::string failWhat;  // the first operation whose "<operation> <name>" starts so fails with failError
+    int failError = ENOSPC;
+
+    int CreateNewFile(const std::string& path, int& fd) override
+    {
+        return Run("create", Short(path), [&] {
+            const int rc = core::CommitFileOps::CreateNewFile(path, fd);
+            if (rc == 0) names[fd] = "copy " + Short(path);
+            return rc;
+        });
+    }
+    int WriteAll(int fd, std::string_view bytes) override
+    {
+        return Run(
+            "write", Name(fd), [&] { return core::CommitFileOps::WriteAll(fd, bytes); }, fd, bytes);
+    }
+    int WriteAt(int fd, std::uint64_t offset, std::string_view bytes) override
+    {
+        return Run("write", Name(fd), [&] { return core::CommitFileOps::WriteAt(fd, offset, bytes); });
+    }
+    int SetFileMode(int fd, unsigned mode) override
+    {
+        return Run("mode", Name(fd), [&] { return core::CommitFileOps::SetFileMode(fd, mode); });
+    }
+    int SetLastWriteTime(int fd, std::int64_t s, long ns) override
+    {
+        return Run("time", Name(fd), [&] { return core::CommitFileOps::SetLastWriteTime(fd, s, ns); });
+    }
+    int FlushFile(int fd) override
+    {
+        return Run("flush", Name(fd), [&] { return core::CommitFileOps::FlushFile(fd); });
+    }
+    int FlushFileSystem(int fd) override
+    {
+        return Run("flush-all", Name(fd), [&] { return core::CommitFileOps::FlushFileSystem(fd); });
+    }
+    int FlushFileSystemAt(const std::string& folder) override
+    {
+        return Run("flush-all", "folder", [&] { return core::CommitFileOps::FlushFileSystemAt(folder); });
+    }
+    int FlushFolder(const std::string& folder) override
+    {
+        return Run("flush-folder", "folder", [&] { return core::CommitFileOps::FlushFolder(folder); });
+    }
+    int RenameNoReplace(const std::string& from, const std::string& to) override
+    {
+        return Run("rename", Short(from) + " " + Short(to),
+                   [&] { return core::CommitFileOps::RenameNoReplace(from, to); });
+    }
+    int RemoveFile(const std::string& path) override
+    {
+        return Run("remove", Short(path), [&] { return core::CommitFileOps::RemoveFile(path); });
+    }
+    int AppendAll(int fd, std::string_view bytes) override
+    {
+        if (bytes.empty()) return 0;
+        return Run("append", Name(fd), [&] { return core::CommitFileOps::AppendAll(fd, bytes); });
+    }
+
+private:
+    static std::string Short(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+    std::string Name(int fd) const
+    {
+        auto it = names.find(fd);
+        return it == names.end() ? "?" : it->second;
+    }
+
+    template <typename Operation>
+    int Run(const std::string& operation, const std::string& what, Operation&& op, int fd = -1,
+            std::string_view bytes = {})
+    {
+        if (stopAt >= 0 && count++ == stopAt) {
+            // A stop in the middle of a page's rewrite leaves it torn.
+            if (operation == "write" && Name(fd).starts_with("page") && bytes.size() > 1)
+                core::CommitFileOps::WriteAt(fd, 0, bytes.substr(0, bytes.size() / 2));
+            throw Stop{};
+        }
+        log.push_back(operation + " " + what);
+        if (!failWhat.empty() && log.back().starts_with(failWhat)) {
+            failWhat.clear();
+            return failError;
+        }
+        return op();
+    }
+};
+
+struct Mode {
+    const char* name;
+    bool backup;
+};
+
+class GroupCommitTest : public ::testing::TestWithParam<Mode> {
+protected:
+    engine::ConvertOptions Options() const
+    {
+        engine::ConvertOptions options;
+        options.backup = GetParam().backup ? 1 : 0;
+        return options;
+    }
+
+    void NameDescriptors(WatchingOps& ops, PreparedSite& site, core::RunJournal& journal)
+    {
+        for (std::size_t i = 0; i < site.paths.size(); ++i)
+            ops.names[site.prepared[i].fd] = "page p" + std::to_string(i) + ".htm";
+        ops.names[journal.Fd()] = "journal";
+    }
+
+    TempDir dir;
+    TempDir state;
+};
+
+// The copy of a page's old bytes is on disk (with the journal naming it)
+// before the page's first byte changes; a copy is removed only once the
+// page's new bytes are on disk, and a backup is never removed at all.
+TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfterThePage)
+{
+    PreparedSite site(dir.path(), 5);
+    site.Prepare(Options());
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(state.path(), GetParam().backup), 0);
+    WatchingOps ops;
+    NameDescriptors(ops, site, journal);
+    core::GroupCommitter committer(journal, Options(), ops);
+    for (auto& group : site.Groups({2, 3})) committer.Commit(group);
+    ASSERT_EQ(committer.Finish(5), 0);
+
+    // Positions in the log: the last flush of everything, the journal appends.
+    auto lastBefore = [&](std::size_t end, const std::string& prefix) -> long {
+        for (std::size_t k = end; k-- > 0;)
+            if (ops.log[k].starts_with(prefix)) return static_cast<long>(k);
+        return -1;
+    };
+    for (std::size_t i = 0; i < site.paths.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        const std::string page = "page p" + std::to_string(i) + ".htm";
+        std::size_t firstPageWrite = ops.log.size();
+        for (std::size_t k = 0; k < ops.log.size(); ++k)
+            if (ops.log[k] == "write " + page || ops.log[k] == "time " + page) {
+                firstPageWrite = k;
+                break;
+            }
+        ASSERT_LT(firstPageWrite, ops.log.size());
+        // The journal named its copy, the copy was written, then one flush, then the page.
+        const long copyWrite = lastBefore(firstPageWrite, "write copy");
+        const long append = lastBefore(firstPageWrite, "append journal");
+        const long flush = lastBefore(firstPageWrite, "flush-all");
+        EXPECT_GE(append, 0);
+        EXPECT_GE(copyWrite, 0);
+        EXPECT_LT(append, flush);
+        EXPECT_LT(copyWrite, flush);
+        // What happens to its copy afterwards.
+        const std::string name = "p" + std::to_string(i) + ".htm";
+        for (std::size_t k = firstPageWrite; k < ops.log.size(); ++k) {
+            const std::string& entry = ops.log[k];
+            if (entry.starts_with("remove ") && IsTemporary(entry)) {
+                // Only after a flush that follows the page's last write.
+                std::size_t lastPageWrite = firstPageWrite;
+                for (std::size_t m = 0; m < k; ++m)
+                    if (ops.log[m] == "write " + page) lastPageWrite = m;
+                EXPECT_GT(lastBefore(k, "flush-all"), static_cast<long>(lastPageWrite)) << entry;
+            }
+        }
+    }
+    for (const std::string& entry : ops.log) {
+        if (entry != "flush journal")
+            EXPECT_FALSE(entry.starts_with("flush ")) << "a flush per file: " << entry;
+        if (GetParam().backup) EXPECT_FALSE(entry.starts_with("remove")) << entry;
+    }
+    // Flushes are shared: one per group and the end, whatever the number of pages.
+    EXPECT_EQ(std::count_if(ops.log.begin(), ops.log.end(),
+                            [](const std::string& e) { return e.starts_with("flush-all"); }),
+              3);
+
+    for (std::size_t i = 0; i < site.paths.size(); ++i) {
+        EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted);
+        EXPECT_EQ(ReadFile(site.paths[i]), site.newBytes[i]);
+        EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+        EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup);
+        if (GetParam().backup) EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]);
+    }
+    EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
+}
+
+// A kill after any operation of the commit, then a recovery: every page
+// holds its old or its new bytes, every ".bak" its old bytes (and only a
+// converted page has one), nothing temporary is left.
+TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
+{
+    long operations = 0;
+    {
+        // A full run first, to count the operations.
+        TempDir probeDir, probeState;
+        PreparedSite site(probeDir.path(), 5);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(probeState.path(), GetParam().backup), 0);
+        WatchingOps ops;
+        core::GroupCommitter committer(journal, Options(), ops);
+        for (auto& group : site.Groups({2, 3})) committer.Commit(group);
+        committer.Finish(5);
+        operations = static_cast<long>(ops.log.size());
+    }
+    ASSERT_GT(operations, 20);
+    for (long stopAt = 0; stopAt <= operations; ++stopAt) {
+        SCOPED_TRACE("stopped before operation " + std::to_string(stopAt));
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 5);
+        {
+            site.Prepare(Options());
+            core::RunJournal journal;
+            ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+            WatchingOps ops;
+            NameDescriptors(ops, site, journal);
+            ops.stopAt = stopAt;
+            core::GroupCommitter committer(journal, Options(), ops);
+            try {
+                for (auto& group : site.Groups({2, 3})) committer.Commit(group);
+                committer.Finish(5);
+            } catch (const WatchingOps::Stop&) {
+            }
+            site.prepared.clear();  // the killed process's descriptors and locks go
+        }
+        const core::RecoveryReport report = core::RecoverUnfinishedRuns(state_dir.path());
+        EXPECT_TRUE(report.Ok());
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            const std::string now = ReadFile(site.paths[i]);
+            const bool isNew = now == site.newBytes[i];
+            EXPECT_TRUE(isNew || now == site.oldBytes[i]) << "page " << i << " is torn";
+            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890) << i;
+            if (GetParam().backup && isNew)
+                EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]) << i;
+            if (!isNew || !GetParam().backup) EXPECT_FALSE(Exists(site.paths[i] + ".bak")) << i;
+        }
+        EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
+        // A second recovery finds nothing more to do.
+        const core::RecoveryReport again = core::RecoverUnfinishedRuns(state_dir.path());
+        EXPECT_EQ(again.runs, 0u);
+    }
+}
+
+// A single operation that fails: the pages it concerns fail with the error
+// and keep their old bytes; the others are written; nothing is left behind.
+TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
+{
+    struct Case {
+        const char* name;
+        std::string failWhat;
+        std::vector<bool> failed;  // per page
+    };
+    const Case cases[] = {
+        {"the page's own write", "write page p1.htm", {false, true, false}},
+        {"the flush of the group's copies", "flush-all", {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 3);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+        WatchingOps ops;
+        NameDescriptors(ops, site, journal);
+        ops.failWhat = c.failWhat;
+        ops.failError = EIO;
+        core::GroupCommitter committer(journal, Options(), ops);
+        auto groups = site.Groups({3});
+        committer.Commit(groups[0]);
+        committer.Finish(3);
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            EXPECT_EQ(site.outcomes[i].result == engine::ConvertResult::Failed, c.failed[i]);
+            EXPECT_EQ(site.outcomes[i].errors.empty(), !c.failed[i]);
+            EXPECT_EQ(ReadFile(site.paths[i]), c.failed[i] ? site.oldBytes[i] : site.newBytes[i]);
+            EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup && !c.failed[i]);
+        }
+        EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GroupCommitTest,
+                         ::testing::Values(Mode{"WithBackups", true}, Mode{"WithoutBackups", false}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
