@@ -146,14 +146,15 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
                            bool backupTime) -> std::string {
         UnrecoveredPage failure{page.path, {}, 0};
         for (const Candidate& candidate : candidates) {
-            if (candidate.name.empty()) continue;
+            if (candidate.name.empty() || !Exists(candidate.name)) continue;
+            // A copy that is there stays, whatever it holds, while the page is not put back.
+            if (failure.copy.empty()) failure.copy = candidate.name;
             std::string bytes;
             platform::FileTime copyTime;
             if (!readCopy(candidate.name, candidate.offset, candidate.wholeFile ? 0 : page.oldBytes.size,
                           bytes, copyTime))
                 continue;
             if (candidate.wholeFile) bytes = cachedBytes;
-            if (failure.copy.empty()) failure.copy = candidate.name;
             if (!(Summarize(bytes) == page.oldBytes)) continue;
             failure.copy = candidate.name;
             const platform::FileTime lastWrite =

@@ -1,0 +1,240 @@
+// The batch command killed (SIGKILL) at moments spread over a run, with and
+// without backups, then its recovery: every page holds its old or its new
+// bytes, every ".bak" is a complete copy of its page's old bytes, nothing
+// temporary is left. bench/crash_bench.sh runs the long version. Also the
+// faces of recovery and undo: --recover, "recovered" in the report, --undo
+// and --list-runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/run_journal.h"
+#include "engine/page_file.h"
+#include "support/child_process.h"
+#include "support/test_files.h"
+
+using testfiles::Exists;
+using testfiles::Fixture;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr long long kOldTime = 1234567890;
+
+// A site of pages that convert, in a few folders, each with bytes of its own
+// and some size, so that a run takes long enough to be stopped in its middle.
+struct Site {
+    Site(const std::string& root, int pages) : root(root)
+    {
+        const std::string filler(20000, 'x');
+        for (int i = 0; i < pages; ++i) {
+            const std::string path = root + "/f" + std::to_string(i % 5) + "/p" + std::to_string(i) + ".htm";
+            const std::string bytes =
+                Fixture("release5_menu.htm") + "<!-- " + std::to_string(i) + filler + " -->\n";
+            WriteFile(path, bytes);
+            testfiles::SetModificationTime(path, kOldTime);
+            paths.push_back(path);
+            oldBytes.push_back(bytes);
+        }
+    }
+
+    std::string root;
+    std::vector<std::string> paths;
+    std::vector<std::string> oldBytes;
+};
+
+std::vector<std::string> Leftovers(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+        if (file.relativePath.ends_with(engine::kTemporarySuffix)) found.push_back(file.relativePath);
+    return found;
+}
+
+class CrashRecoveryTest : public ::testing::TestWithParam<bool> {
+protected:
+    std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.path()}; }
+
+    std::vector<std::string> RunArguments(const std::string& root) const
+    {
+        std::vector<std::string> args{"--no-copy-support", root};
+        if (!GetParam()) args.insert(args.begin(), "--no-backup");
+        return args;
+    }
+
+    TempDir state;
+};
+
+TEST_P(CrashRecoveryTest, AKilledRunIsPutRightByTheRecovery)
+{
+    constexpr int kPages = 400;
+    // The new bytes of each page, and how long a whole run takes here and now.
+    std::vector<std::string> newBytes;
+    double runSeconds = 0;
+    {
+        TempDir reference;
+        Site site(reference.path(), kPages);
+        const auto start = std::chrono::steady_clock::now();
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, RunArguments(site.root), Env());
+        runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const std::string& path : site.paths) newBytes.push_back(ReadFile(path));
+        ASSERT_NE(newBytes[0], site.oldBytes[0]);
+    }
+
+    // Kills spread over the run, from its first moments to its very end.
+    const double fractions[] = {0.02, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+    int oldPages = 0;
+    int newPages = 0;
+    for (const double fraction : fractions) {
+        SCOPED_TRACE("killed at " + std::to_string(fraction) + " of the run");
+        TempDir folder;
+        Site site(folder.path(), kPages);
+        childprocess::Child child;
+        ASSERT_TRUE(child.Start(HC_CLI_PATH, RunArguments(site.root), Env()));
+        std::this_thread::sleep_for(std::chrono::duration<double>(fraction * runSeconds));
+        child.Signal(SIGKILL);
+        child.Finish(60000);
+
+        const childprocess::Result recovery = childprocess::Run(HC_CLI_PATH, {"--recover", "--json"}, Env());
+        ASSERT_EQ(recovery.exitCode, 0) << recovery.out << recovery.err;
+        const Json report = Json::parse(recovery.out, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << recovery.out;
+        EXPECT_TRUE(report["unrecovered"].empty());
+
+        for (int i = 0; i < kPages; ++i) {
+            const std::string now = ReadFile(site.paths[i]);
+            const bool isNew = now == newBytes[i];
+            ASSERT_TRUE(isNew || now == site.oldBytes[i])
+                << site.paths[i] << " holds neither its old nor its new bytes";
+            (isNew ? newPages : oldPages)++;
+            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, kOldTime) << site.paths[i];
+            const std::string backup = site.paths[i] + ".bak";
+            if (GetParam() && isNew)
+                EXPECT_EQ(ReadFile(backup), site.oldBytes[i]) << backup << " is not a complete backup";
+            else
+                EXPECT_FALSE(Exists(backup)) << backup;
+        }
+        EXPECT_EQ(Leftovers(site.root), std::vector<std::string>{});
+        for (const std::string& journal : core::ListJournals(state.path() + "/html-convertor"))
+            EXPECT_FALSE(core::JournalNeedsRecovery(journal)) << journal;
+    }
+    // The kills fell inside runs, not only before or after them.
+    EXPECT_GT(oldPages, 0);
+    EXPECT_GT(newPages, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CrashRecoveryTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithBackups" : "WithoutBackups");
+                         });
+
+// A run that stopped with a page half written, made by hand: the journal
+// names the page and the copy of its old bytes.
+class StoppedRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = site / "a.htm";
+        copy = engine::TemporaryNameBeside(page, "stopped-0");
+        WriteFile(page, oldBytes.substr(0, 40) + "torn");
+        WriteFile(copy, oldBytes);
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state / "html-convertor", false), 0);
+        journal.AddCopy(page, core::Summarize(oldBytes), core::Summarize("new bytes"), copy, 0, kOldTime, 0);
+        ASSERT_EQ(journal.Write(), 0);
+    }
+
+    std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.path()}; }
+
+    TempDir site;
+    TempDir state;
+    const std::string oldBytes = Fixture("release5_menu.htm");
+    std::string page;
+    std::string copy;
+};
+
+TEST_F(StoppedRunTest, TheNextRunPutsThePageBackFirstAndReportsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"text", {}},
+        {"json", {"--json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        WriteFile(site / "other.htm", Fixture("plain_page.htm"));
+        std::vector<std::string> args = c.args;
+        args.push_back("--no-copy-support");
+        args.push_back(site / "other.htm");
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, args, Env());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadFile(page), oldBytes);
+        EXPECT_EQ(testfiles::ModificationTime(page).tv_sec, kOldTime);
+        EXPECT_FALSE(Exists(copy));
+        if (c.args.empty()) {
+            EXPECT_NE(run.out.find("已为 1 个页面恢复了原来的内容"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find(page + "\n"), std::string::npos) << run.out;
+        } else {
+            const Json report = Json::parse(run.out, nullptr, false);
+            ASSERT_TRUE(report.is_object()) << run.out;
+            EXPECT_EQ(report["recovered"], Json::array({page}));
+            EXPECT_EQ(report["unrecovered"], Json::array());
+        }
+    }
+}
+
+TEST_F(StoppedRunTest, APageWhoseCopyChangedStaysAsFoundAndTheRecoveryFails)
+{
+    WriteFile(copy, "someone else's bytes");
+    const std::string torn = ReadFile(page);
+    const childprocess::Result run = childprocess::Run(HC_CLI_PATH, {"--recover"}, Env());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("无法恢复 " + page), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(copy), std::string::npos) << run.out;  // named, and kept
+    EXPECT_EQ(ReadFile(page), torn);
+    EXPECT_EQ(ReadFile(copy), "someone else's bytes");
+}
+
+TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path()};
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    testfiles::SetModificationTime(site / "a.htm", kOldTime, 5);
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());
+
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.path()}, env).exitCode, 0);
+    const childprocess::Result listed = childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env);
+    const Json runs = Json::parse(listed.out, nullptr, false);
+    ASSERT_TRUE(runs.is_array() && runs.size() == 1) << listed.out;
+    EXPECT_EQ(runs[0]["converted"], 1);
+    EXPECT_EQ(runs[0]["canUndo"], true);
+
+    const childprocess::Result undo = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("已撤销 1 个页面的转换。"), std::string::npos) << undo.out;
+    EXPECT_EQ(testfiles::Snapshot(site.path()), before);
+
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-backup", "--no-copy-support", site.path()}, env).exitCode,
+              0);
+    const childprocess::Result refused = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.out.find("这次转换没有制作备份文件，无法撤销。"), std::string::npos) << refused.out;
+
+    const childprocess::Result usage = childprocess::Run(HC_CLI_PATH, {"--undo", "--recover"}, env);
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+}  // namespace

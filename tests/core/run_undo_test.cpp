@@ -1,0 +1,176 @@
+// Runs as the user sees them afterwards: listed, taken back by an undo, and
+// the journal that makes both possible.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/recovery.h"
+#include "core/run_journal.h"
+#include "core/site_run.h"
+#include "support/test_files.h"
+
+using testfiles::Exists;
+using testfiles::Fixture;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+using Status = core::UndoReport::Status;
+using Reason = core::UndoReport::Reason;
+
+class RunUndoTest : public ::testing::Test {
+protected:
+    // A small site: pages that convert (one read-only, one in a sub-folder),
+    // one that does not, all with old times.
+    void SetUp() override
+    {
+        Page("a.htm", "release5_menu.htm");
+        Page("sub/b.htm", "release6_menu.htm");
+        Page("c.htm", "plain_page.htm");
+        Page("ro.htm", "release6_menu.htm");
+        ASSERT_EQ(::chmod((site / "ro.htm").c_str(), 0444), 0);
+        testfiles::MakeDirs(site / "menu");
+    }
+
+    void Page(const std::string& name, const std::string& fixture)
+    {
+        WriteFile(site / name, Fixture(fixture));
+        testfiles::SetModificationTime(site / name, 1234567890, 250000000);
+        pages.Add(site / name);
+    }
+
+    core::ConversionReport Run(bool backup)
+    {
+        core::RunSettings settings;
+        settings.options.backup = backup ? 1 : 0;
+        settings.options.skipReadOnly = 0;
+        settings.journalFolder = state.path();
+        core::RunObserver observer;
+        return core::ConvertPages(pages, settings, observer);
+    }
+
+    TempDir site;
+    TempDir state;
+    core::PageList pages;
+};
+
+TEST_F(RunUndoTest, AnUndoGivesBackTheTreeByteForByteWithItsTimesAndNoBackups)
+{
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());
+    const core::ConversionReport run = Run(true);
+    ASSERT_EQ(run.tally.convertedFiles, 3);
+    ASSERT_TRUE(Exists(site / "a.htm.bak"));
+    ASSERT_NE(testfiles::Snapshot(site.path()), before);
+
+    const std::vector<core::RunSummary> runs = core::ListRuns(state.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, run.runId);
+    EXPECT_EQ(runs[0].state, core::RunState::Finished);
+    EXPECT_EQ(runs[0].converted, 3u);
+    EXPECT_TRUE(runs[0].canUndo);
+
+    const core::UndoReport undo = core::UndoRun({}, state.path());
+    EXPECT_EQ(undo.status, Status::Done);
+    EXPECT_EQ(undo.runId, run.runId);
+    EXPECT_EQ(undo.undone.size(), 3u);
+    EXPECT_TRUE(undo.left.empty());
+    EXPECT_EQ(testfiles::Snapshot(site.path()), before);  // bytes, mode and time of every file
+
+    // Once taken back, a run cannot be taken back again.
+    EXPECT_EQ(core::UndoRun(run.runId, state.path()).status, Status::AlreadyUndone);
+    EXPECT_FALSE(core::ListRuns(state.path())[0].canUndo);
+}
+
+TEST_F(RunUndoTest, PagesChangedSinceTheRunOrWithoutTheirBackupAreLeftAloneAndReported)
+{
+    Run(true);
+    const std::string edited = ReadFile(site / "a.htm") + "<!-- edited by hand -->";
+    WriteFile(site / "a.htm", edited);
+    ASSERT_EQ(::unlink((site / "sub/b.htm.bak").c_str()), 0);
+    WriteFile(site / "ro.htm.bak", "not the old page");
+
+    const core::UndoReport undo = core::UndoRun({}, state.path());
+    EXPECT_EQ(undo.status, Status::Done);
+    EXPECT_TRUE(undo.undone.empty());
+    ASSERT_EQ(undo.left.size(), 3u);
+    const std::pair<std::string, Reason> expected[] = {
+        {site / "a.htm", Reason::PageChanged},
+        {site / "sub/b.htm", Reason::BackupMissing},
+        {site / "ro.htm", Reason::BackupChanged},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(undo.left[i].path, expected[i].first);
+        EXPECT_EQ(undo.left[i].reason, expected[i].second) << expected[i].first;
+    }
+    // Nothing was touched.
+    EXPECT_EQ(ReadFile(site / "a.htm"), edited);
+    EXPECT_TRUE(Exists(site / "a.htm.bak"));
+    EXPECT_EQ(ReadFile(site / "ro.htm.bak"), "not the old page");
+}
+
+TEST_F(RunUndoTest, WhichRunsCanBeUndone)
+{
+    // The last finished run is taken when none is named; one without backups cannot be.
+    const core::ConversionReport withBackups = Run(true);
+    Page("d.htm", "release5_menu.htm");
+    const core::ConversionReport withoutBackups = Run(false);
+    ASSERT_NE(withBackups.runId, withoutBackups.runId);
+
+    EXPECT_EQ(core::UndoRun({}, state.path()).status, Status::NoBackups);
+    EXPECT_EQ(core::UndoRun("no-such-run", state.path()).status, Status::NoRun);
+    const core::UndoReport named = core::UndoRun(withBackups.runId, state.path());
+    EXPECT_EQ(named.status, Status::Done);
+    EXPECT_EQ(named.undone.size(), 3u);
+    // The later run's page stays converted: it was not that run's.
+    EXPECT_EQ(ReadFile(site / "d.htm"), Fixture("release5_menu.converted.htm"));
+}
+
+TEST_F(RunUndoTest, OnlyTheNewestJournalsAreKept)
+{
+    for (std::size_t i = 0; i < core::kJournalsKept + 3; ++i) Run(false);
+    const std::vector<std::string> journals = core::ListJournals(state.path());
+    EXPECT_EQ(journals.size(), core::kJournalsKept);
+}
+
+TEST(RunJournal, PathsAreKeptAsBytes)
+{
+    const std::string paths[] = {"/site/a.htm", "/s\xb5\xc4/\xd2\xb3.htm", "/100%/x\ny.htm", ""};
+    for (const std::string& path : paths) {
+        const std::string escaped = core::EscapePath(path);
+        for (unsigned char c : escaped) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << escaped;
+        EXPECT_EQ(core::UnescapePath(escaped), path);
+    }
+}
+
+TEST(RunJournal, ALineCutShortByAStopEndsTheReading)
+{
+    TempDir state;
+    std::string file;
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state.path(), true), 0);
+        journal.AddCopy("/s/a.htm", core::Summarize("old"), core::Summarize("new"), "/s/.a.htm.x.hc-tmp", 0,
+                        5, 6);
+        journal.AddDone("/s/a.htm", "/s/a.htm.bak");
+        journal.AddCopy("/s/b.htm", core::Summarize("old b"), core::Summarize("new b"), "/s/.b", 0, 5, 6);
+        std::string pending = journal.TakePending();
+        pending.resize(pending.size() - 10);  // the last record cut in its middle
+        ASSERT_GE(::lseek(journal.Fd(), 0, SEEK_END), 0);
+        ASSERT_EQ(::write(journal.Fd(), pending.data(), pending.size()),
+                  static_cast<ssize_t>(pending.size()));
+        file = journal.File();
+    }
+    EXPECT_TRUE(core::JournalNeedsRecovery(file));
+    core::JournalRun run;
+    ASSERT_TRUE(core::ReadJournal(file, run));
+    ASSERT_EQ(run.pages.size(), 1u);
+    EXPECT_EQ(run.pages[0].path, "/s/a.htm");
+    EXPECT_EQ(run.pages[0].oldBytes, core::Summarize("old"));
+    EXPECT_EQ(run.pages[0].backup, "/s/a.htm.bak");
+    EXPECT_TRUE(run.pages[0].done);
+    EXPECT_EQ(run.state, core::RunState::Running);
+}
+
+}  // namespace
