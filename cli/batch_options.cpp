@@ -115,8 +115,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     auto* json = addFlag("--json", "Print one JSON report on stdout instead of the text report.");
     auto* jobsOption =
         app.add_option("--jobs", jobs,
-                       "Pages converted at the same time (default: 32 with backups, else one per "
-                       "processor; 1: one after the other).")
+                       "Pages converted at the same time (default: one per processor; 1: one after the "
+                       "other).")
             ->type_name("N");
     auto* recover = addFlag("--recover",
                             "Only put back pages that a stopped run left half done, then exit (1 when a page "

@@ -32,6 +32,11 @@ int CommitFileOps::WriteAll(int fd, std::string_view bytes)
     return platform::RewriteAll(fd, bytes, {}, touched);
 }
 
+int CommitFileOps::RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size)
+{
+    return platform::RewriteFrom(fd, offset, bytes, size);
+}
+
 int CommitFileOps::WriteAt(int fd, std::uint64_t offset, std::string_view bytes)
 {
     return platform::WriteAt(fd, offset, bytes);
@@ -123,10 +128,11 @@ void GroupCommitter::Fail(GroupPage& page, int error, const std::string& path)
     page.outcome->errors.push_back({platform::ErrorKindFor(error), path, {}});
 }
 
-bool GroupCommitter::PutOldBytesBack(GroupPage& page)
+bool GroupCommitter::PutOldBytesBack(GroupPage& page, std::uint64_t from)
 {
     engine::PreparedPage& p = *page.page;
-    if (ops_.WriteAll(p.fd, p.oldBytes) != 0) return false;
+    if (ops_.RewriteFrom(p.fd, from, std::string_view(p.oldBytes).substr(from), p.newBytes.size()) != 0)
+        return false;
     ops_.SetLastWriteTime(p.fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
     return ops_.FlushFile(p.fd) == 0;
 }
@@ -149,14 +155,16 @@ int GroupCommitter::FlushTogether(const std::vector<int>& fds)
         if (std::find(done.begin(), done.end(), fileSystem) != done.end()) continue;
         if (int rc = ops_.FlushFileSystemAt(folder); rc != 0 && error == 0) error = rc;
     }
-    if (error == 0) unflushedFileSystems_.clear();
+    if (error == 0) {
+        unflushedFileSystems_.clear();
+        lastFolder_.clear();
+    }
     return error;
 }
 
 void GroupCommitter::SettleWritten()
 {
-    for (const std::string& copy : copiesToRemove_) ops_.RemoveFile(copy);
-    copiesToRemove_.clear();
+    for (CopyBuffer& buffer : buffers_) buffer.busy = false;
     for (const std::string& page : pagesToNoteDone_) journal_.AddDone(page, {});
     pagesToNoteDone_.clear();
 }
@@ -198,8 +206,9 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
         std::string journalPath;  // the page's name in the journal
         std::string copy;         // the file holding the copy of its old bytes
         std::uint64_t copyOffset = 0;
-        int copyFd = -1;      // its own copy's descriptor (with backups)
-        bool copied = false;  // the copy is on disk and recorded
+        std::uint64_t from = 0;  // the first byte that differs: the page is written from here on
+        int copyFd = -1;         // its own copy's descriptor (with backups)
+        bool copied = false;     // the copy is on disk and recorded
         bool ok = true;
         bool damaged = false;  // neither old nor new bytes could be left in the page
     };
@@ -210,26 +219,50 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
     };
 
     // 1. The old bytes of each page under a hidden name beside it: with
-    // backups one file per page, which becomes the page's ".bak"; without,
-    // one file for the group (removing a file costs a journal commit on many
-    // file systems: once a group, not once a page).
-    std::string groupCopy = options_.backup ? std::string() : NewCopyName(group.front().page->path);
+    // backups all of them, one file per page, which becomes the page's
+    // ".bak"; without, only the bytes from the first one the conversion
+    // changes (the page is written from there on), in one of the run's two
+    // copy files, which take turns: a group writes over the copies of the
+    // group before the one before it, whose pages the last flush put on disk.
     // The journal names each copy before it is made, so that a copy a stop
-    // leaves half made is known and removed by the recovery.
+    // leaves half made is known to the recovery.
+    int groupError = 0;
+    CopyBuffer* buffer = nullptr;
+    if (!options_.backup) {
+        buffer = &buffers_[nextBuffer_];
+        nextBuffer_ ^= 1;
+        if (buffer->busy) {
+            // The last flush failed: the copies there are still needed.
+            groupError = FlushTogether({});
+            if (groupError == 0) SettleWritten();
+        }
+        if (buffer->name.empty()) buffer->name = NewCopyName(group.front().page->path);
+    }
     std::uint64_t offset = 0;
     for (std::size_t k = 0; k < group.size(); ++k) {
         engine::PreparedPage& p = *group[k].page;
         Work& w = work[k];
-        w.copy = options_.backup ? NewCopyName(p.path) : groupCopy;
-        w.copyOffset = offset;
-        if (!options_.backup) offset += p.oldBytes.size();
+        const std::size_t common = std::min(p.oldBytes.size(), p.newBytes.size());
+        w.from = static_cast<std::uint64_t>(
+            std::mismatch(p.oldBytes.begin(), p.oldBytes.begin() + static_cast<std::ptrdiff_t>(common),
+                          p.newBytes.begin())
+                .first -
+            p.oldBytes.begin());
+        if (options_.backup) {
+            w.copy = NewCopyName(p.path);
+        } else {
+            w.copy = buffer->name;
+            w.copyOffset = offset;
+            offset += p.oldBytes.size() - w.from;
+        }
         w.journalPath = Absolute(p.path);
         journal_.AddCopy(w.journalPath, Summarize(p.oldBytes), Summarize(p.newBytes), Absolute(w.copy),
-                         w.copyOffset, p.lastWriteSeconds, p.lastWriteNanoseconds);
+                         w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
+                         p.lastWriteNanoseconds);
     }
-    int groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
-    int groupFd = -1;
-    if (groupError == 0 && !options_.backup) groupError = ops_.CreateNewFile(groupCopy, groupFd);
+    if (groupError == 0) groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
+    if (groupError == 0 && buffer && buffer->fd < 0)
+        groupError = ops_.CreateNewFile(buffer->name, buffer->fd);
     for (std::size_t k = 0; k < group.size(); ++k) {
         engine::PreparedPage& p = *group[k].page;
         Work& w = work[k];
@@ -245,7 +278,7 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
                 if (created) ops_.RemoveFile(w.copy);
             }
         } else if (rc == 0) {
-            rc = ops_.WriteAt(groupFd, w.copyOffset, p.oldBytes);
+            rc = ops_.WriteAt(buffer->fd, w.copyOffset, std::string_view(p.oldBytes).substr(w.from));
         }
         if (rc != 0) {
             journal_.AddFailed(w.journalPath);
@@ -253,25 +286,20 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
             w.ok = false;
         }
     }
-    if (groupError != 0 && groupFd >= 0) {
-        ops_.CloseFile(groupFd);
-        ops_.RemoveFile(groupCopy);
-    }
 
     // 2. One flush: the copies, their names and the journal naming them are
-    // on disk before any page of the group changes.
+    // on disk before any page of the group changes (and with them what the
+    // group before wrote: its copies may go now).
     std::vector<int> flushed;
     for (std::size_t k = 0; k < group.size(); ++k)
-        if (work[k].ok) flushed.push_back(options_.backup ? work[k].copyFd : groupFd);
+        if (work[k].ok) flushed.push_back(options_.backup ? work[k].copyFd : buffer->fd);
     groupError = 0;
     if (!flushed.empty()) {
         flushed.push_back(journal_.Fd());
         groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
         if (groupError == 0) groupError = FlushTogether(flushed);
-        // The pages of the group before are on disk now: their copies may go.
         if (groupError == 0) SettleWritten();
     }
-    if (const int closed = ops_.CloseFile(groupFd); groupError == 0) groupError = closed;
     for (std::size_t k = 0; k < group.size(); ++k) {
         Work& w = work[k];
         if (!w.ok) continue;
@@ -287,27 +315,31 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
         w.copied = true;
     }
 
-    // 3. The pages rewritten in place, their time put back.
+    // 3. The pages rewritten in place from their first changed byte, their time put back.
     for (std::size_t k = 0; k < group.size(); ++k) {
         Work& w = work[k];
         if (!w.ok) continue;
         engine::PreparedPage& p = *group[k].page;
-        int rc = ops_.WriteAll(p.fd, p.newBytes);
+        int rc =
+            ops_.RewriteFrom(p.fd, w.from, std::string_view(p.newBytes).substr(w.from), p.oldBytes.size());
         if (rc == 0 && options_.keepFileTime)
             rc = ops_.SetLastWriteTime(p.fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
         if (rc != 0) {
             w.ok = false;
-            w.damaged = !PutOldBytesBack(group[k]);
+            w.damaged = !PutOldBytesBack(group[k], w.from);
             Fail(group[k], rc, p.path);
             continue;
         }
+        // Pages of one folder share a file system: asked once a folder.
+        std::string folder = FolderOf(p.path);
         std::uint64_t fileSystem = 0;
-        if (ops_.FileSystemOf(p.fd, fileSystem) == 0)
-            unflushedFileSystems_.emplace(fileSystem, FolderOf(p.path));
+        if (folder != lastFolder_ && ops_.FileSystemOf(p.fd, fileSystem) == 0) {
+            unflushedFileSystems_.emplace(fileSystem, folder);
+            lastFolder_ = std::move(folder);
+        }
     }
 
-    // 4. Each copy becomes the backup, or waits for the next flush to go.
-    bool groupCopyNeeded = false;
+    // 4. Each copy becomes the backup, or waits for the next flush to be free.
     for (std::size_t k = 0; k < group.size(); ++k) {
         Work& w = work[k];
         GroupPage& page = group[k];
@@ -332,16 +364,10 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
                                  page.backupPath.empty() ? std::string() : Absolute(page.backupPath));
             } else {
                 pagesToNoteDone_.push_back(w.journalPath);
-                groupCopyNeeded = true;
+                buffer->busy = true;
             }
         }
         p.Release();
-    }
-    if (!groupCopy.empty()) {
-        if (groupCopyNeeded)
-            copiesToRemove_.push_back(groupCopy);
-        else
-            ops_.RemoveFile(groupCopy);
     }
     // Durable with the next flush; until then a recovery finds each page by its bytes.
     ops_.AppendAll(journal_.Fd(), journal_.TakePending());
@@ -349,12 +375,19 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
 
 int GroupCommitter::Finish(std::size_t converted)
 {
-    // The last pages on disk, then their copies gone and those names on disk,
+    // The last pages on disk, then the copies gone and those names on disk,
     // then the end of the run.
     int rc = FlushTogether({journal_.Fd()});
-    std::vector<std::string> folders;
-    for (const std::string& copy : copiesToRemove_) folders.push_back(FolderOf(copy));
     if (rc == 0) SettleWritten();
+    std::vector<std::string> folders;
+    for (CopyBuffer& buffer : buffers_) {
+        if (buffer.name.empty()) continue;
+        ops_.CloseFile(buffer.fd);
+        // Copies still needed (a failed flush) stay for the recovery.
+        if (buffer.busy) continue;
+        ops_.RemoveFile(buffer.name);
+        folders.push_back(FolderOf(buffer.name));
+    }
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (const std::string& folder : folders)

@@ -4,15 +4,19 @@
 // recorded copy of its old bytes. Pages are written in groups that share
 // one flush:
 //   1. the old bytes of every page of the group are written to a hidden
-//      copy beside the page (with backups one file per page, without one
-//      file for the whole group), and the journal names the copies;
+//      copy beside the page (with backups all of them, one file per page;
+//      without, only those from the first byte the conversion changes, in
+//      one of two copy files the groups of a run use in turn), and the
+//      journal names the copies;
 //   2. one flush: the copies, their names and the journal are on disk (and
 //      with them the pages the group before wrote);
-//   3. the pages are rewritten in place (same file, time kept);
+//   3. the pages are rewritten in place (same file, time kept) from their
+//      first changed byte on: what stays the same is not written at all;
 //   4. with backups each copy becomes the page's ".bak" (a rename that never
 //      replaces anything: the copy is kept, so it may go before the page's
-//      new bytes are on disk); without backups the group's copy is removed
-//      after the next flush, once the pages' new bytes are on disk.
+//      new bytes are on disk); without backups the group's copies are given
+//      up with the next flush, once the pages' new bytes are on disk, and
+//      the copy files go at the end of the run.
 // A flush is one flush of each file system involved, not one per file: on
 // ext4 and others each file's flush waits for a journal commit of its own,
 // about a millisecond a page, where one flush of the file system takes a
@@ -37,6 +41,8 @@ public:
     virtual int CreateNewFile(const std::string& path, int& fd);
     virtual int WriteAll(int fd, std::string_view bytes);  // from offset 0, cut there
     virtual int WriteAt(int fd, std::uint64_t offset, std::string_view bytes);
+    // Writes bytes at offset and cuts the file after them (size: its size before).
+    virtual int RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size);
     virtual int SetFileMode(int fd, unsigned mode);
     virtual int SetLastWriteTime(int fd, std::int64_t seconds, long nanoseconds);
     virtual int FlushFile(int fd);
@@ -76,7 +82,7 @@ public:
 
 private:
     void Fail(GroupPage& page, int error, const std::string& path);
-    bool PutOldBytesBack(GroupPage& page);
+    bool PutOldBytesBack(GroupPage& page, std::uint64_t from);
     // One flush of every file system holding one of fds or written since the
     // last flush.
     int FlushTogether(const std::vector<int>& fds);
@@ -98,8 +104,17 @@ private:
     // Written since the last flush: a folder on each file system touched,
     // the copies to remove and the pages to note done once that flush is made.
     std::map<std::uint64_t, std::string> unflushedFileSystems_;
-    std::vector<std::string> copiesToRemove_;
+    std::string lastFolder_;  // of the last page written, whose file system is known
     std::vector<std::string> pagesToNoteDone_;
+
+    // Without backups: the run's two copy files, used by the groups in turn.
+    struct CopyBuffer {
+        std::string name;
+        int fd = -1;
+        bool busy = false;  // holds copies of pages not yet on disk
+    };
+    CopyBuffer buffers_[2];
+    int nextBuffer_ = 0;
 };
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #include "core/recovery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 
@@ -151,10 +152,19 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
             if (failure.copy.empty()) failure.copy = candidate.name;
             std::string bytes;
             platform::FileTime copyTime;
-            if (!readCopy(candidate.name, candidate.offset, candidate.wholeFile ? 0 : page.oldBytes.size,
-                          bytes, copyTime))
+            const std::uint64_t size = page.oldBytes.size - std::min(page.oldBytes.size, page.pageOffset);
+            if (!readCopy(candidate.name, candidate.offset, candidate.wholeFile ? 0 : size, bytes, copyTime))
                 continue;
-            if (candidate.wholeFile) bytes = cachedBytes;
+            if (candidate.wholeFile) {
+                bytes = cachedBytes;
+            } else if (page.pageOffset > 0) {
+                // The copy starts where the run started to write: the bytes
+                // before it are the page's own, never written.
+                std::string current;
+                ByteSummary ignored;
+                if (!SummaryOf(page.path, ignored, &current) || current.size() < page.pageOffset) continue;
+                bytes.insert(0, current, 0, page.pageOffset);
+            }
             if (!(Summarize(bytes) == page.oldBytes)) continue;
             failure.copy = candidate.name;
             const platform::FileTime lastWrite =

@@ -205,6 +205,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 page.newBytes = SummaryFrom(record.value("new", json()));
                 page.copy = UnescapePath(record.value("copy", std::string()));
                 page.copyOffset = record.value("at", std::uint64_t{0});
+                page.pageOffset = record.value("from", std::uint64_t{0});
                 const json time = record.value("time", json::array());
                 if (time.is_array() && time.size() == 2) {
                     page.lastWriteSeconds = time[0].get<std::int64_t>();
@@ -310,8 +311,8 @@ void RunJournal::AddLine(std::string line)
 }
 
 void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
-                         const std::string& copy, std::uint64_t copyOffset, std::int64_t lastWriteSeconds,
-                         long lastWriteNanoseconds)
+                         const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
+                         std::int64_t lastWriteSeconds, long lastWriteNanoseconds)
 {
     AddLine(json{{"type", "copy"},
                  {"page", EscapePath(page)},
@@ -319,6 +320,7 @@ void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, c
                  {"new", SummaryJson(newBytes)},
                  {"copy", EscapePath(copy)},
                  {"at", copyOffset},
+                 {"from", pageOffset},
                  {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}}
                 .dump());
 }

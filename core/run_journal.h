@@ -40,8 +40,11 @@ struct JournalPage {
     std::string path;
     ByteSummary oldBytes;
     ByteSummary newBytes;
-    std::string copy;                   // the file holding a copy of the old bytes, under its temporary name
-    std::uint64_t copyOffset = 0;       // where in it they start (a group's copies may share one file)
+    std::string copy;              // the file holding a copy of the old bytes, under its temporary name
+    std::uint64_t copyOffset = 0;  // where in it they start (a group's copies may share one file)
+    // Where in the page the copy starts: the bytes before it are the same in
+    // the old and the new page and are never written (0 for a backup).
+    std::uint64_t pageOffset = 0;
     std::string backup;                 // the ".bak" it became; empty when none
     std::int64_t lastWriteSeconds = 0;  // the page's last-write time before the run
     long lastWriteNanoseconds = 0;
@@ -103,8 +106,8 @@ public:
     int OpenExisting(const std::string& file);
 
     void AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
-                 const std::string& copy, std::uint64_t copyOffset, std::int64_t lastWriteSeconds,
-                 long lastWriteNanoseconds);
+                 const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
+                 std::int64_t lastWriteSeconds, long lastWriteNanoseconds);
     void AddDone(const std::string& page, const std::string& backup);
     void AddFailed(const std::string& page);
     void AddEnd(std::size_t converted);

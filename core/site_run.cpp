@@ -437,8 +437,9 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
     std::unique_ptr<GroupCommitter> committer;
     const std::string journalFolder = writes ? JournalFolder(settings.journalFolder) : std::string();
     if (writes) {
-        const int rc =
-            journalFolder.empty() ? ENOENT : journal.Create(journalFolder, settings.options.backup != 0, settings.options.keepFileTime != 0);
+        const int rc = journalFolder.empty() ? ENOENT
+                                             : journal.Create(journalFolder, settings.options.backup != 0,
+                                                              settings.options.keepFileTime != 0);
         if (rc != 0) {
             report.journalError = rc;
             report.journalFolder = journalFolder;

@@ -19,6 +19,11 @@ int OpenForReading(const std::string& path, int& fd);
 // Writes bytes at offset.
 int WriteAt(int fd, std::uint64_t offset, std::string_view bytes);
 
+// Writes bytes at offset and cuts the file at the end of them (when it was
+// longer, as size says): the bytes before offset are neither written nor
+// dirtied.
+int RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size);
+
 // Appends bytes at the end of the file.
 int AppendAll(int fd, std::string_view bytes);
 

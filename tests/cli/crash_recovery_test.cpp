@@ -148,7 +148,8 @@ protected:
         WriteFile(copy, oldBytes);
         core::RunJournal journal;
         ASSERT_EQ(journal.Create(state / "html-convertor", false), 0);
-        journal.AddCopy(page, core::Summarize(oldBytes), core::Summarize("new bytes"), copy, 0, kOldTime, 0);
+        journal.AddCopy(page, core::Summarize(oldBytes), core::Summarize("new bytes"), copy, 0, 0, kOldTime,
+                        0);
         ASSERT_EQ(journal.Write(), 0);
     }
 

@@ -115,6 +115,12 @@ public:
         return Run(
             "write", Name(fd), [&] { return core::CommitFileOps::WriteAll(fd, bytes); }, fd, bytes);
     }
+    int RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size) override
+    {
+        return Run(
+            "write", Name(fd), [&] { return core::CommitFileOps::RewriteFrom(fd, offset, bytes, size); }, fd,
+            bytes, offset);
+    }
     int WriteAt(int fd, std::uint64_t offset, std::string_view bytes) override
     {
         return Run("write", Name(fd), [&] { return core::CommitFileOps::WriteAt(fd, offset, bytes); });
@@ -168,12 +174,12 @@ private:
 
     template <typename Operation>
     int Run(const std::string& operation, const std::string& what, Operation&& op, int fd = -1,
-            std::string_view bytes = {})
+            std::string_view bytes = {}, std::uint64_t offset = 0)
     {
         if (stopAt >= 0 && count++ == stopAt) {
             // A stop in the middle of a page's rewrite leaves it torn.
             if (operation == "write" && Name(fd).starts_with("page") && bytes.size() > 1)
-                core::CommitFileOps::WriteAt(fd, 0, bytes.substr(0, bytes.size() / 2));
+                core::CommitFileOps::WriteAt(fd, offset, bytes.substr(0, bytes.size() / 2));
             throw Stop{};
         }
         log.push_back(operation + " " + what);

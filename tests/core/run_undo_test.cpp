@@ -152,9 +152,9 @@ TEST(RunJournal, ALineCutShortByAStopEndsTheReading)
         core::RunJournal journal;
         ASSERT_EQ(journal.Create(state.path(), true), 0);
         journal.AddCopy("/s/a.htm", core::Summarize("old"), core::Summarize("new"), "/s/.a.htm.x.hc-tmp", 0,
-                        5, 6);
+                        0, 5, 6);
         journal.AddDone("/s/a.htm", "/s/a.htm.bak");
-        journal.AddCopy("/s/b.htm", core::Summarize("old b"), core::Summarize("new b"), "/s/.b", 0, 5, 6);
+        journal.AddCopy("/s/b.htm", core::Summarize("old b"), core::Summarize("new b"), "/s/.b", 0, 0, 5, 6);
         std::string pending = journal.TakePending();
         pending.resize(pending.size() - 10);  // the last record cut in its middle
         ASSERT_GE(::lseek(journal.Fd(), 0, SEEK_END), 0);

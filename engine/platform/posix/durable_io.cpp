@@ -54,6 +54,14 @@ int WriteAt(int fd, std::uint64_t at, std::string_view bytes)
     return 0;
 }
 
+int RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size)
+{
+    if (int rc = WriteAt(fd, offset, bytes)) return rc;
+    const std::uint64_t end = offset + bytes.size();
+    if (end >= size) return 0;
+    return ::ftruncate(fd, static_cast<off_t>(end)) == 0 ? 0 : errno;
+}
+
 int AppendAll(int fd, std::string_view bytes)
 {
     const off_t end = ::lseek(fd, 0, SEEK_END);
