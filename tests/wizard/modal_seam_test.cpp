@@ -1,8 +1,10 @@
 // Message formatting and the scripted answers every other test relies on.
+#include "wizard/modal_seam.h"
+
 #include <QDialog>
 #include <cerrno>
 
-#include "support/wizard_fixture.h"
+#include "support/wizard_driver.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"textAsNumber", "%d", {"17"}, "17"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
-using SeamTest = WizardTest;
+using SeamTest = driver::WizardTest;
+using Box = QMessageBox;
 
 TEST_F(SeamTest, OffscreenIsAlwaysScripted)
 {
@@ -58,24 +61,25 @@ TEST_F(SeamTest, OffscreenIsAlwaysScripted)
 
 TEST_F(SeamTest, MessageBoxesTakeQueuedAnswersInOrderAndRecordWhatWasAsked)
 {
-    seam::test::PushAnswers({seam::IdRetry, seam::IdIgnore});
-    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbAbortRetryIgnore | seam::MbIconError, 202, "/p.htm", ""),
-              seam::IdRetry);
-    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbAbortRetryIgnore | seam::MbIconError, 202, "/p.htm", ""),
-              seam::IdIgnore);
-    // Nothing queued: answered with the first button, as Enter would.
-    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbAbortRetryIgnore, 202, "/p.htm", ""), seam::IdAbort);
-    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbYesNo | seam::MbIconQuestion, 203), seam::IdYes);
-    EXPECT_EQ(seam::MessageBoxFromResource(seam::MbOk, 200), seam::IdOk);
+    const Box::StandardButtons ari = Box::Abort | Box::Retry | Box::Ignore;
+    seam::test::PushAnswers({Box::Retry, Box::Ignore});
+    EXPECT_EQ(seam::MessageBoxFromResource(ari, Box::Critical, 202, "/p.htm", ""), Box::Retry);
+    EXPECT_EQ(seam::MessageBoxFromResource(ari, Box::Critical, 202, "/p.htm", ""), Box::Ignore);
+    // Nothing queued: answered with the default button, as Enter would.
+    EXPECT_EQ(seam::MessageBoxFromResource(ari, Box::NoIcon, 202, "/p.htm", ""), Box::Abort);
+    EXPECT_EQ(seam::MessageBoxFromResource(Box::Yes | Box::No, Box::Question, 203), Box::Yes);
+    EXPECT_EQ(seam::MessageBoxFromResource(Box::Retry | Box::Cancel, Box::Warning, 203), Box::Retry);
+    EXPECT_EQ(seam::MessageBoxFromResource(Box::Ok, Box::Warning, 200), Box::Ok);
 
     const auto& asked = seam::test::Messages();
-    ASSERT_EQ(asked.size(), 5u);
+    ASSERT_EQ(asked.size(), 6u);
     EXPECT_EQ(asked[0].stringId, 202);
     EXPECT_EQ(asked[0].text, QString::fromUtf8("转换“/p.htm”时出现错误:\r\n"));
-    EXPECT_EQ(asked[0].style, seam::MbAbortRetryIgnore | seam::MbIconError);
-    EXPECT_EQ(asked[1].answer, seam::IdIgnore);
+    EXPECT_EQ(asked[0].buttons, ari);
+    EXPECT_EQ(asked[0].icon, Box::Critical);
+    EXPECT_EQ(asked[1].answer, Box::Ignore);
     EXPECT_EQ(asked[3].stringId, 203);
-    EXPECT_EQ(asked[4].text, QString::fromUtf8("你没有选择任何要转换的文件。请点击“添加”按钮选择文件。"));
+    EXPECT_EQ(asked[5].text, QString::fromUtf8("你没有选择任何要转换的文件。请点击“添加”按钮选择文件。"));
 }
 
 TEST_F(SeamTest, DialogsAndFilePickersAreAnsweredFromTheirQueues)
@@ -102,7 +106,7 @@ TEST_F(SeamTest, DialogsAndFilePickersAreAnsweredFromTheirQueues)
         return d.result();
     });
     EXPECT_EQ(seam::RunModal(dialog), QDialog::Accepted);
-    EXPECT_EQ(seam::RunModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(seam::RunModal(dialog), QDialog::Rejected);  // no answer queued: cancelled
     EXPECT_EQ(seam::test::ModalDialogs(),
               (std::vector<QString>{QStringLiteral("过滤"), QStringLiteral("过滤")}));
 }
@@ -113,15 +117,37 @@ TEST_F(SeamTest, DesktopCallsAreRecordedNotCarriedOut)
     noApp.ok = false;
     noApp.noApplication = true;
     seam::test::PushDesktopResult(noApp);
-    EXPECT_FALSE(seam::OpenWithDefaultApplication(QStringLiteral("/x/a.htm")).ok);
-    EXPECT_TRUE(seam::OpenWithChooser(QStringLiteral("/x/a.htm")).ok);
-    EXPECT_TRUE(seam::ShowInFileManager(QStringLiteral("/x/a.htm")).ok);
+    EXPECT_FALSE(seam::OpenWithDefaultApplication("/x/a.htm").ok);
+    EXPECT_TRUE(seam::OpenWithChooser("/x/a.htm").ok);
+    EXPECT_TRUE(seam::ShowInFileManager("/x/m\xb2\xe2.htm").ok);
     const auto& calls = seam::test::DesktopCalls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].call, seam::test::DesktopCall::OpenDefault);
     EXPECT_EQ(calls[1].call, seam::test::DesktopCall::OpenChooser);
     EXPECT_EQ(calls[2].call, seam::test::DesktopCall::ShowInFileManager);
-    EXPECT_EQ(calls[2].path, QStringLiteral("/x/a.htm"));
+    EXPECT_EQ(calls[2].path, "/x/m\xb2\xe2.htm");
+}
+
+// The desktop gets a file by URL: a name that is not UTF-8 must reach it as
+// the very same bytes.
+TEST_F(SeamTest, FileUrlsKeepTheBytesOfTheName)
+{
+    const struct {
+        const char* path;
+        const char* url;
+    } cases[] = {
+        {"/srv/site/index.htm", "file:///srv/site/index.htm"},
+        {"/srv/a b/#1.htm", "file:///srv/a%20b/%231.htm"},
+        {"/srv/\xe7\xbd\x91\xe7\xab\x99/a.htm", "file:///srv/%E7%BD%91%E7%AB%99/a.htm"},
+        {"/srv/m\xb2\xe2.htm", "file:///srv/m%B2%E2.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const QUrl url = seam::FileUrl(c.path);
+        EXPECT_TRUE(url.isValid());
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(url.toEncoded(), QByteArray(c.url));
+    }
 }
 
 TEST_F(SeamTest, ErrorsAreReportedWithTheSystemsText)
@@ -132,17 +158,18 @@ TEST_F(SeamTest, ErrorsAreReportedWithTheSystemsText)
     seam::ReportLastError(ENOENT);
     ASSERT_EQ(seam::test::Messages().size(), 1u);
     EXPECT_EQ(seam::test::Messages()[0].text, seam::LastErrorText(ENOENT));
-    EXPECT_EQ(seam::test::Messages()[0].style, seam::MbOk | seam::MbIconError);
+    EXPECT_EQ(seam::test::Messages()[0].buttons, Box::Ok);
+    EXPECT_EQ(seam::test::Messages()[0].icon, Box::Critical);
 }
 
 TEST_F(SeamTest, ResetForgetsAnswersAndRecords)
 {
-    seam::test::PushAnswer(seam::IdNo);
-    seam::MessageBoxText(QStringLiteral("x"), seam::MbOk);
-    seam::test::PushAnswer(seam::IdNo);
+    seam::test::PushAnswer(Box::No);
+    seam::MessageBoxText(QStringLiteral("x"), Box::Ok, Box::NoIcon);
+    seam::test::PushAnswer(Box::No);
     seam::test::Reset();
     EXPECT_TRUE(seam::test::Messages().empty());
-    EXPECT_EQ(seam::MessageBoxText(QStringLiteral("y"), seam::MbYesNo), seam::IdYes);
+    EXPECT_EQ(seam::MessageBoxText(QStringLiteral("y"), Box::Yes | Box::No, Box::Question), Box::Yes);
 }
 
 }  // namespace
