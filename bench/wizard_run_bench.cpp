@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/folder_scan.h"
 #include "wizard/modal_seam.h"
@@ -71,6 +72,8 @@ bool CopyTree(const QString& from, const QString& to)
 struct Timing {
     double seconds = -1;
     double cpuSeconds = 0;  // user + system
+    double firstPage = 0;   // the wizard: when the first page was reported
+    double lastPage = 0;    // ... and when the last one was
 };
 
 double CpuSeconds(int who)
@@ -119,6 +122,10 @@ Timing TimeWizardRun(const QString& site, int* converted)
     QElapsedTimer timer;
     QEventLoop loop;
     double cpuBefore = 0;
+    QObject::connect(page, &CPageConvert::FileStarted, [&](int row) {
+        if (row == 0 && timing.firstPage == 0) timing.firstPage = timer.nsecsElapsed() / 1e9;
+    });
+    QObject::connect(page, &CPageConvert::RunFinished, [&] { timing.lastPage = timer.nsecsElapsed() / 1e9; });
     QObject::connect(page, &QWizardPage::completeChanged, [&] {
         if (!page->RunDone()) return;
         timing.seconds = timer.nsecsElapsed() / 1e9;
@@ -160,6 +167,8 @@ int main(int argc, char** argv)
     Timing batch;  // the batch command's default run
     Timing wizard;
     int converted = 0;
+    std::vector<double> ratios;     // per round, the wizard until Next is offered
+    std::vector<double> runRatios;  // per round, the wizard until its last page was shown
     const auto keepBest = [](Timing& best, const Timing& round) {
         if (best.seconds < 0 || round.seconds < best.seconds) best = round;
     };
@@ -186,9 +195,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "wizard_run_bench: a run did not complete\n");
             return 1;
         }
-        std::printf("round %d: batch %.3f s (cpu %.3f s), wizard %.3f s (cpu %.3f s)\n", round + 1,
-                    batchRound.seconds, batchRound.cpuSeconds, wizardRound.seconds, wizardRound.cpuSeconds);
+        std::printf(
+            "round %d: batch %.3f s (cpu %.3f s), wizard %.3f s (cpu %.3f s; first page at %.3f s, last at "
+            "%.3f "
+            "s)\n",
+            round + 1, batchRound.seconds, batchRound.cpuSeconds, wizardRound.seconds, wizardRound.cpuSeconds,
+            wizardRound.firstPage, wizardRound.lastPage);
         std::fflush(stdout);
+        ratios.push_back(wizardRound.seconds / batchRound.seconds);
+        runRatios.push_back(wizardRound.lastPage / batchRound.seconds);
         keepBest(batch, batchRound);
         keepBest(wizard, wizardRound);
         if (!options.keep) {
@@ -200,6 +215,17 @@ int main(int argc, char** argv)
     std::printf("batch command, default run: %.3f s (cpu %.3f s)\n", batch.seconds, batch.cpuSeconds);
     std::printf("wizard run (offscreen, seam answering): %.3f s (cpu %.3f s)\n", wizard.seconds,
                 wizard.cpuSeconds);
-    std::printf("ratio wizard / batch command: %.2f (target <= 1.2)\n", wizard.seconds / batch.seconds);
+    // Rounds run under the same conditions for both faces; on a busy machine
+    // the median of the rounds' ratios says more than the best times.
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("wizard's pages all shown after %.3f s; Next offered %.0f ms later (the end pause)\n",
+                wizard.lastPage, (wizard.seconds - wizard.lastPage) * 1e3);
+    std::printf("ratio wizard / batch command, best times: %.2f (target <= 1.2)\n",
+                wizard.seconds / batch.seconds);
+    std::printf("ratio wizard / batch command, median of rounds: %.2f; to the last page shown: %.2f\n",
+                median(ratios), median(runRatios));
     return converted == stats.convertible ? 0 : 1;
 }

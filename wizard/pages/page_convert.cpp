@@ -207,7 +207,11 @@ void CPageConvert::CatchUp()
         view.SelectOnly(currentRow_);
         view.scrollTo(files.index(currentRow_, FileListModel::kPathColumn), QAbstractItemView::EnsureVisible);
     }
+    // QProgressBar repaints itself at once on every new value, a whole
+    // window's flush each time; here it is painted with the rest below.
+    ui_->progressBar->setUpdatesEnabled(false);
     ui_->progressBar->setValue(pagesDone_);
+    ui_->progressBar->setUpdatesEnabled(true);
     // Repaints, and lets Cancel and the close box be heard.
     QCoreApplication::processEvents();
     if (quitWatcher_ && quitWatcher_->requested()) ProcessExit()(1);
