@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "resources/texts.h"
@@ -124,6 +125,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         if (languageOption->count() > 0) {
             if (language != "zh" && language != "en") return false;
             texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
+            // The system's error texts follow too (they are looked up by language).
+            ::setenv("LANGUAGE", language == "en" ? "en" : "zh_CN:zh", 1);
         }
         app.description(texts::Text(TextId::HelpDescription));
         for (auto& [option, text] : described) option->description(texts::Text(text));
