@@ -11,6 +11,7 @@
 
 #include "engine/converters.h"
 #include "engine/cross_frame.h"
+#include "engine/include_block.h"
 #include "engine/menu_definition.h"
 #include "engine/page_file.h"
 #include "engine/regexx.h"
@@ -29,13 +30,9 @@ constexpr std::size_t npos = std::string::npos;
 // CR LF that may follow its closing tag. The CR, LF and tab below are real
 // control bytes, not escapes for the pattern compiler.
 const std::string kScriptBlockPattern = "(<script.{0,4096}?</script>(?:\r\n)?)";
-// A script element that only loads a script file.
-const std::string kIncludePattern = "\\s+src[ \t]*=[ \t]*.*?\\w\\.js.*?>\\s*</script>";
 
 constexpr int kScriptBlockFlags =
     regexx::Regexx::FindAll | regexx::Regexx::IgnoreCase | regexx::Regexx::DotMatchesAll;
-constexpr int kIncludeFlags =
-    regexx::Regexx::IgnoreCase | regexx::Regexx::CountOnly | regexx::Regexx::DotMatchesAll;
 
 // A plain, case-sensitive byte search for a fixed text. It runs memchr on
 // the byte at pivot, one that is rare in pages, rather than on the first
@@ -123,7 +120,6 @@ ConvertResult FindIncludeEdits(const std::string& text, bool hasOldMarker, std::
     blocks.setSubject(text);
     if (blocks.exec(kScriptBlockFlags) == 0) return result;
 
-    std::optional<regexx::Regexx> includeTest;
     bool includeSeen = false;
     const auto& matches = blocks.matches();
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
@@ -131,10 +127,8 @@ ConvertResult FindIncludeEdits(const std::string& text, bool hasOldMarker, std::
         const std::string_view block = whole.text();
         const std::size_t oldName = block.find(kOldRuntime);
         const bool hasNew = oldName == npos && block.find(kNewRuntime) != npos;
-        if (oldName == npos && !hasNew) continue;  // no runtime include, whatever else it is
-        if (!includeTest) includeTest.emplace(regexx::Regexx::Shared(kIncludePattern, kIncludeFlags));
-        includeTest->setSubject(block);
-        if (includeTest->exec(kIncludeFlags) == 0) continue;
+        if (oldName == npos && !hasNew) continue;     // no runtime include, whatever else it is
+        if (!MatchesIncludePattern(block)) continue;  // a script element that only loads a file
 
         if (oldName != npos) {
             if (includeSeen) {
@@ -252,6 +246,7 @@ private:
     std::size_t restFound_ = 0;
     bool restKnown_ = false;
 
+    ScriptScanner scanner_{buf_};
     ScriptCall call_;
     std::string scratch_;
 };
@@ -268,7 +263,7 @@ ConvertResult MenuWalk::Run(ConvertResult result)
 
     for (;;) {
         bool skipMenu = false;
-        if (!ScanScriptCall(buf_, cursor_, call_)) {
+        if (!scanner_.Next(cursor_, call_)) {
             break;  // no further complete call: nothing is left to find
         }
         const std::string& name = call_.name;
@@ -449,6 +444,7 @@ void MenuWalk::EraseLogical(std::size_t from, std::size_t to)
         const std::size_t b = rest_ + (to - boundary);
         const std::size_t gap = b - a;
         std::memmove(buf_.data() + rest_ + gap, buf_.data() + rest_, a - rest_);
+        scanner_.Forget(rest_, b);
         rest_ += gap;
         if (cursor_ < a)
             cursor_ += gap;

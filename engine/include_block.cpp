@@ -1,0 +1,77 @@
+#include "engine/include_block.h"
+
+#include <cstddef>
+
+namespace engine {
+namespace {
+
+// PCRE2's default character tables (no UTF, no locale): \s and \w.
+bool IsSpace(unsigned char b)
+{
+    return b == ' ' || (b >= '\t' && b <= '\r');
+}
+
+bool IsWordByte(unsigned char b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+unsigned char Lower(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+}
+
+// Caseless comparison with a lower-case word at text[at].
+bool HasWordAt(std::string_view text, std::size_t at, std::string_view lower)
+{
+    if (at > text.size() || text.size() - at < lower.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        if (Lower(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(lower[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// A match is: a white-space byte, "src", blanks or tabs, "=", then anything,
+// a word byte and ".js", then anything, ">", white space and "</script>".
+// The two "anything" parts take any bytes, so the pattern matches exactly when
+// such pieces follow each other in this order, and the earliest of each piece
+// that fits behind the one before is as good as any later one: so one pass
+// over the text finds the first "=" of an src attribute, then the first ".js"
+// behind it, then asks of each ">" behind that whether white space and the
+// closing tag follow.
+bool MatchesIncludePattern(std::string_view text)
+{
+    const std::size_t n = text.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+
+    std::size_t equals = n;
+    for (std::size_t at = 1; at + 3 <= n && equals == n; ++at) {
+        if (!IsSpace(byte(at - 1)) || !HasWordAt(text, at, "src")) continue;
+        std::size_t i = at + 3;
+        while (i < n && (byte(i) == ' ' || byte(i) == '\t')) ++i;
+        if (i < n && byte(i) == '=') equals = i;
+    }
+    if (equals == n) return false;
+
+    std::size_t js = n;
+    for (std::size_t at = equals + 1; at + 4 <= n; ++at) {
+        if (IsWordByte(byte(at)) && byte(at + 1) == '.' && HasWordAt(text, at + 2, "js")) {
+            js = at;
+            break;
+        }
+    }
+    if (js == n) return false;
+
+    for (std::size_t at = js + 4; at < n; ++at) {
+        if (byte(at) != '>') continue;
+        std::size_t i = at + 1;
+        while (i < n && IsSpace(byte(i))) ++i;
+        if (HasWordAt(text, i, "</script>")) return true;
+        at = i - 1;  // no ">" among the white space just passed
+    }
+    return false;
+}
+
+}  // namespace engine
