@@ -130,13 +130,14 @@ constexpr std::size_t kMarkPage = std::size_t{1} << kMarkPageBits;
 
 bool ScriptScanner::Abandons(std::size_t at, bool quoted) const
 {
+    if ((at >> kMarkPageBits) >= abandoned_.size()) return false;
     const auto& page = abandoned_[at >> kMarkPageBits];
     return page && (page[at & (kMarkPage - 1)] & (quoted ? 2 : 1)) != 0;
 }
 
 void ScriptScanner::Remember(std::size_t at, bool quoted)
 {
-    if (abandoned_.empty()) abandoned_.resize((text_.size() >> kMarkPageBits) + 1);
+    if ((at >> kMarkPageBits) >= abandoned_.size()) abandoned_.resize((text_.size() >> kMarkPageBits) + 1);
     auto& page = abandoned_[at >> kMarkPageBits];
     if (!page) page = std::make_unique<unsigned char[]>(kMarkPage);  // zeroed
     page[at & (kMarkPage - 1)] |= quoted ? 2 : 1;
@@ -153,7 +154,7 @@ void ScriptScanner::Forget(std::size_t from, std::size_t to)
 {
     bracketFrom_ = std::string_view::npos;
     const std::size_t begin = std::max(from, markedFrom_);
-    const std::size_t end = std::min(to, markedTo_);
+    const std::size_t end = std::min({to, markedTo_, abandoned_.size() << kMarkPageBits});
     for (std::size_t at = begin; at < end;) {
         const std::size_t pageEnd = std::min(end, ((at >> kMarkPageBits) + 1) << kMarkPageBits);
         if (auto& page = abandoned_[at >> kMarkPageBits])
@@ -196,14 +197,20 @@ std::size_t ScriptScanner::WalkArray(std::size_t open, ScriptCall* call, std::si
         bool inQuotes = start < L && byte(start) == '"';
         c = start + 1;
         while (c < L) {
-            if (remembered && Abandons(c, inQuotes)) return std::string_view::npos;
+            if (remembered && Abandons(c, inQuotes)) {
+                if (!kMark) walkReachedEnd_ = false;
+                return std::string_view::npos;
+            }
             if (kMark) Remember(c, inQuotes);
             const unsigned char b = byte(c);
             if (!inQuotes && (b == '\r' || b == '\n' || b == ',' || b == ']')) break;
             if (b == '"') inQuotes = !inQuotes;
             c += (b == '\\') ? 2 : 1;
         }
-        if (c >= L || byte(c) == '\r' || byte(c) == '\n') return std::string_view::npos;
+        if (c >= L || byte(c) == '\r' || byte(c) == '\n') {
+            if (!kMark) walkReachedEnd_ = c >= L;
+            return std::string_view::npos;
+        }
         if (call) {
             const std::string_view argument = text.substr(start, c - start);
             if (count < call->arguments.size())
@@ -227,9 +234,11 @@ bool ScriptScanner::Next(std::size_t& cursor, ScriptCall& call)
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t c = cursor;
     std::size_t count = 0;  // arguments of the current name
+    reachedEnd_ = false;
     const auto finish = [&](std::size_t at, bool found) {
         call.arguments.resize(count);
         cursor = at;
+        if (!found) reachedEnd_ = true;  // every way to no call ends at the text's end
         return found;
     };
     for (;;) {
@@ -271,6 +280,7 @@ bool ScriptScanner::Next(std::size_t& cursor, ScriptCall& call)
         call.openOffset = c;
         const std::size_t close = WalkArray<false>(c, &call, count);
         if (close == std::string_view::npos) {
+            reachedEnd_ = reachedEnd_ || walkReachedEnd_;
             std::size_t marked = 0;
             WalkArray<true>(call.openOffset, nullptr, marked);
             count = 0;

@@ -34,6 +34,14 @@ public:
 
     bool Next(std::size_t& cursor, ScriptCall& call);
 
+    // Whether the last Next looked for a byte at or behind the text's end: only
+    // then may more text behind it change what it found.
+    bool ReachedEnd() const { return reachedEnd_; }
+
+    // The same text, now seen to a different length (the bytes in front of
+    // the shorter length unchanged): what was learnt stays.
+    void SetLength(std::size_t length) { text_ = std::string_view(text_.data(), length); }
+
     // The bytes in [from, to) of the text were changed in place: nothing learnt
     // about a position in front of to holds any more. Positions in front of
     // from must not be scanned again.
@@ -57,6 +65,8 @@ private:
     // bracketAt_ (the text's size for none).
     std::size_t bracketFrom_ = std::string_view::npos;
     std::size_t bracketAt_ = 0;
+    bool reachedEnd_ = false;
+    bool walkReachedEnd_ = false;  // the last abandoned argument scan ran into the end
 };
 
 // atoi rules: leading white space, optional sign, digits; no digits gives 0.

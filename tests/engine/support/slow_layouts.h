@@ -65,9 +65,12 @@ inline std::string SlowLayoutPage(SlowLayout layout, std::size_t bytes)
             page += "[";
             break;
         case SlowLayout::SourceBlocks: {
+            // About 4 KB of element, as in the pages that were slow; a short
+            // one for small pages, so that the tests' reference (PCRE2) keeps up.
+            const int repeat = bytes >= 64 * 1024 ? 440 : 40;
             std::string block = "<script";
-            for (int i = 0; i < 440; ++i) block += " src=";
-            for (int i = 0; i < 440; ++i) block += "a.js";
+            for (int i = 0; i < repeat; ++i) block += " src=";
+            for (int i = 0; i < repeat; ++i) block += "a.js";
             block += " vqm31.js</script>\r\n";
             page = "vqm_bm(";
             RepeatUpTo(page, block, bytes);
