@@ -1,6 +1,7 @@
 #include "engine/include_block.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -31,7 +32,55 @@ bool HasWordAt(std::string_view text, std::size_t at, std::string_view lower)
     return true;
 }
 
+// The first caseless occurrence of a lower-case word that begins with "<" at
+// or behind from, or npos.
+std::size_t FindWord(std::string_view text, std::string_view lower, std::size_t from)
+{
+    while (from < text.size()) {
+        const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
+        if (!lt) return std::string_view::npos;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
+        if (HasWordAt(text, at, lower)) return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
+
+// A match starts at a "<script" and ends with the first "</script>" behind
+// it, if that one starts at most 4096 bytes behind the opening word; a
+// "<script" without one is no match and the search tries the next. The
+// closing tag found for one "<script" is the first for every later one in
+// front of it, so each byte is looked at about once.
+std::vector<TextSpan> FindScriptBlocks(std::string_view text)
+{
+    constexpr std::string_view kOpen = "<script";
+    constexpr std::string_view kClose = "</script>";
+    constexpr std::size_t kMaxInside = 4096;
+    std::vector<TextSpan> blocks;
+    std::size_t close = 0;
+    bool closeKnown = false;  // close is the first closing tag at or behind the last lookup
+    for (std::size_t from = 0;;) {
+        const std::size_t open = FindWord(text, kOpen, from);
+        if (open == std::string_view::npos) break;
+        const std::size_t inside = open + kOpen.size();
+        if (!closeKnown || close < inside) {
+            close = FindWord(text, kClose, inside);
+            closeKnown = true;
+        }
+        if (close == std::string_view::npos) break;  // no closing tag behind any later "<script" either
+        if (close - inside > kMaxInside) {
+            from = open + 1;
+            continue;
+        }
+        std::size_t end = close + kClose.size();
+        if (text.substr(end, 2) == "\r\n") end += 2;
+        blocks.push_back({open, end - open});
+        from = end;
+    }
+    return blocks;
+}
 
 // A match is: a white-space byte, "src", blanks or tabs, "=", then anything,
 // a word byte and ".js", then anything, ">", white space and "</script>".

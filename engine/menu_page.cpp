@@ -13,7 +13,6 @@
 #include "engine/include_block.h"
 #include "engine/menu_walk.h"
 #include "engine/page_file.h"
-#include "engine/regexx.h"
 #include "engine/script_call.h"
 
 namespace engine {
@@ -24,14 +23,6 @@ constexpr std::string_view kNewRuntime = "vqmenu.js";
 constexpr std::string_view kMenuBegin = "vqm_bm";
 constexpr std::string_view kOldMarker = "beginVQM";
 constexpr std::size_t npos = std::string::npos;
-
-// A short script element (at most 4096 bytes between the tags) with the
-// CR LF that may follow its closing tag. The CR, LF and tab below are real
-// control bytes, not escapes for the pattern compiler.
-const std::string kScriptBlockPattern = "(<script.{0,4096}?</script>(?:\r\n)?)";
-
-constexpr int kScriptBlockFlags =
-    regexx::Regexx::FindAll | regexx::Regexx::IgnoreCase | regexx::Regexx::DotMatchesAll;
 
 // The byte that leads each search is one that ordinary page text seldom holds.
 std::size_t FindMenuBegin(std::string_view text, std::size_t from = 0)
@@ -90,15 +81,11 @@ ConvertResult FindIncludeEdits(const std::string& text, bool hasOldMarker, std::
 {
     ConvertResult result = ConvertResult::NothingToConvert;
 
-    regexx::Regexx blocks = regexx::Regexx::Shared(kScriptBlockPattern, kScriptBlockFlags);
-    blocks.setSubject(text);
-    if (blocks.exec(kScriptBlockFlags) == 0) return result;
-
+    const std::vector<TextSpan> blocks = FindScriptBlocks(text);
     bool includeSeen = false;
-    const auto& matches = blocks.matches();
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        const regexx::Regexx::SubMatch& whole = it->subMatches.at(0);
-        const std::string_view block = whole.text();
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        const TextSpan& whole = *it;
+        const std::string_view block = std::string_view(text).substr(whole.start, whole.length);
         const std::size_t oldName = block.find(kOldRuntime);
         const bool hasNew = oldName == npos && block.find(kNewRuntime) != npos;
         if (oldName == npos && !hasNew) continue;     // no runtime include, whatever else it is

@@ -1,4 +1,5 @@
-// The include test against the pattern it stands for, run by PCRE2 itself.
+// The script-block search and the include test against the patterns they
+// stand for, run by PCRE2 itself.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "engine/include_block.h"
 
@@ -11,6 +12,17 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "engine/regexx.h"
+
+namespace engine {
+
+void PrintTo(const TextSpan& span, std::ostream* os)
+{
+    *os << "[" << span.start << "+" << span.length << "]";
+}
+
+}  // namespace engine
 
 namespace {
 
@@ -159,6 +171,69 @@ TEST(IncludeBlockRandom, LongElementsFullOfSourcesAndNames)
             const std::optional<bool> expected = pattern.Matches(text);
             ASSERT_TRUE(expected.has_value()) << repeat << end;
             EXPECT_EQ(engine::MatchesIncludePattern(text), *expected) << repeat << end;
+        }
+    }
+}
+
+// The blocks PCRE2 finds with the pattern, one search going on from the end
+// of the one before.
+std::vector<engine::TextSpan> BlocksByPcre2(const std::string& text)
+{
+    regexx::Regexx pattern{std::string(engine::kScriptBlockPattern)};
+    pattern.setSubject(text);
+    pattern.exec(regexx::Regexx::FindAll | regexx::Regexx::IgnoreCase | regexx::Regexx::DotMatchesAll);
+    std::vector<engine::TextSpan> blocks;
+    for (const auto& match : pattern.matches()) blocks.push_back({match.start, match.length});
+    return blocks;
+}
+
+TEST(ScriptBlocks, AgreeWithPcre2OnRandomPages)
+{
+    static const std::vector<std::string> pieces = {
+        "<script",
+        "<SCRIPT",
+        "<sCrIpt",
+        "<scrip",
+        "</script>",
+        "</SCRIPT>",
+        "</script",
+        "</scrip>",
+        "\r\n",
+        "\r",
+        "\n",
+        "x",
+        ">",
+        "<",
+        " src=a.js",
+        "<p>",
+        std::string(1000, 'y'),
+        std::string(3000, 'z'),
+        std::string(1, '\0'),
+    };
+    std::mt19937 random(20260415);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::size_t found = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 25);
+        for (int i = 0; i < count; ++i) text += pieces[pick(random)];
+        const std::vector<engine::TextSpan> expected = BlocksByPcre2(text);
+        ASSERT_EQ(engine::FindScriptBlocks(text), expected) << testing::PrintToString(text);
+        found += expected.size();
+    }
+    EXPECT_GT(found, 1000u);
+}
+
+// From behind "<script" to the start of "</script>": 4096 bytes still make a
+// block, 4097 do not, and the search then tries the next "<script".
+TEST(ScriptBlocks, LongestElementAndTheOneBehindIt)
+{
+    for (const std::size_t inside : {0u, 4095u, 4096u, 4097u}) {
+        for (const std::string& behind : {std::string(), std::string("<script>a</script>\r\n")}) {
+            const std::string text = "<script" + std::string(inside, 'x') + "</script>\r\n" + behind;
+            EXPECT_EQ(engine::FindScriptBlocks(text), BlocksByPcre2(text)) << inside;
+            EXPECT_EQ(engine::FindScriptBlocks(text).size(),
+                      (inside <= 4096 ? 1u : 0u) + (behind.empty() ? 0u : 1u));
         }
     }
 }

@@ -13,6 +13,7 @@ enum class SlowLayout {
     OpenCalls,           // "vqm_bm([" then "a([" over and over on one line: calls that never close
     OpenCallsNoBracket,  // "a(" over and over, then one "[" that never closes
     SourceBlocks,        // script blocks full of " src=" and "a.js" that are no include
+    UnclosedScripts,     // "<script" over and over, never closed
     UnbuiltWith,         // a with statement without "{", then complete menus
     UnbuiltWithBlock,    // a with block without "mcff" and "}", then complete menus
     WithsThenMenus,      // with statements over half the page, complete menus over the rest
@@ -24,10 +25,11 @@ struct SlowLayoutInfo {
     const char* name;
 };
 
-inline constexpr std::array<SlowLayoutInfo, 7> kSlowLayouts{{
+inline constexpr std::array<SlowLayoutInfo, 8> kSlowLayouts{{
     {SlowLayout::OpenCalls, "OpenCalls"},
     {SlowLayout::OpenCallsNoBracket, "OpenCallsNoBracket"},
     {SlowLayout::SourceBlocks, "SourceBlocks"},
+    {SlowLayout::UnclosedScripts, "UnclosedScripts"},
     {SlowLayout::UnbuiltWith, "UnbuiltWith"},
     {SlowLayout::UnbuiltWithBlock, "UnbuiltWithBlock"},
     {SlowLayout::WithsThenMenus, "WithsThenMenus"},
@@ -76,6 +78,10 @@ inline std::string SlowLayoutPage(SlowLayout layout, std::size_t bytes)
             RepeatUpTo(page, block, bytes);
             break;
         }
+        case SlowLayout::UnclosedScripts:
+            page = kSlowInclude + "<script>vqm_bm(";
+            RepeatUpTo(page, "<script", bytes);
+            break;
         case SlowLayout::UnbuiltWith:
             page = kSlowInclude + "<script>with(vq_ms[vq_cm-1])";
             RepeatUpTo(page, kSlowMenu, bytes);
