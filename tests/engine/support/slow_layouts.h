@@ -79,7 +79,7 @@ inline std::string SlowLayoutPage(SlowLayout layout, std::size_t bytes)
             break;
         }
         case SlowLayout::UnclosedScripts:
-            page = kSlowInclude + "<script>vqm_bm(";
+            page = "vqm_bm(";
             RepeatUpTo(page, "<script", bytes);
             break;
         case SlowLayout::UnbuiltWith:
