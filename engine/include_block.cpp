@@ -1,6 +1,8 @@
 #include "engine/include_block.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -32,18 +34,47 @@ bool HasWordAt(std::string_view text, std::size_t at, std::string_view lower)
     return true;
 }
 
-// The first caseless occurrence of a lower-case word that begins with "<" at
-// or behind from, or npos.
-std::size_t FindWord(std::string_view text, std::string_view lower, std::size_t from)
+// The high bit of each byte of x that is zero.
+std::uint64_t ZeroBytes(std::uint64_t x)
 {
-    while (from < text.size()) {
-        const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
-        if (!lt) return std::string_view::npos;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
-        if (HasWordAt(text, at, lower)) return at;
-        from = at + 1;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The first position at or behind from where first stands and then a byte
+// that is second in lower case (ASCII letters), or text.size(). Pages hold
+// a tag every few bytes, and few "<s" or "</": eight bytes are looked at at
+// a time rather than calling memchr for every "<".
+std::size_t NextPair(std::string_view text, std::size_t from, char first, char second)
+{
+    const std::size_t n = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        const std::uint64_t firsts = kOnes * static_cast<unsigned char>(first);
+        const std::uint64_t seconds = kOnes * static_cast<unsigned char>(second);
+        for (; from + 9 <= n; from += 8) {
+            std::uint64_t here;
+            std::uint64_t next;
+            std::memcpy(&here, text.data() + from, 8);
+            std::memcpy(&next, text.data() + from + 1, 8);
+            const std::uint64_t hits = ZeroBytes(here ^ firsts) & ZeroBytes((next | kOnes * 0x20) ^ seconds);
+            if (hits != 0) return from + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+        }
     }
-    return std::string_view::npos;
+    for (; from + 1 < n; ++from)
+        if (text[from] == first && Lower(static_cast<unsigned char>(text[from + 1])) == second) return from;
+    return n;
+}
+
+// The first caseless occurrence of word (lower case, "<" then a letter or
+// "/") at or behind from, or npos.
+std::size_t FindTag(std::string_view text, std::string_view word, std::size_t from)
+{
+    for (;; ++from) {
+        from = NextPair(text, from, word[0], word[1]);
+        if (from == text.size()) return std::string_view::npos;
+        if (HasWordAt(text, from, word)) return from;
+    }
 }
 
 }  // namespace
@@ -62,14 +93,14 @@ std::vector<TextSpan> FindScriptBlocks(std::string_view text)
     std::size_t close = 0;
     bool closeKnown = false;  // close is the first closing tag at or behind the last lookup
     for (std::size_t from = 0;;) {
-        const std::size_t open = FindWord(text, kOpen, from);
+        const std::size_t open = FindTag(text, kOpen, from);
         if (open == std::string_view::npos) break;
         const std::size_t inside = open + kOpen.size();
         if (!closeKnown || close < inside) {
-            close = FindWord(text, kClose, inside);
+            close = FindTag(text, kClose, inside);
             closeKnown = true;
         }
-        if (close == std::string_view::npos) break;  // no closing tag behind any later "<script" either
+        if (close == std::string_view::npos) break;  // none behind any later "<script" either
         if (close - inside > kMaxInside) {
             from = open + 1;
             continue;

@@ -521,7 +521,7 @@ bool MenuWalk::FrameValueFollows(std::size_t with)
     Step step = inOut ? probe_.step : Step::Open;
     while (p < boundary) {
         const bool settled = step != Step::Key || p + kFrameKey.size() <= boundary;
-        const Move m = move(step, p, text.At(p));
+        const Move m = move(step, p, out_[p < outHoleAt_ ? p : p + outHoleSize_]);
         if (m.answer) {
             if (settled) probe_.decided = m.answer;
             return *m.answer;
