@@ -2,10 +2,11 @@
 // time growing much faster than the page (see the tests' slow_layouts.h), at
 // 1 MB and 4 MB. Rates are bytes of page per second; a cost linear in the
 // page keeps the 4 MB rate close to the 1 MB rate. slow_layouts_bench.sh
-// prints the ratios.
+// prints the ratios, with a plain read of the page as the reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/converters.h"
@@ -25,8 +26,11 @@ void Finish(benchmark::State& state, const std::string& page)
 void MenuText(benchmark::State& state, SlowLayout layout, std::size_t bytes)
 {
     const std::string page = testsupport::SlowLayoutPage(layout, bytes);
+    std::string text;
     for (auto _ : state) {
-        std::string text = page;
+        state.PauseTiming();  // the converter's own work only: the copy is the benchmark's
+        text = page;
+        state.ResumeTiming();
         const engine::MenuTextOutcome outcome = engine::ConvertMenuText(text, 0);
         benchmark::DoNotOptimize(outcome.result);
         benchmark::DoNotOptimize(text.data());
@@ -60,9 +64,23 @@ void Scan(benchmark::State& state, SlowLayout layout, std::size_t bytes)
     Finish(state, page);
 }
 
+// The reference: one read of a page of the size, as fast as the machine
+// reads memory. At gigabytes a second a page that no longer fits the cache
+// costs more a byte whatever is done with it; this shows how much more.
+void Read(benchmark::State& state, std::size_t bytes)
+{
+    const std::string page(bytes, 'x');
+    for (auto _ : state) benchmark::DoNotOptimize(std::memchr(page.data(), '\1', page.size()));
+    Finish(state, page);
+}
+
 int Register()
 {
     constexpr std::size_t kMB = 1024 * 1024;
+    for (const std::size_t size : {1 * kMB, 4 * kMB})
+        benchmark::RegisterBenchmark(("BM_Layout_Read/Page/" + std::to_string(size / kMB) + "MB").c_str(),
+                                     Read, size)
+            ->Unit(benchmark::kMillisecond);
     for (const auto& info : testsupport::kSlowLayouts) {
         for (const std::size_t size : {1 * kMB, 4 * kMB}) {
             const std::string suffix = std::string(info.name) + "/" + std::to_string(size / kMB) + "MB";
