@@ -13,6 +13,7 @@
 
 #include "core/site_run.h"
 #include "resources/strings.h"
+#include "resources/texts.h"
 #include "ui_page_convert.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
@@ -44,7 +45,7 @@ QString Text(int id)
 QString FileErrorText(const core::FileError& error)
 {
     QString text =
-        seam::FormatMessage(Text(engine::FileErrorStringId(error.kind)), {wizard::DisplayText(error.path)});
+        seam::FormatMessage(Text(texts::ToInt(texts::FileErrorTextId(error.kind))), {wizard::DisplayText(error.path)});
     if (!error.backupPath.empty())
         text +=
             QLatin1String("\r\n") + seam::FormatMessage(Text(240), {wizard::DisplayText(error.backupPath)});
@@ -104,7 +105,7 @@ public:
         if (page_.stopRequested_) return;
         page_.CatchUp();  // the page behind the message is current
         seam::MessageBoxText(FileErrorText(error), QMessageBox::Ok, QMessageBox::Warning,
-                             engine::FileErrorStringId(error.kind));
+                             texts::ToInt(texts::FileErrorTextId(error.kind)));
     }
 
     core::PageDecision PageFailed(std::size_t index, const core::PageOutcome& outcome) override

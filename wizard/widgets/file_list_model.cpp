@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "resources/strings.h"
+#include "resources/texts.h"
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -17,8 +18,7 @@ QString FileListModel::Status(int row) const
     const RowState& state = rows_[static_cast<std::size_t>(row)];
     if (state.processing) return QString::fromUtf8(strings::Load(122));
     if (state.result == 0) return {};
-    const int id = engine::ConvertResultStatusStringId(static_cast<engine::ConvertResult>(state.result));
-    return QString::fromUtf8(strings::Load(id));
+    return QString::fromUtf8(texts::StatusText(static_cast<engine::ConvertResult>(state.result)));
 }
 
 bool FileListModel::Add(std::string path)

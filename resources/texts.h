@@ -1,0 +1,197 @@
+#pragma once
+// The program's texts: one table, named ids, one formatter (UTF-8, no Qt).
+// The engine reports kinds and paths; the faces word them with the helpers
+// at the end of this header.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/convert_types.h"
+#include "engine/file_error.h"
+
+namespace texts {
+
+// The values are the texts' numbers of old; message boxes still carry them.
+enum class TextId : int {
+    PageAddFilesTitle = 104,
+    PageSettingsTitle = 105,
+    PageConvertTitle = 106,
+    PageFinishedTitle = 107,
+    PageCopySupportFilesTitle = 108,
+    PageNoticeTitle = 110,
+    NoticeText = 111,
+    StatusFailed = 120,
+    StatusDone = 121,
+    StatusProcessing = 122,
+    StatusNothingToConvert = 123,
+    StatusOlderThan40 = 124,
+    StatusInvalidCode = 125,
+    StatusReadOnlySkipped = 126,
+    FileListHeadings = 135,  // "File\nStatus": one heading a line
+    NoFilesChosen = 200,
+    FilesAlreadyListed = 201,   // %1 the files
+    ErrorConvertingPage = 202,  // %1 page, %2 reason
+    ConfirmQuitUnfinished = 203,
+    ErrorCopyingFile = 207,  // %1 source, %2 target, %3 reason
+    FileColumnHeading = 208,
+    FolderColumnHeading = 209,
+    InvalidFilter = 210,
+    NoFileMatchesFilter = 211,  // %1 folder, %2 filter
+    NoFileInFolder = 212,       // %1 folder
+    BackupNote = 240,  // %1 backup path
+    // The report of the batch command: the finished page's row labels and
+    // the note for folders still to receive the runtime files.
+    SummaryTotal = 300,
+    SummaryConverted = 301,
+    SummaryOlderThan40 = 302,
+    SummaryFailed = 303,
+    SummaryNothingToConvert = 304,
+    SummaryInvalidCode = 305,
+    FoldersToCopyNote = 306,
+    // The batch command's own messages; %1 is the program's name.
+    CliCannotReadFolder = 320,     // %2 folder, %3 reason
+    CliRuntimeFilesMissing = 321,  // %2 folder
+    CliStopped = 322,              // %2 pages done, %3 pages in all
+    CliUsageError = 323,           // %2 what is wrong
+    ProgressElapsed = 324,         // %1 time
+    ProgressLeft = 325,            // %1 time
+    // The batch command's help.
+    HelpDescription = 340,
+    HelpHelp = 341,
+    HelpHelpAll = 342,
+    HelpVersion = 343,
+    HelpFilter = 344,
+    HelpAllFiles = 345,
+    HelpNoRecursive = 346,
+    HelpNoBackup = 347,
+    HelpNoKeepTime = 348,
+    HelpConvertReadOnly = 349,
+    HelpCodePage = 350,
+    HelpNoCopySupport = 351,
+    HelpDryRun = 352,
+    HelpJson = 353,
+    HelpJobs = 354,
+    HelpPath = 355,
+    HelpQuiet = 356,
+    HelpLang = 357,
+    // What is wrong with a command line.
+    UsageNoPath = 360,
+    UsageEmptyPath = 361,
+    UsageEmptyFilter = 362,
+    UsageBadCodePage = 363,  // %1 the value given
+    UsageBadJobs = 364,      // %1 the value given
+    UsageBadLanguage = 365,  // %1 the value given
+    AppTitle = 57344,
+    // File errors, %1 the path; in the order of engine::FileErrorKind.
+    UnspecifiedFileError = 61857,
+    FileNotFound = 61858,
+    BadPath = 61859,
+    TooManyOpenFiles = 61860,
+    AccessDenied = 61861,
+    InvalidHandle = 61862,
+    RemoveCurrentDir = 61863,
+    DirectoryFull = 61864,
+    BadSeek = 61865,
+    HardwareIO = 61866,
+    SharingViolation = 61867,
+    LockViolation = 61868,
+    DiskFull = 61869,
+    EndOfFile = 61870,
+};
+
+constexpr int ToInt(TextId id)
+{
+    return static_cast<int>(id);
+}
+
+// The languages the texts are written in. Chinese is the program's own;
+// English is for users whose languages put no Chinese first.
+enum class Language { Chinese, English };
+
+// The language Text gives from now on, for the whole process.
+void SetLanguage(Language language);
+Language CurrentLanguage();
+
+// The language of a locale or language tag ("zh_CN.UTF-8", "en_US", "zh",
+// "de"): Chinese for Chinese tags and for tags that name no language ("",
+// "C", "POSIX", "C.UTF-8"), English for every other language.
+Language LanguageForTag(std::string_view tag);
+
+// The language the environment asks for: the first of LANGUAGE (its first
+// entry), LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+Language LanguageFromEnvironment();
+
+// The text of id in the current language; "" for a value outside the table.
+const char* Text(TextId id);
+// The text of id in a given language.
+const char* Text(TextId id, Language language);
+
+// The id with number n, if the table has one.
+std::optional<TextId> FindTextId(int n);
+
+// One argument of Format: text, or a number written in decimal.
+class Arg {
+public:
+    Arg(std::string_view text) : text_(text) {}
+    Arg(const char* text) : text_(text ? text : "") {}
+    Arg(const std::string& text) : text_(text) {}
+    template <class Int, std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, bool> &&
+                                              !std::is_same_v<Int, char>,
+                                          int> = 0>
+    Arg(Int value) : number_(std::to_string(value)), isNumber_(true)
+    {
+    }
+
+    std::string_view view() const { return isNumber_ ? std::string_view(number_) : text_; }
+
+private:
+    std::string_view text_;
+    std::string number_;
+    bool isNumber_ = false;
+};
+
+// The one formatter. "%1".."%9" stand for the arguments in that order of
+// the list (so a translation may reorder them), "%%" for "%". A placeholder
+// without an argument stays as written; any other "%" is copied. An
+// argument is put in as it is: a "%1" inside it is never expanded.
+std::string FormatArgs(std::string_view pattern, std::span<const Arg> args);
+
+template <class... Args>
+std::string Format(std::string_view pattern, const Args&... args)
+{
+    const std::array<Arg, sizeof...(Args)> list{Arg(args)...};
+    return FormatArgs(pattern, list);
+}
+
+template <class... Args>
+std::string Format(TextId id, const Args&... args)
+{
+    return Format(std::string_view(Text(id)), args...);
+}
+
+// Wording of what the engine reports.
+
+// The text that words a file error of kind.
+TextId FileErrorTextId(engine::FileErrorKind kind);
+
+// The message of a file error, naming path.
+std::string FileErrorMessage(engine::FileErrorKind kind, const std::string& path);
+
+// The same, then "\r\n" and the line naming the backup that keeps the page's
+// old content (a page the engine could not put back); just the error when
+// backupPath is empty.
+std::string FileErrorMessage(engine::FileErrorKind kind, const std::string& path,
+                             const std::string& backupPath);
+
+// The run's status text of a result (120..126); none for results that are
+// never shown (ForSecondConverter) and values outside the enumeration.
+std::optional<TextId> StatusTextId(engine::ConvertResult result);
+
+// StatusTextId's text, "" when there is none.
+const char* StatusText(engine::ConvertResult result);
+
+}  // namespace texts
