@@ -78,6 +78,8 @@ constexpr Entry kTable[] = {
      "No file in the folder “%1” matches the filter “%2”."},
     {TextId::NoFileInFolder, "文件夹“%1”中没有任何文件。",
      "There are no files in the folder “%1”."},
+    {TextId::NoAssociatedApplication, "没有应用程序与此操作的指定文件有关联。",
+     "No application is associated with the specified file for this operation."},
     {TextId::BackupNote, "页面原来的内容保存在 %1 中。",
      "The page’s original content is kept in %1."},
     {TextId::SummaryTotal, "总计已处理的文件:", "Files processed in all:"},

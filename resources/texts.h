@@ -42,6 +42,7 @@ enum class TextId : int {
     InvalidFilter = 210,
     NoFileMatchesFilter = 211,  // %1 folder, %2 filter
     NoFileInFolder = 212,       // %1 folder
+    NoAssociatedApplication = 213,
     BackupNote = 240,  // %1 backup path
     // The report of the batch command: the finished page's row labels and
     // the note for folders still to receive the runtime files.

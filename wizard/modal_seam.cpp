@@ -17,7 +17,6 @@
 
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
-#include "resources/strings.h"
 #include "wizard/dialogs/dlg_browse_folder.h"
 
 namespace seam {
@@ -61,7 +60,7 @@ QWidget* DefaultParent()
 
 QString Caption()
 {
-    return QString::fromUtf8(strings::Load(57344));
+    return QString::fromUtf8(texts::Text(texts::TextId::AppTitle));
 }
 
 // The buttons a box may have, in the order their texts were written for;
@@ -99,115 +98,15 @@ Button ShowMessageBox(const QString& text, Buttons buttons, QMessageBox::Icon ic
     return static_cast<Button>(box.exec());
 }
 
-// Left-justified text is padded with spaces on the right, whatever the fill.
-QString Padded(const QString& text, int width, bool left, QChar fill)
-{
-    if (width <= text.size()) return text;
-    const qsizetype missing = width - text.size();
-    return left ? text + QString(missing, QLatin1Char(' ')) : QString(missing, fill) + text;
-}
-
 QString NotAssociatedText()
 {
-    return QString::fromUtf8("没有应用程序与此操作的指定文件有关联。");
+    return QString::fromUtf8(texts::Text(texts::TextId::NoAssociatedApplication));
 }
 
 }  // namespace
 
-QString FormatArg::Text() const
-{
-    if (const QString* text = std::get_if<QString>(&value_)) return *text;
-    return QString::number(std::get<long long>(value_));
-}
-
-long long FormatArg::Number() const
-{
-    if (const long long* number = std::get_if<long long>(&value_)) return *number;
-    return std::get<QString>(value_).toLongLong();
-}
-
-QString FormatMessage(const QString& format, const std::vector<FormatArg>& args)
-{
-    QString out;
-    out.reserve(format.size() + 64);
-    std::size_t nextArg = 0;
-    const qsizetype n = format.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%') || i + 1 >= n) {
-            out += c;
-            continue;
-        }
-        if (format.at(i + 1) == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            ++i;
-            continue;
-        }
-        // printf conversion: flags, width, precision, length, conversion.
-        qsizetype j = i + 1;
-        bool left = false;
-        QChar fill = QLatin1Char(' ');
-        while (j < n && QStringView(u"-+ #0").contains(format.at(j))) {
-            if (format.at(j) == QLatin1Char('-')) left = true;
-            if (format.at(j) == QLatin1Char('0')) fill = QLatin1Char('0');
-            ++j;
-        }
-        int width = 0;
-        while (j < n && format.at(j).isDigit()) width = width * 10 + format.at(j++).digitValue();
-        int precision = -1;
-        if (j < n && format.at(j) == QLatin1Char('.')) {
-            precision = 0;
-            ++j;
-            while (j < n && format.at(j).isDigit()) precision = precision * 10 + format.at(j++).digitValue();
-        }
-        while (j < n && QStringView(u"hlLqjzt").contains(format.at(j))) ++j;
-        const QChar conv = j < n ? format.at(j) : QChar();
-        if (!conv.isNull() && QStringView(u"sdiuxXc").contains(conv)) {
-            const FormatArg* arg = nextArg < args.size() ? &args[nextArg] : nullptr;
-            ++nextArg;
-            QString piece;
-            if (arg) {
-                switch (conv.unicode()) {
-                    case 's':
-                        piece = arg->Text();
-                        if (precision >= 0) piece.truncate(precision);
-                        break;
-                    case 'x':
-                        piece = QString::number(static_cast<qulonglong>(arg->Number()) & 0xFFFFFFFFu, 16);
-                        break;
-                    case 'X':
-                        piece = QString::number(static_cast<qulonglong>(arg->Number()) & 0xFFFFFFFFu, 16)
-                                    .toUpper();
-                        break;
-                    case 'u':
-                        piece = QString::number(static_cast<quint32>(arg->Number()));
-                        break;
-                    case 'c':
-                        piece = QChar(static_cast<char16_t>(arg->Number()));
-                        break;
-                    default:
-                        piece = QString::number(arg->Number());
-                        break;
-                }
-            }
-            out += Padded(piece, width, left, conv == QLatin1Char('s') ? QLatin1Char(' ') : fill);
-            i = j;
-            continue;
-        }
-        // Positional %1..%9.
-        const QChar digit = format.at(i + 1);
-        if (digit >= QLatin1Char('1') && digit <= QLatin1Char('9')) {
-            const std::size_t index = static_cast<std::size_t>(digit.digitValue() - 1);
-            if (index < args.size()) out += args[index].Text();
-            ++i;
-            continue;
-        }
-        out += c;  // not a conversion: shown as it is
-    }
-    return out;
-}
-
-Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon, int stringId)
+Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon,
+                      std::optional<texts::TextId> textId)
 {
     if (Scripted()) {
         Script& s = TheScript();
@@ -216,7 +115,7 @@ Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon ic
             answer = s.answers.front();
             s.answers.pop_front();
         }
-        s.messages.push_back({stringId, text, buttons, icon, answer});
+        s.messages.push_back({textId, text, buttons, icon, answer});
         if (s.messageHook) {
             // Copies: the hook may reset the script.
             const auto hook = s.messageHook;
@@ -226,12 +125,6 @@ Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon ic
         return answer;
     }
     return ShowMessageBox(text, buttons, icon);
-}
-
-Button MessageBoxFromResourceV(Buttons buttons, QMessageBox::Icon icon, int id,
-                               const std::vector<FormatArg>& args)
-{
-    return MessageBoxText(FormatMessage(QString::fromUtf8(strings::Load(id)), args), buttons, icon, id);
 }
 
 QString LastErrorText(int errorCode)

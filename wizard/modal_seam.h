@@ -10,9 +10,11 @@
 #include <QUrl>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "resources/texts.h"
 
 class QWidget;
 
@@ -21,46 +23,30 @@ namespace seam {
 using Buttons = QMessageBox::StandardButtons;
 using Button = QMessageBox::StandardButton;
 
-// One argument of a printf-style message. Its text is inserted as it is:
-// a "%s" inside an argument is never read as a format.
-class FormatArg {
-public:
-    FormatArg(const char* text) : value_(QString::fromUtf8(text ? text : "")) {}
-    FormatArg(const std::string& text) : value_(QString::fromStdString(text)) {}
-    FormatArg(const QString& text) : value_(text) {}
-    FormatArg(int number) : value_(static_cast<long long>(number)) {}
-    FormatArg(long number) : value_(static_cast<long long>(number)) {}
-    FormatArg(long long number) : value_(number) {}
-    FormatArg(unsigned number) : value_(static_cast<long long>(number)) {}
-    FormatArg(unsigned long number) : value_(static_cast<long long>(number)) {}
-
-    QString Text() const;      // numbers in decimal
-    long long Number() const;  // texts read as decimal, 0 when not a number
-
-private:
-    std::variant<QString, long long> value_;
-};
-
-// Formats printf-style: %s, %d, %i, %u, %x, %c (flags, width and length
-// modifiers are accepted), %% and the positional %1..%9. A conversion
-// without an argument gives an empty text; unknown conversions stay as they
-// are.
-QString FormatMessage(const QString& format, const std::vector<FormatArg>& args);
-
 // Shows text in a message box owned by the wizard (or the active window)
 // with the given buttons (Chinese texts; the first of Ok, Abort, Retry, Yes
-// is the default) and returns the button pressed. stringId is recorded for
-// tests (0 when none).
-Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon, int stringId = 0);
+// is the default) and returns the button pressed. textId is recorded for
+// tests (none for a text that is not from the texts table).
+Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon,
+                      std::optional<texts::TextId> textId = std::nullopt);
 
-// Loads string id, formats it with args and shows it.
-Button MessageBoxFromResourceV(Buttons buttons, QMessageBox::Icon icon, int id,
-                               const std::vector<FormatArg>& args);
-
-template <typename... Args>
-Button MessageBoxFromResource(Buttons buttons, QMessageBox::Icon icon, int id, const Args&... args)
+// A text of the table's as the user reads it: placeholders filled in (UTF-8
+// or QString arguments, numbers), "\r\n" as line breaks.
+inline std::string ArgText(const QString& text)
 {
-    return MessageBoxFromResourceV(buttons, icon, id, std::vector<FormatArg>{FormatArg(args)...});
+    return text.toStdString();
+}
+template <typename T>
+const T& ArgText(const T& value)
+{
+    return value;
+}
+
+// Formats text id with args (texts::Format) and shows it.
+template <typename... Args>
+Button MessageBox(texts::TextId id, Buttons buttons, QMessageBox::Icon icon, const Args&... args)
+{
+    return MessageBoxText(QString::fromStdString(texts::Format(id, ArgText(args)...)), buttons, icon, id);
 }
 
 // The system's text for an error code (errno), "(%d)" when it has none.
@@ -104,8 +90,8 @@ QUrl FileUrl(const std::string& path);
 namespace test {
 
 struct AskedMessage {
-    int stringId;  // 0 when not from the string table
-    QString text;  // as shown
+    std::optional<texts::TextId> textId;  // none when not from the texts table
+    QString text;                         // as shown
     Buttons buttons;
     QMessageBox::Icon icon;
     Button answer;

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QPixmap>
 
-#include "resources/strings.h"
+#include "resources/texts.h"
 #include "wizard/pages/page_add_files.h"
 #include "wizard/pages/page_convert.h"
 #include "wizard/pages/page_copy_support_files.h"
@@ -14,7 +14,7 @@
 
 CSheet::CSheet(QWidget* parent) : QWizard(parent)
 {
-    setWindowTitle(QString::fromUtf8(strings::Load(57344)));
+    setWindowTitle(QString::fromUtf8(texts::Text(texts::TextId::AppTitle)));
     setWizardStyle(QWizard::ModernStyle);
     setPixmap(QWizard::BannerPixmap, QPixmap(QStringLiteral(":/pictures/header.png")));
     // Back stays off on the last page, which offers Finish alone.

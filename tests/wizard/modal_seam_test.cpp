@@ -1,4 +1,5 @@
-// Message formatting and the scripted answers every other test relies on.
+// The message boxes, dialogs and desktop calls of the seam: what the user is
+// asked, and the scripted answers every other test relies on.
 #include "wizard/modal_seam.h"
 
 #include <QDialog>
@@ -8,49 +9,9 @@
 
 namespace {
 
-struct FormatCase {
-    const char* name;
-    const char* format;
-    std::vector<seam::FormatArg> args;
-    const char* expected;
-};
-
-class FormatMessageTest : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(FormatMessageTest, FormatsLikePrintfWithoutReadingArgumentsAsFormats)
-{
-    const FormatCase& c = GetParam();
-    EXPECT_EQ(seam::FormatMessage(QString::fromUtf8(c.format), c.args).toStdString(),
-              std::string(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FormatMessageTest,
-    ::testing::Values(
-        FormatCase{"text",
-                   "下列文件已位于该列表中并且无法被重新添加:%s",
-                   {"\n  /a.htm"},
-                   "下列文件已位于该列表中并且无法被重新添加:\n  /a.htm"},
-        FormatCase{
-            "twoTexts", "转换“%s”时出现错误:\r\n%s", {"/a b.htm", ""}, "转换“/a b.htm”时出现错误:\r\n"},
-        FormatCase{"argumentHoldsFormats", "[%s] %d", {"%s%n%d%%", 7}, "[%s%n%d%%] 7"},
-        FormatCase{"missingArguments", "%s|%d|%s", {"x"}, "x||"},
-        FormatCase{"extraArgumentsIgnored", "%s", {"a", "b", 3}, "a"},
-        FormatCase{"percent", "100%% %d%%", {5}, "100% 5%"},
-        FormatCase{"numbers", "%d %u %x %X %i", {-3, 7u, 255, 255, 42}, "-3 7 ff FF 42"},
-        FormatCase{"negativeAsUnsigned", "%u", {-1}, "4294967295"},
-        FormatCase{
-            "widthAndPadding", "[%5d][%-4s][%05d][%.2s]", {42, "ab", 42, "xyz"}, "[   42][ab  ][00042][xy]"},
-        FormatCase{"lengthModifiers", "%ld %lld %hd %zu", {1L, 2LL, 3, 4u}, "1 2 3 4"},
-        FormatCase{"positional", "没有找到 %1。", {"/x/y.htm"}, "没有找到 /x/y.htm。"},
-        FormatCase{"positionalHoldsFormat", "%1 and %1", {"%1"}, "%1 and %1"},
-        FormatCase{"unknownConversionStays", "50%! %q", {}, "50%! %q"},
-        FormatCase{"trailingPercent", "abc%", {}, "abc%"}, FormatCase{"numberAsText", "%s", {12}, "12"},
-        FormatCase{"textAsNumber", "%d", {"17"}, "17"}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
-
 using SeamTest = driver::WizardTest;
 using Box = QMessageBox;
+using texts::TextId;
 
 TEST_F(SeamTest, OffscreenIsAlwaysScripted)
 {
@@ -62,23 +23,27 @@ TEST_F(SeamTest, OffscreenIsAlwaysScripted)
 TEST_F(SeamTest, MessageBoxesTakeQueuedAnswersInOrderAndRecordWhatWasAsked)
 {
     const Box::StandardButtons ari = Box::Abort | Box::Retry | Box::Ignore;
+    const QString page = QString::fromUtf8("/网站/p.htm");
     seam::test::PushAnswers({Box::Retry, Box::Ignore});
-    EXPECT_EQ(seam::MessageBoxFromResource(ari, Box::Critical, 202, "/p.htm", ""), Box::Retry);
-    EXPECT_EQ(seam::MessageBoxFromResource(ari, Box::Critical, 202, "/p.htm", ""), Box::Ignore);
+    EXPECT_EQ(seam::MessageBox(TextId::ErrorConvertingPage, ari, Box::Critical, page, ""), Box::Retry);
+    EXPECT_EQ(seam::MessageBox(TextId::ErrorConvertingPage, ari, Box::Critical, "/p.htm", "%1"), Box::Ignore);
     // Nothing queued: answered with the default button, as Enter would.
-    EXPECT_EQ(seam::MessageBoxFromResource(ari, Box::NoIcon, 202, "/p.htm", ""), Box::Abort);
-    EXPECT_EQ(seam::MessageBoxFromResource(Box::Yes | Box::No, Box::Question, 203), Box::Yes);
-    EXPECT_EQ(seam::MessageBoxFromResource(Box::Retry | Box::Cancel, Box::Warning, 203), Box::Retry);
-    EXPECT_EQ(seam::MessageBoxFromResource(Box::Ok, Box::Warning, 200), Box::Ok);
+    EXPECT_EQ(seam::MessageBox(TextId::ErrorConvertingPage, ari, Box::NoIcon, "/p.htm", ""), Box::Abort);
+    EXPECT_EQ(seam::MessageBox(TextId::ConfirmQuitUnfinished, Box::Yes | Box::No, Box::Question), Box::Yes);
+    EXPECT_EQ(seam::MessageBox(TextId::ConfirmQuitUnfinished, Box::Retry | Box::Cancel, Box::Warning),
+              Box::Retry);
+    EXPECT_EQ(seam::MessageBox(TextId::NoFilesChosen, Box::Ok, Box::Warning), Box::Ok);
 
     const auto& asked = seam::test::Messages();
     ASSERT_EQ(asked.size(), 6u);
-    EXPECT_EQ(asked[0].stringId, 202);
-    EXPECT_EQ(asked[0].text, QString::fromUtf8("转换“/p.htm”时出现错误:\r\n"));
+    EXPECT_EQ(asked[0].textId, TextId::ErrorConvertingPage);
+    EXPECT_EQ(asked[0].text, QString::fromUtf8("转换“/网站/p.htm”时出现错误:\r\n"));
+    EXPECT_EQ(asked[1].text, QString::fromUtf8("转换“/p.htm”时出现错误:\r\n%1"))
+        << "an argument is never a pattern";
     EXPECT_EQ(asked[0].buttons, ari);
     EXPECT_EQ(asked[0].icon, Box::Critical);
     EXPECT_EQ(asked[1].answer, Box::Ignore);
-    EXPECT_EQ(asked[3].stringId, 203);
+    EXPECT_EQ(asked[3].textId, TextId::ConfirmQuitUnfinished);
     EXPECT_EQ(asked[5].text, QString::fromUtf8("你没有选择任何要转换的文件。请点击“添加”按钮选择文件。"));
 }
 
@@ -158,6 +123,7 @@ TEST_F(SeamTest, ErrorsAreReportedWithTheSystemsText)
     seam::ReportLastError(ENOENT);
     ASSERT_EQ(seam::test::Messages().size(), 1u);
     EXPECT_EQ(seam::test::Messages()[0].text, seam::LastErrorText(ENOENT));
+    EXPECT_FALSE(seam::test::Messages()[0].textId.has_value());
     EXPECT_EQ(seam::test::Messages()[0].buttons, Box::Ok);
     EXPECT_EQ(seam::test::Messages()[0].icon, Box::Critical);
 }

@@ -62,7 +62,7 @@ void CDlgFileFilter::OnOk()
         text = QString::fromStdString(core::TrimSpaces(text.toStdString()));
         ui_->filterCombo->setEditText(text);
         if (!IsValidExtensionList(text)) {
-            seam::MessageBoxFromResource(QMessageBox::Ok, QMessageBox::Warning, 210);
+            seam::MessageBox(texts::TextId::InvalidFilter, QMessageBox::Ok, QMessageBox::Warning);
             ui_->filterCombo->setFocus();
             return;
         }

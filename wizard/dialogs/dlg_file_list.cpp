@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "resources/strings.h"
+#include "resources/texts.h"
 #include "ui_dlg_file_list.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
@@ -19,7 +19,7 @@ CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::ma
     InitResizable();
     PersistPlacement(prefs::Key::FileListPosition);
 
-    ui_->fileList->headerItem()->setText(0, QString::fromUtf8(strings::Load(208)));
+    ui_->fileList->headerItem()->setText(0, QString::fromUtf8(texts::Text(texts::TextId::FileColumnHeading)));
     ui_->fileList->header()->setSectionsClickable(false);
     ui_->fileList->header()->resizeSection(0, prefs::ReadInt(prefs::Key::FileListCol0));
 

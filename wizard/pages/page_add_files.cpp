@@ -23,7 +23,8 @@ constexpr int kMaxNamedDuplicates = 8;
 }  // namespace
 
 CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
-    : CPropertyPageFixed(state, 104, parent), ui_(std::make_unique<Ui::PageAddFiles>())
+    : CPropertyPageFixed(state, texts::TextId::PageAddFilesTitle, parent),
+      ui_(std::make_unique<Ui::PageAddFiles>())
 {
     ui_->setupUi(this);
     addMenu_ = new QMenu(this);
@@ -52,7 +53,7 @@ void CPageAddFiles::initializePage()
 bool CPageAddFiles::validatePage()
 {
     if (State().Files().Count() > 0) return true;
-    seam::MessageBoxFromResource(QMessageBox::Ok, QMessageBox::Warning, 200);
+    seam::MessageBox(texts::TextId::NoFilesChosen, QMessageBox::Ok, QMessageBox::Warning);
     return false;
 }
 
@@ -105,7 +106,8 @@ void CPageAddFiles::OnAddFiles()
             report += QLatin1String("\n  more...");
         }
     }
-    if (duplicates > 0) seam::MessageBoxFromResource(QMessageBox::Ok, QMessageBox::Warning, 201, report);
+    if (duplicates > 0)
+        seam::MessageBox(texts::TextId::FilesAlreadyListed, QMessageBox::Ok, QMessageBox::Warning, report);
 }
 
 void CPageAddFiles::OnAddFolder()
@@ -135,12 +137,13 @@ void CPageAddFiles::OnAddFolder()
     }
     if (matched > 0) return;
     // Say why nothing was added rather than leave the user guessing.
+    const QString shownFolder = wizard::DisplayText(folder);
     if (filter.AllFiles())
-        seam::MessageBoxFromResource(QMessageBox::Ok, QMessageBox::Information, 212,
-                                     wizard::DisplayText(folder));
+        seam::MessageBox(texts::TextId::NoFileInFolder, QMessageBox::Ok, QMessageBox::Information,
+                         shownFolder);
     else
-        seam::MessageBoxFromResource(QMessageBox::Ok, QMessageBox::Information, 211,
-                                     wizard::DisplayText(folder), filter.FilterText());
+        seam::MessageBox(texts::TextId::NoFileMatchesFilter, QMessageBox::Ok, QMessageBox::Information,
+                         shownFolder, filter.FilterText());
 }
 
 void CPageAddFiles::OnRemove()

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/site_run.h"
-#include "resources/strings.h"
+#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "ui_page_convert.h"
 #include "wizard/modal_seam.h"
@@ -35,21 +35,14 @@ std::function<void(int)>& ProcessExit()
     return exitProcess;
 }
 
-QString Text(int id)
-{
-    return QString::fromUtf8(strings::Load(id));
-}
-
 // The message of a file error, naming the page (and, when a failed write
 // could not be undone, the backup that holds its old content).
 QString FileErrorText(const core::FileError& error)
 {
-    QString text =
-        seam::FormatMessage(Text(texts::ToInt(texts::FileErrorTextId(error.kind))), {wizard::DisplayText(error.path)});
-    if (!error.backupPath.empty())
-        text +=
-            QLatin1String("\r\n") + seam::FormatMessage(Text(240), {wizard::DisplayText(error.backupPath)});
-    return text;
+    const std::string path = platform::DisplayPath(error.path);
+    const std::string backup =
+        error.backupPath.empty() ? std::string() : platform::DisplayPath(error.backupPath);
+    return QString::fromStdString(texts::FileErrorMessage(error.kind, path, backup));
 }
 
 }  // namespace
@@ -105,7 +98,7 @@ public:
         if (page_.stopRequested_) return;
         page_.CatchUp();  // the page behind the message is current
         seam::MessageBoxText(FileErrorText(error), QMessageBox::Ok, QMessageBox::Warning,
-                             texts::ToInt(texts::FileErrorTextId(error.kind)));
+                             texts::FileErrorTextId(error.kind));
     }
 
     core::PageDecision PageFailed(std::size_t index, const core::PageOutcome& outcome) override
@@ -114,9 +107,11 @@ public:
         const int row = static_cast<int>(index);
         files_.SetResult(row, ConvertResult::Failed);
         page_.CatchUp();
-        const QMessageBox::StandardButton answer =
-            seam::MessageBoxFromResource(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-                                         QMessageBox::Critical, 202, files_.DisplayPath(row), QString());
+        // The second placeholder (a reason) stays empty: the file error, if
+        // any, was shown just before.
+        const QMessageBox::StandardButton answer = seam::MessageBox(
+            texts::TextId::ErrorConvertingPage, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+            QMessageBox::Critical, files_.DisplayPath(row), "");
         // Abort and Ignore alike: the page failed, the run goes on.
         return answer == QMessageBox::Retry ? core::PageDecision::Retry : core::PageDecision::GoOn;
     }
@@ -133,7 +128,8 @@ private:
 };
 
 CPageConvert::CPageConvert(WizardState& state, QWidget* parent)
-    : CPropertyPageFixed(state, 106, parent), ui_(std::make_unique<Ui::PageConvert>())
+    : CPropertyPageFixed(state, texts::TextId::PageConvertTitle, parent),
+      ui_(std::make_unique<Ui::PageConvert>())
 {
     ui_->setupUi(this);
     ui_->bottomStack->setCurrentWidget(ui_->progressPage);
@@ -191,8 +187,8 @@ bool CPageConvert::ConfirmCancel()
 {
     if (running_) {
         CatchUp();
-        if (seam::MessageBoxFromResource(QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, 203) !=
-            QMessageBox::Yes)
+        if (seam::MessageBox(texts::TextId::ConfirmQuitUnfinished, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Question) != QMessageBox::Yes)
             return false;
     }
     stopRequested_ = true;

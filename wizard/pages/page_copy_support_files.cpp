@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/site_run.h"
-#include "resources/strings.h"
+#include "resources/texts.h"
 #include "ui_page_copy_support_files.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
@@ -45,9 +45,9 @@ public:
     core::CopyDecision CopyFailed(const core::CopyOutcome& copy) override
     {
         RepaintNow();  // the state behind the question is current
-        const QMessageBox::StandardButton answer = seam::MessageBoxFromResource(
-            QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Critical, 207,
-            wizard::DisplayText(copy.source), wizard::DisplayText(copy.target),
+        const QMessageBox::StandardButton answer = seam::MessageBox(
+            texts::TextId::ErrorCopyingFile, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+            QMessageBox::Critical, wizard::DisplayText(copy.source), wizard::DisplayText(copy.target),
             seam::LastErrorText(copy.systemError));
         if (answer == QMessageBox::Retry) return core::CopyDecision::Retry;
         if (answer == QMessageBox::Abort) return core::CopyDecision::Abort;
@@ -66,7 +66,8 @@ private:
 };
 
 CPageCopySupportFiles::CPageCopySupportFiles(WizardState& state, QWidget* parent)
-    : CPropertyPageFixed(state, 108, parent), ui_(std::make_unique<Ui::PageCopySupportFiles>())
+    : CPropertyPageFixed(state, texts::TextId::PageCopySupportFilesTitle, parent),
+      ui_(std::make_unique<Ui::PageCopySupportFiles>())
 {
     ui_->setupUi(this);
     choiceGroup_ = new QButtonGroup(this);
@@ -79,7 +80,8 @@ CPageCopySupportFiles::CPageCopySupportFiles(WizardState& state, QWidget* parent
     if (QAbstractButton* button = choiceGroup_->button(static_cast<int>(copyChoice_)))
         button->setChecked(true);
 
-    ui_->folderList->headerItem()->setText(0, QString::fromUtf8(strings::Load(209)));
+    ui_->folderList->headerItem()->setText(
+        0, QString::fromUtf8(texts::Text(texts::TextId::FolderColumnHeading)));
     ui_->folderList->header()->setSectionsClickable(false);
     connect(ui_->viewFilesLink, &CStaticLink::Clicked, this, &CPageCopySupportFiles::ShowSupportFiles);
 }

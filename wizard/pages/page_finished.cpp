@@ -19,7 +19,8 @@ constexpr int kAllResults = ~0;
 }  // namespace
 
 CPageFinished::CPageFinished(WizardState& state, QWidget* parent)
-    : CPropertyPageFixed(state, 107, parent), ui_(std::make_unique<Ui::PageFinished>())
+    : CPropertyPageFixed(state, texts::TextId::PageFinishedTitle, parent),
+      ui_(std::make_unique<Ui::PageFinished>())
 {
     ui_->setupUi(this);
     for (int row = 0; row < kRowCount; ++row) {

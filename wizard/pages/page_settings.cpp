@@ -4,7 +4,8 @@
 #include "wizard/wizard_state.h"
 
 CPageSettings::CPageSettings(WizardState& state, QWidget* parent)
-    : CPropertyPageFixed(state, 105, parent), ui_(std::make_unique<Ui::PageSettings>())
+    : CPropertyPageFixed(state, texts::TextId::PageSettingsTitle, parent),
+      ui_(std::make_unique<Ui::PageSettings>())
 {
     ui_->setupUi(this);
     setCommitPage(true);

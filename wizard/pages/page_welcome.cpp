@@ -6,7 +6,7 @@
 #include "wizard/widgets/static_label.h"
 
 CPageWelcome::CPageWelcome(WizardState& state, QWidget* parent)
-    : CPropertyPageFixed(state, 0, parent),
+    : CPropertyPageFixed(state, std::nullopt, parent),
       ui_(std::make_unique<Ui::PageWelcome>()),
       watermark_(QStringLiteral(":/pictures/watermark.png"))
 {

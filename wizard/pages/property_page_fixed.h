@@ -4,6 +4,9 @@
 // say what is complete, what Next must check and where it leads, and QWizard
 // keeps the buttons.
 #include <QWizardPage>
+#include <optional>
+
+#include "resources/texts.h"
 
 class WizardState;
 
@@ -11,12 +14,13 @@ class CPropertyPageFixed : public QWizardPage {
     Q_OBJECT
 
 public:
-    // headerTitleId 0: no header band (the welcome page).
-    CPropertyPageFixed(WizardState& state, int headerTitleId, QWidget* parent = nullptr);
+    // No header title: no header band (the welcome page).
+    CPropertyPageFixed(WizardState& state, std::optional<texts::TextId> headerTitle,
+                       QWidget* parent = nullptr);
     CPropertyPageFixed(const CPropertyPageFixed&) = delete;
     CPropertyPageFixed& operator=(const CPropertyPageFixed&) = delete;
 
-    bool HasHeader() const { return headerTitleId_ != 0; }
+    bool HasHeader() const { return headerTitle_.has_value(); }
 
     // Cancel, Escape or the close box while this page is shown; false keeps
     // the wizard open.
@@ -34,5 +38,5 @@ protected:
 
 private:
     WizardState& state_;
-    int headerTitleId_;
+    std::optional<texts::TextId> headerTitle_;
 };

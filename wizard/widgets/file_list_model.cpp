@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "resources/strings.h"
 #include "resources/texts.h"
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -16,7 +15,7 @@ QString FileListModel::DisplayPath(int row) const
 QString FileListModel::Status(int row) const
 {
     const RowState& state = rows_[static_cast<std::size_t>(row)];
-    if (state.processing) return QString::fromUtf8(strings::Load(122));
+    if (state.processing) return QString::fromUtf8(texts::Text(texts::TextId::StatusProcessing));
     if (state.result == 0) return {};
     return QString::fromUtf8(texts::StatusText(static_cast<engine::ConvertResult>(state.result)));
 }
@@ -163,7 +162,8 @@ void FileListModel::FlushToViews()
 QString FileListModel::Heading(int column)
 {
     // "文件\n状态": the two headings in one text.
-    const QStringList headings = QString::fromUtf8(strings::Load(135)).split(QLatin1Char('\n'));
+    const QStringList headings =
+        QString::fromUtf8(texts::Text(texts::TextId::FileListHeadings)).split(QLatin1Char('\n'));
     return column >= 0 && column < headings.size() ? headings[column] : QString();
 }
 

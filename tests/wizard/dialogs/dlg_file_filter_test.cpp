@@ -17,6 +17,7 @@ namespace {
 using driver::AnswerFilter;
 using driver::AskedIds;
 using driver::FilterChoice;
+using texts::TextId;
 
 class FilterDialogTest : public driver::WizardTest {};
 
@@ -49,7 +50,7 @@ TEST_F(FilterDialogTest, AnExtensionListWithoutAnyExtensionIsRefused)
         dialog.FilterCombo()->setEditText(QString::fromUtf8(text));
         dialog.OkButton()->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);  // still open
-        ASSERT_EQ(AskedIds(), std::vector<int>{210});
+        ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::InvalidFilter});
         EXPECT_EQ(seam::test::Messages()[0].buttons, QMessageBox::Ok);
         EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Warning);
         const QWidget* focus = dialog.focusWidget();
@@ -66,7 +67,7 @@ TEST_F(FilterDialogTest, ARefusedListIsNeverStored)
     CDlgFileFilter dialog;
     dialog.FilterCombo()->setEditText(QStringLiteral(" ; ; "));
     dialog.OkButton()->click();
-    ASSERT_EQ(AskedIds(), std::vector<int>{210});
+    ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::InvalidFilter});
     dialog.AllFilesRadio()->click();
     dialog.OkButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -25,6 +25,7 @@ QStringList Paths(int from, int to)
 
 using driver::AskedIds;
 using driver::ClickNext;
+using texts::TextId;
 
 std::string Bytes(const QString& path)
 {
@@ -86,7 +87,7 @@ TEST_F(AddFilesTest, DuplicatesAreReportedTogetherAtMostEightByName)
         AddFiles(Paths(0, c.chosenTo));
         EXPECT_EQ(files->Count(), std::max(c.listed, c.chosenTo));
 
-        ASSERT_EQ(AskedIds(), std::vector<int>{201});
+        ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::FilesAlreadyListed});
         const auto& m = seam::test::Messages()[0];
         EXPECT_EQ(m.buttons, QMessageBox::Ok);
         EXPECT_EQ(m.icon, QMessageBox::Warning);
@@ -141,7 +142,7 @@ TEST_F(AddFilesTest, NextIsRefusedWhileTheListIsEmpty)
     EXPECT_TRUE(sheet->button(QWizard::NextButton)->isEnabled()) << "Next is offered; pressing it is refused";
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
-    ASSERT_EQ(AskedIds(), std::vector<int>{200});
+    ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::NoFilesChosen});
     EXPECT_EQ(seam::test::Messages()[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Warning);
 
@@ -150,7 +151,7 @@ TEST_F(AddFilesTest, NextIsRefusedWhileTheListIsEmpty)
     page->RemoveButton()->click();
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
-    EXPECT_EQ(AskedIds(), (std::vector<int>{200, 200}));
+    EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::NoFilesChosen, TextId::NoFilesChosen}));
 
     AddFiles(Paths(0, 1));
     ClickNext(sheet);

@@ -26,6 +26,7 @@ namespace {
 using driver::AnswerFilter;
 using driver::AskedIds;
 using driver::FilterChoice;
+using texts::TextId;
 
 // A small site: files at the top, in a sub-folder, in a sub-sub-folder, and
 // a symbolic link back to the top (a loop).
@@ -166,23 +167,23 @@ TEST_F(AddFolderTest, AFilterThatMatchesNoFileSaysSo)
         const char* name;
         QString folder;
         FilterChoice choice;
-        int textId;
+        TextId textId;
         QString text;
     } cases[] = {
         {"no such extension",
          dir.path(),
          {0, QStringLiteral("asp;jsp"), true},
-         211,
+         TextId::NoFileMatchesFilter,
          QString::fromUtf8("文件夹“%1”中没有与过滤“asp;jsp”相匹配的文件。").arg(dir.path())},
         {"an empty folder, all files",
          Path(QStringLiteral("empty")),
          {1, QString(), true},
-         212,
+         TextId::NoFileInFolder,
          QString::fromUtf8("文件夹“%1”中没有任何文件。").arg(Path(QStringLiteral("empty")))},
         {"a folder that cannot be read",
          Path(QStringLiteral("missing")),
          {1, QString(), true},
-         212,
+         TextId::NoFileInFolder,
          QString::fromUtf8("文件夹“%1”中没有任何文件。").arg(Path(QStringLiteral("missing")))},
     };
     QDir().mkpath(Path(QStringLiteral("empty")));
@@ -191,7 +192,7 @@ TEST_F(AddFolderTest, AFilterThatMatchesNoFileSaysSo)
         seam::test::Reset();
         AddFolder(c.folder, c.choice);
         EXPECT_EQ(files->Count(), 0);
-        ASSERT_EQ(AskedIds(), std::vector<int>{c.textId});
+        ASSERT_EQ(AskedIds(), std::vector<TextId>{c.textId});
         EXPECT_EQ(seam::test::Messages()[0].text, c.text);
         EXPECT_EQ(seam::test::Messages()[0].buttons, QMessageBox::Ok);
         EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Information);

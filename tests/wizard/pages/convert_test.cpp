@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "core/support_files.h"
-#include "resources/strings.h"
+#include "resources/texts.h"
 #include "support/fixture_site.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_file_filter.h"
@@ -41,9 +41,11 @@ using driver::AskedIds;
 using driver::ClickNext;
 using Box = QMessageBox;
 
-QString Text(int id)
+using texts::TextId;
+
+QString Shown(TextId id)
 {
-    return QString::fromUtf8(strings::Load(id));
+    return QString::fromUtf8(texts::Text(id));
 }
 
 std::string Bytes(const QString& path)
@@ -98,22 +100,22 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
     struct Expected {
         const char* page;
         engine::ConvertResult result;
-        int statusId;
+        TextId status;
     };
     const Expected expected[] = {
-        {"index.htm", engine::ConvertResult::Converted, 121},
-        {"plain.htm", engine::ConvertResult::NothingToConvert, 123},
-        {"old.htm", engine::ConvertResult::OlderThan40, 124},
-        {"invalid.htm", engine::ConvertResult::InvalidCode, 125},
-        {"locked.htm", engine::ConvertResult::ReadOnlySkipped, 126},
-        {"missing.htm", engine::ConvertResult::Failed, 120},
-        {"today.htm", engine::ConvertResult::Converted, 121},
+        {"index.htm", engine::ConvertResult::Converted, TextId::StatusDone},
+        {"plain.htm", engine::ConvertResult::NothingToConvert, TextId::StatusNothingToConvert},
+        {"old.htm", engine::ConvertResult::OlderThan40, TextId::StatusOlderThan40},
+        {"invalid.htm", engine::ConvertResult::InvalidCode, TextId::StatusInvalidCode},
+        {"locked.htm", engine::ConvertResult::ReadOnlySkipped, TextId::StatusReadOnlySkipped},
+        {"missing.htm", engine::ConvertResult::Failed, TextId::StatusFailed},
+        {"today.htm", engine::ConvertResult::Converted, TextId::StatusDone},
     };
     for (int row = 0; row < files.Count(); ++row) {
         SCOPED_TRACE(expected[row].page);
         EXPECT_TRUE(files.DisplayPath(row).endsWith(QLatin1String(expected[row].page)));
         EXPECT_EQ(files.Result(row), engine::ToInt(expected[row].result));
-        EXPECT_EQ(files.Status(row), Text(expected[row].statusId));
+        EXPECT_EQ(files.Status(row), Shown(expected[row].status));
     }
 
     const core::RunTally& tally = sheet->State().tally;
@@ -125,7 +127,8 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
     EXPECT_EQ(tally.invalidCodeFiles, 1);
 
     // The file error first, then the run's question.
-    EXPECT_EQ(AskedIds(), (std::vector<int>{61858, 202, 61858, 202}));
+    EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::FileNotFound, TextId::ErrorConvertingPage,
+                                               TextId::FileNotFound, TextId::ErrorConvertingPage}));
     const seam::test::AskedMessage& question = seam::test::Messages()[1];
     EXPECT_EQ(question.buttons, Box::Abort | Box::Retry | Box::Ignore);
     EXPECT_EQ(question.icon, Box::Critical);
@@ -231,7 +234,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     CListCtrlMain& view = sheet->State().FileList();
 
     struct Seen {
-        int id;
+        std::optional<TextId> id;
         int selected;
         QString status;
         int progress;
@@ -244,7 +247,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         bool blank = true;
         for (int later = row + 1; later < files.Count(); ++later)
             blank = blank && files.Status(later).isEmpty();
-        seen.push_back({asked.stringId, row, row >= 0 ? files.Status(row) : QString(),
+        seen.push_back({asked.textId, row, row >= 0 ? files.Status(row) : QString(),
                         sheet->PageConvert()->progressBar()->value(), blank});
     });
     std::vector<int> started;
@@ -254,12 +257,14 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
 
-    const QString processing = Text(122);
-    const QString failed = Text(120);
+    const TextId notFound = TextId::FileNotFound;
+    const TextId question = TextId::ErrorConvertingPage;
+    const QString processing = Shown(TextId::StatusProcessing);
+    const QString failed = Shown(TextId::StatusFailed);
     const std::vector<Seen> expected = {
-        {61858, 1, processing, 1, true}, {202, 1, failed, 1, true},  // first attempt
-        {61858, 1, processing, 1, true}, {202, 1, failed, 1, true},  // Retry, then Ignore
-        {61858, 4, processing, 4, true}, {202, 4, failed, 4, true},  // Abort goes on too
+        {notFound, 1, processing, 1, true}, {question, 1, failed, 1, true},  // first attempt
+        {notFound, 1, processing, 1, true}, {question, 1, failed, 1, true},  // Retry, then Ignore
+        {notFound, 4, processing, 4, true}, {question, 4, failed, 4, true},  // Abort goes on too
     };
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -271,7 +276,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         EXPECT_EQ(seen[i].laterRowsBlank, expected[i].laterRowsBlank);
     }
     EXPECT_EQ(started, (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
-    for (int row : {0, 2, 3, 5}) EXPECT_EQ(files.Status(row), Text(123)) << row;
+    for (int row : {0, 2, 3, 5}) EXPECT_EQ(files.Status(row), Shown(TextId::StatusNothingToConvert)) << row;
     EXPECT_EQ(files.Status(1), failed);
     EXPECT_EQ(files.Status(4), failed);
     EXPECT_EQ(sheet->State().tally.failedFiles, 2);
@@ -302,9 +307,9 @@ TEST_F(RunTest, RetryConvertsTheSameFileAgain)
 
     const FileListModel& files = sheet->State().Files();
     EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(AskedIds(), (std::vector<int>{61858, 202}));
+    EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::FileNotFound, TextId::ErrorConvertingPage}));
     EXPECT_EQ(files.Result(0), engine::ToInt(engine::ConvertResult::Converted));
-    EXPECT_EQ(files.Status(0), Text(121));
+    EXPECT_EQ(files.Status(0), Shown(TextId::StatusDone));
     EXPECT_EQ(sheet->State().tally.failedFiles, 0);
     EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
     EXPECT_EQ(sheet->PageConvert()->progressBar()->value(), 1);
@@ -325,7 +330,7 @@ TEST_F(RunTest, AbortOnAFailedFileGoesOnWithTheNext)
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(sheet->State().tally.failedFiles, 1);
     EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, 1);
-    EXPECT_EQ(sheet->State().Files().Status(1), Text(123));
+    EXPECT_EQ(sheet->State().Files().Status(1), Shown(TextId::StatusNothingToConvert));
 }
 
 // A read-only page with "Skip readonly" on: no message, counted as failed, no
@@ -335,7 +340,7 @@ TEST_F(RunTest, ReadOnlyPageIsSkippedAndNextSkipsTheCopyPage)
     fixture::Site site;
     CSheet* sheet = RunWizard(site, {site.Path("site/locked.htm")});
     EXPECT_TRUE(seam::test::Messages().empty());
-    EXPECT_EQ(sheet->State().Files().Status(0), Text(126));
+    EXPECT_EQ(sheet->State().Files().Status(0), Shown(TextId::StatusReadOnlySkipped));
     EXPECT_EQ(sheet->State().tally.failedFiles, 1);
     EXPECT_TRUE(sheet->State().supportFolders.empty());
     EXPECT_FALSE(Buttons(sheet).back);
@@ -425,7 +430,7 @@ TEST_F(RunTest, AGbkNamedPageConvertsAsInTheBatchCommand)
     ASSERT_TRUE(WaitForRun());
     EXPECT_TRUE(seam::test::Messages().empty()) << seam::test::Messages()[0].text.toStdString();
     EXPECT_EQ(files.Result(0), engine::ToInt(engine::ConvertResult::Converted));
-    EXPECT_EQ(files.Status(0), Text(121));
+    EXPECT_EQ(files.Status(0), Shown(TextId::StatusDone));
     EXPECT_EQ(sheet->State().supportFolders, std::vector<std::string>{site.Bytes("wizard/")});
 
     QProcess batch;
@@ -475,10 +480,10 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
 
-    EXPECT_EQ(AskedIds(), std::vector<int>{203});
+    EXPECT_EQ(AskedIds(), std::vector<TextId>{TextId::ConfirmQuitUnfinished});
     EXPECT_EQ(seam::test::Messages()[0].buttons, Box::Yes | Box::No);
     EXPECT_EQ(seam::test::Messages()[0].icon, Box::Question);
-    EXPECT_EQ(seam::test::Messages()[0].text, Text(203));
+    EXPECT_EQ(seam::test::Messages()[0].text, Shown(TextId::ConfirmQuitUnfinished));
     const FileListModel& files = sheet->State().Files();
     for (int row = 0; row < files.Count(); ++row) {
         SCOPED_TRACE(row);
@@ -596,7 +601,8 @@ TEST_P(EnterAfterTheRunTest, GoesOnAndKeepsTheWizardOpen)
     QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->currentId(), c.landsOn);
-    EXPECT_EQ(AskedIds(), c.focusOnCancel ? std::vector<int>{203} : std::vector<int>{});
+    EXPECT_EQ(AskedIds(),
+              c.focusOnCancel ? std::vector<TextId>{TextId::ConfirmQuitUnfinished} : std::vector<TextId>{});
 
     // Enter on the wizard itself goes on the same way.
     if (c.landsOn == CSheet::kPageCopySupportFiles) {
@@ -635,7 +641,7 @@ TEST_F(RunTest, ComingBackShowsTheFinishedRun)
     QTest::qWait(20);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(fixture::ReadFile(site.Path("site/index.htm")), converted);
-    EXPECT_EQ(sheet->State().Files().Status(0), Text(121));
+    EXPECT_EQ(sheet->State().Files().Status(0), Shown(TextId::StatusDone));
     EXPECT_TRUE(sheet->PageConvert()->doneNote()->isVisible());
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);

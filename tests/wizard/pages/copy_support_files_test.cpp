@@ -25,6 +25,7 @@ namespace {
 using driver::AskedIds;
 using driver::ClickNext;
 using Box = QMessageBox;
+using texts::TextId;
 using Choice = CPageCopySupportFiles::CopyChoice;
 
 constexpr int kNames = 9;
@@ -132,7 +133,7 @@ TEST_P(CopyFailureTest, AnswersDecideTheRest)
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageFinished);
 
-    EXPECT_EQ(AskedIds(), std::vector<int>(static_cast<std::size_t>(c.asked), 207));
+    EXPECT_EQ(AskedIds(), std::vector<TextId>(static_cast<std::size_t>(c.asked), TextId::ErrorCopyingFile));
     const seam::test::AskedMessage& first = seam::test::Messages().front();
     EXPECT_EQ(first.buttons, Box::Abort | Box::Retry | Box::Ignore);
     EXPECT_EQ(first.icon, Box::Critical);
@@ -160,7 +161,7 @@ TEST_F(CopyPageTest, NoFolderIsCreated)
     QDir(site.Path("site/menu")).removeRecursively();
     for (int i = 0; i < kNames; ++i) seam::test::PushAnswer(Box::Ignore);
     ClickNext(sheet);
-    EXPECT_EQ(AskedIds(), std::vector<int>(kNames, 207));
+    EXPECT_EQ(AskedIds(), std::vector<TextId>(kNames, TextId::ErrorCopyingFile));
     EXPECT_FALSE(QFile::exists(site.Path("site/menu")));
     EXPECT_EQ(Present(site, "site/"), All());
 }

@@ -38,10 +38,11 @@ void ClickNext(CSheet* sheet)
     ForwardButton(sheet)->click();
 }
 
-std::vector<int> AskedIds()
+std::vector<texts::TextId> AskedIds()
 {
-    std::vector<int> ids;
-    for (const seam::test::AskedMessage& message : seam::test::Messages()) ids.push_back(message.stringId);
+    std::vector<texts::TextId> ids;
+    for (const seam::test::AskedMessage& message : seam::test::Messages())
+        if (message.textId) ids.push_back(*message.textId);
     return ids;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/texts.h"
 #include "support/fixture_site.h"
 #include "wizard/sheet.h"
 
@@ -27,7 +28,7 @@ QAbstractButton* ForwardButton(CSheet* sheet);
 void ClickNext(CSheet* sheet);
 
 // Message ids asked so far, in order.
-std::vector<int> AskedIds();
+std::vector<texts::TextId> AskedIds();  // of the questions from the texts table
 
 // The paths a file list dialog would list, captured when the next one runs.
 struct CapturedList {

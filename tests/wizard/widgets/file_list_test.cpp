@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "resources/strings.h"
+#include "resources/texts.h"
 #include "support/wizard_driver.h"
 #include "wizard/preferences.h"
 #include "wizard/widgets/file_list_model.h"
@@ -17,6 +17,7 @@ namespace {
 
 using driver::TestStore;
 using engine::ConvertResult;
+using texts::TextId;
 
 std::string P(int i)
 {
@@ -88,21 +89,22 @@ TEST_F(FileListTest, StatusFollowsTheRun)
     const struct {
         const char* name;
         std::function<void()> step;
-        int statusId;  // 0: empty
+        std::optional<texts::TextId> status;  // none: empty
         int result;
     } steps[] = {
-        {"added", [] {}, 0, 0},
-        {"being converted", [this] { model.SetProcessing(1); }, 122, 0},
-        {"failed", [this] { model.SetResult(1, ConvertResult::Failed); }, 120, 1},
-        {"retried", [this] { model.SetProcessing(1); }, 122, 1},
-        {"converted", [this] { model.SetResult(1, ConvertResult::Converted); }, 121, 2},
-        {"read-only", [this] { model.SetResult(1, ConvertResult::ReadOnlySkipped); }, 126, 8},
-        {"run starts again", [this] { model.ResetResults(); }, 0, 0},
+        {"added", [] {}, std::nullopt, 0},
+        {"being converted", [this] { model.SetProcessing(1); }, TextId::StatusProcessing, 0},
+        {"failed", [this] { model.SetResult(1, ConvertResult::Failed); }, TextId::StatusFailed, 1},
+        {"retried", [this] { model.SetProcessing(1); }, TextId::StatusProcessing, 1},
+        {"converted", [this] { model.SetResult(1, ConvertResult::Converted); }, TextId::StatusDone, 2},
+        {"read-only", [this] { model.SetResult(1, ConvertResult::ReadOnlySkipped); },
+         TextId::StatusReadOnlySkipped, 8},
+        {"run starts again", [this] { model.ResetResults(); }, std::nullopt, 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
         s.step();
-        const QString expected = s.statusId ? QString::fromUtf8(strings::Load(s.statusId)) : QString();
+        const QString expected = s.status ? QString::fromUtf8(texts::Text(*s.status)) : QString();
         EXPECT_EQ(model.Status(1), expected);
         EXPECT_EQ(model.data(model.index(1, 1)).toString(), expected);
         EXPECT_EQ(model.Result(1), s.result);
@@ -133,7 +135,7 @@ TEST_F(FileListTest, HeldChangesReachTheViewsInOneNotification)
     model.SetProcessing(4);
     model.HoldChanges(false);  // flushes what is left
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_EQ(model.Status(3), QString::fromUtf8(strings::Load(123)));
+    EXPECT_EQ(model.Status(3), QString::fromUtf8(texts::Text(TextId::StatusNothingToConvert)));
 }
 
 TEST_F(FileListTest, RemoveSelectedTakesExactlyTheSelectedEntries)
