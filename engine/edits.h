@@ -22,4 +22,31 @@ using EditList = std::vector<Edit>;
 // The old bytes with the edits applied.
 std::string ApplyEdits(std::string_view old, const EditList& edits);
 
+// Adds an edit given in old offsets at or behind every edit of the list; one
+// that touches the last edit is merged into it.
+void AppendEdit(EditList& edits, std::size_t offset, std::size_t length, std::string_view text);
+
+// Collects the edits of a converter that changes its text step by step: each
+// replacement is given in offsets of the text as it stands at that moment
+// (the old bytes with the edits so far applied) and is folded into the list,
+// which stays sorted, without overlaps and with touching edits merged. Text
+// that one step put in and a later one takes out again leaves no trace.
+// Replacements at or behind the last edit cost constant time; one further in
+// front costs a walk back from where the previous one was made.
+class EditRecorder {
+public:
+    explicit EditRecorder(EditList& edits);
+
+    // An edit in old offsets, at or behind every edit so far (see AppendEdit).
+    void Append(std::size_t offset, std::size_t length, std::string_view text);
+    // Replaces the current text's bytes [from, to) with text.
+    void Replace(std::size_t from, std::size_t to, std::string_view text);
+
+private:
+    EditList& edits_;
+    std::size_t finger_ = 0;          // an index into edits_, near the last replacement
+    std::ptrdiff_t fingerShift_ = 0;  // current minus old offset in front of edits_[finger_]
+    std::ptrdiff_t totalShift_ = 0;   // the same behind the last edit
+};
+
 }  // namespace engine
