@@ -135,7 +135,10 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage, EditList* editL
 {
     MenuTextOutcome outcome;
     std::optional<EditRecorder> recorder;
-    if (editList) recorder.emplace(*editList);
+    if (editList) {
+        editList->clear();
+        recorder.emplace();
+    }
 
     // Marker test: any menu script at all?
     const std::size_t oldMarker = FindOldMarker(text);
@@ -150,6 +153,7 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage, EditList* editL
         for (const IncludeEdit& edit : edits) recorder->Append(edit.start, edit.length, edit.replacement);
     if (outcome.result != ConvertResult::OlderThan40 || oldMarker != npos) {
         if (!edits.empty()) text = EditedHead(text, edits, editsEnd) + text.substr(editsEnd);
+        if (recorder) *editList = recorder->Finish();
         return outcome;
     }
 
@@ -174,6 +178,7 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage, EditList* editL
     }
     outcome.result = WalkMenus(text, base, head, outcome.includePrefix, ResolveCodePage(codePage),
                                outcome.result, recorder ? &*recorder : nullptr);
+    if (recorder) *editList = recorder->Finish();
     return outcome;
 }
 

@@ -43,10 +43,9 @@ TEST(EditRecorder, FoldsStepsIntoEditsOfTheOldText)
          {{0, 1, ""}, {5, 0, "m"}, {9, 1, ""}}},
     };
     for (const RecorderCase& c : cases) {
-        EditList edits;
-        EditRecorder recorder(edits);
+        EditRecorder recorder;
         for (const Step& step : c.steps) recorder.Replace(step.from, step.to, step.text);
-        EXPECT_EQ(edits, c.expected) << c.what;
+        EXPECT_EQ(recorder.Finish(), c.expected) << c.what;
     }
 }
 
@@ -59,8 +58,7 @@ TEST(EditRecorder, RandomStepsGiveTheChangedText)
         std::string old(std::uniform_int_distribution<std::size_t>(0, 40)(rng), ' ');
         for (char& b : old) b = static_cast<char>('a' + rng() % 26);
         std::string current = old;
-        EditList edits;
-        EditRecorder recorder(edits);
+        EditRecorder recorder;
         const std::size_t appended = rng() % 3;
         std::size_t at = 0;
         for (std::size_t k = 0; k < appended && at < old.size(); ++k) {
@@ -71,7 +69,7 @@ TEST(EditRecorder, RandomStepsGiveTheChangedText)
             current.replace(offset + (current.size() - old.size()), length, text);
             at = offset + length;
         }
-        const int steps = static_cast<int>(rng() % 12);
+        const int steps = static_cast<int>(rng() % 30);
         std::size_t walk = 0;
         for (int k = 0; k < steps; ++k) {
             const bool anywhere = rng() % 4 == 0;
@@ -84,7 +82,7 @@ TEST(EditRecorder, RandomStepsGiveTheChangedText)
             if (!anywhere) walk = from + text.size();
             walk = std::min(walk, current.size());
         }
-        ASSERT_TRUE(testsupport::EditsGive(old, edits, current)) << "round " << round;
+        ASSERT_TRUE(testsupport::EditsGive(old, recorder.Finish(), current)) << "round " << round;
     }
 }
 
