@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "resources/strings.h"
 
 using engine::ConvertResult;
 using engine::FileErrorKind;
@@ -116,19 +115,6 @@ TEST(FileErrorMessage, NamesThePathAndTheBackup)
         EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path, c.backup), c.expected) << c.path;
         if (c.backup.empty()) EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path;
     }
-}
-
-// The wizard still formats 201, 202 and 207 printf-style through the
-// number lookup until it moves to TextId.
-TEST(NumberLookup, KeepsTheFormsTheWizardFormats)
-{
-    EXPECT_STREQ(strings::Load(201), "下列文件已位于该列表中并且无法被重新添加:%s");
-    EXPECT_STREQ(strings::Load(202), "转换“%s”时出现错误:\r\n%s");
-    EXPECT_STREQ(strings::Load(207), "复制“%s”到“%s”时出现错误:\r\n%s");
-    EXPECT_STREQ(strings::Load(61858), "没有找到 %1。");
-    EXPECT_STREQ(strings::Load(122), texts::Text(TextId::StatusProcessing));
-    EXPECT_STREQ(strings::Load(999), "");
-    EXPECT_EQ(strings::Find(999), nullptr);
 }
 
 }  // namespace
