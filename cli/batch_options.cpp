@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "resources/texts.h"
@@ -15,13 +16,15 @@ namespace {
 
 constexpr const char* kProgramName = "html-convertor-cli";
 
+using texts::TextId;
+
 void PrintUsageError(std::string message)
 {
     // One line, whatever the parser put into its message.
     for (char& c : message)
         if (c == '\n' || c == '\r') c = ' ';
     while (!message.empty() && message.back() == ' ') message.pop_back();
-    std::fputs(texts::Format("%1: %2 (see --help)\n", kProgramName, message).c_str(), stderr);
+    std::fputs((texts::Format(TextId::CliUsageError, kProgramName, message) + "\n").c_str(), stderr);
 }
 
 // A decimal number in [low, high], blanks around it allowed; false for
@@ -81,82 +84,105 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
 {
     // Every argument stays the bytes the shell passed: a page named in GBK
     // under a UTF-8 locale reaches the file system unchanged.
-    CLI::App app(
-        "Upgrades pages with menus of menu tool release 4.x or 5.x to the release-7 menu script, in place,\n"
-        "and copies the nine release-7 runtime files into every folder that received a converted page.",
-        kProgramName);
-    app.set_help_flag("-h,--help", "Print this help and exit.");
-    app.set_help_all_flag("--help-all", "The same help.");
-    app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION,
-                         "Print the version and exit.");
-
-    auto addFlag = [&app](const char* name, const std::string& description) {
-        return app.add_flag(name, description);
+    texts::SetLanguage(texts::LanguageFromEnvironment());
+    CLI::App app("", kProgramName);
+    // Option texts are put in once the language is known, after parsing.
+    std::vector<std::pair<CLI::Option*, TextId>> described;
+    auto describe = [&described](CLI::Option* option, TextId text) {
+        described.emplace_back(option, text);
+        return option;
     };
+    app.set_help_flag("-h,--help");
+    app.set_help_all_flag("--help-all");
+    app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION);
+
     std::string filter;
     std::string codePage;
     std::string jobs;
+    std::string language;
+    std::string context;
+    std::string color;
     std::vector<std::string> paths;
-    auto* filterOption =
-        app.add_option("--filter", filter,
-                       "Extension list for folders, separated by \";\" (default \"htm;html\").")
-            ->type_name("LIST");
-    auto* allFiles = addFlag("--all-files", "Take every file of a folder.");
-    auto* noRecursive = addFlag("--no-recursive", "Do not search sub-folders.");
-    auto* noBackup = addFlag("--no-backup", "Make no \".bak\" copies of converted pages.");
-    auto* noKeepTime = addFlag("--no-keep-time", "Converted pages take the time of the rewrite.");
-    auto* convertReadOnly = addFlag("--convert-read-only", "Convert read-only pages too.");
+    auto* filterOption = describe(app.add_option("--filter", filter)->type_name("LIST"), TextId::HelpFilter);
+    auto* allFiles = describe(app.add_flag("--all-files"), TextId::HelpAllFiles);
+    auto* noRecursive = describe(app.add_flag("--no-recursive"), TextId::HelpNoRecursive);
+    auto* noBackup = describe(app.add_flag("--no-backup"), TextId::HelpNoBackup);
+    auto* noKeepTime = describe(app.add_flag("--no-keep-time"), TextId::HelpNoKeepTime);
+    auto* convertReadOnly = describe(app.add_flag("--convert-read-only"), TextId::HelpConvertReadOnly);
     auto* codePageOption =
-        app.add_option("--code-page", codePage,
-                       "Code page for the caption search: 932, 936, 949, 950, or 0 for the locale's.")
-            ->type_name("N");
-    auto* noCopySupport = addFlag("--no-copy-support", "Do not copy the nine runtime files.");
-    auto* dryRun = addFlag("--dry-run", "Convert in memory only: report what would happen, write nothing.");
-    auto* json = addFlag("--json", "Print one JSON report on stdout instead of the text report.");
-    auto* jobsOption =
-        app.add_option("--jobs", jobs,
-                       "Pages converted at the same time (default: one per processor; 1: one after the "
-                       "other).")
-            ->type_name("N");
-    auto* recover = addFlag("--recover",
-                            "Only put back pages that a stopped run left half done, then exit (1 when a page "
-                            "could not be put back).");
+        describe(app.add_option("--code-page", codePage)->type_name("N"), TextId::HelpCodePage);
+    auto* noCopySupport = describe(app.add_flag("--no-copy-support"), TextId::HelpNoCopySupport);
+    auto* dryRun = describe(app.add_flag("--dry-run"), TextId::HelpDryRun);
+    auto* json = describe(app.add_flag("--json"), TextId::HelpJson);
+    auto* jobsOption = describe(app.add_option("--jobs", jobs)->type_name("N"), TextId::HelpJobs);
+    auto* quiet = describe(app.add_flag("-q,--quiet"), TextId::HelpQuiet);
+    auto* languageOption = describe(app.add_option("--lang", language)->type_name("zh|en"), TextId::HelpLang);
+    auto* diff = describe(app.add_flag("--diff"), TextId::HelpDiff);
+    auto* contextOption =
+        describe(app.add_option("-U,--unified", context)->type_name("N"), TextId::HelpUnified);
+    auto* colorOption =
+        describe(app.add_option("--color", color)->type_name("auto|always|never"), TextId::HelpColor);
+    auto* recover = describe(app.add_flag("--recover"), TextId::HelpRecover);
     std::string undoRun;
-    auto* undo = app.add_option("--undo", undoRun,
-                                "Take back the last finished run (or the run RUN, see --list-runs): pages it "
-                                "converted get their backups' bytes back, and the backups go.")
-                     ->type_name("[RUN]")
-                     ->expected(0, 1);
-    auto* listRuns = addFlag("--list-runs", "List the runs kept in the journal folder and exit.");
-    app.add_option("PATH", paths, "A page file, or a folder whose matching files are converted.");
+    auto* undo = describe(app.add_option("--undo", undoRun)->type_name("[RUN]")->expected(0, 1), TextId::HelpUndo);
+    auto* listRuns = describe(app.add_flag("--list-runs"), TextId::HelpListRuns);
+    describe(app.add_option("PATH", paths), TextId::HelpPath);
     // As before: a repeated option takes its last value.
-    for (CLI::Option* option : {filterOption, codePageOption, jobsOption})
+    for (CLI::Option* option :
+         {filterOption, codePageOption, jobsOption, languageOption, contextOption, colorOption})
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    // The language first: every later word depends on it.
+    auto applyLanguage = [&]() {
+        if (languageOption->count() > 0) {
+            if (language != "zh" && language != "en") return false;
+            texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
+            // The system's error texts follow too (they are looked up by language).
+            ::setenv("LANGUAGE", language == "en" ? "en" : "zh_CN:zh", 1);
+        }
+        app.description(texts::Text(TextId::HelpDescription));
+        for (auto& [option, text] : described) option->description(texts::Text(text));
+        app.get_help_ptr()->description(texts::Text(TextId::HelpHelp));
+        app.get_option("--help-all")->description(texts::Text(TextId::HelpHelpAll));
+        app.get_option("--version")->description(texts::Text(TextId::HelpVersion));
+        return true;
+    };
+    auto helpOrLanguageError = [&]() {
+        if (applyLanguage()) {
+            std::fputs(app.help().c_str(), stdout);
+            return ParseStatus::Done;
+        }
+        PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
+        return ParseStatus::UsageError;
+    };
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return ParseStatus::Done;
+        return helpOrLanguageError();
     } catch (const CLI::CallForAllHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return ParseStatus::Done;
+        return helpOrLanguageError();
     } catch (const CLI::CallForVersion& version) {
         std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
         return ParseStatus::Done;
     } catch (const CLI::ParseError& error) {
+        applyLanguage();
         PrintUsageError(error.what());
+        return ParseStatus::UsageError;
+    }
+    if (!applyLanguage()) {
+        PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
         return ParseStatus::UsageError;
     }
 
     const int modes = (recover->count() > 0) + (undo->count() > 0) + (listRuns->count() > 0);
     if (modes > 1) {
-        PrintUsageError("--recover, --undo and --list-runs go alone");
+        PrintUsageError(texts::Text(TextId::UsageModeAlone));
         return ParseStatus::UsageError;
     }
     if (modes == 1) {
         if (!paths.empty()) {
-            PrintUsageError("--recover, --undo and --list-runs take no PATH");
+            PrintUsageError(texts::Text(TextId::UsageModeTakesNoPath));
             return ParseStatus::UsageError;
         }
         options.mode = recover->count() > 0 ? BatchMode::Recover
@@ -167,12 +193,12 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         return ParseStatus::Run;
     }
     if (paths.empty()) {
-        PrintUsageError("no PATH given");
+        PrintUsageError(texts::Text(TextId::UsageNoPath));
         return ParseStatus::UsageError;
     }
     for (const std::string& path : paths) {
         if (path.empty()) {
-            PrintUsageError("an empty PATH was given");
+            PrintUsageError(texts::Text(TextId::UsageEmptyPath));
             return ParseStatus::UsageError;
         }
         options.paths.push_back(TidyPath(path));
@@ -181,7 +207,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     if (allFiles->count() == 0) {
         options.extensions = core::ParseExtensionList(filterOption->count() > 0 ? filter : "htm;html");
         if (options.extensions.empty()) {
-            PrintUsageError("--filter needs at least one extension");
+            PrintUsageError(texts::Text(TextId::UsageEmptyFilter));
             return ParseStatus::UsageError;
         }
     }
@@ -190,17 +216,34 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     options.convert.keepFileTime = noKeepTime->count() > 0 ? 0 : 1;
     options.convert.skipReadOnly = convertReadOnly->count() > 0 ? 0 : 1;
     if (codePageOption->count() > 0 && !ParseNumber(codePage, 0, 65535, options.codePage)) {
-        PrintUsageError(
-            texts::Format("--code-page needs a code page number from 0 to 65535, not \"%1\"", codePage));
+        PrintUsageError(texts::Format(TextId::UsageBadCodePage, codePage));
         return ParseStatus::UsageError;
     }
     if (jobsOption->count() > 0 && !ParseNumber(jobs, 1, 256, options.jobs)) {
-        PrintUsageError(texts::Format("--jobs needs a number from 1 to 256, not \"%1\"", jobs));
+        PrintUsageError(texts::Format(TextId::UsageBadJobs, jobs));
         return ParseStatus::UsageError;
     }
+    if (contextOption->count() > 0 && !ParseNumber(context, 0, 100000, options.diffContext)) {
+        PrintUsageError(texts::Format(TextId::UsageBadContext, context));
+        return ParseStatus::UsageError;
+    }
+    if (colorOption->count() > 0) {
+        if (color == "auto")
+            options.color = BatchOptions::Color::Auto;
+        else if (color == "always")
+            options.color = BatchOptions::Color::Always;
+        else if (color == "never")
+            options.color = BatchOptions::Color::Never;
+        else {
+            PrintUsageError(texts::Format(TextId::UsageBadColor, color));
+            return ParseStatus::UsageError;
+        }
+    }
     options.copySupport = noCopySupport->count() == 0;
-    options.dryRun = dryRun->count() > 0;
+    options.diff = diff->count() > 0;
+    options.dryRun = dryRun->count() > 0 || options.diff;  // a preview writes nothing
     options.json = json->count() > 0;
+    options.quiet = quiet->count() > 0;
     return ParseStatus::Run;
 }
 

@@ -27,7 +27,11 @@ struct BatchOptions {
     bool copySupport = true;
     bool dryRun = false;
     bool json = false;
-    int jobs = 0;  // pages converted at once; 0: the default
+    int jobs = 0;         // pages converted at once; 0: the default
+    bool quiet = false;   // no progress line on a terminal
+    bool diff = false;    // a unified diff per converting page on stdout (implies dryRun)
+    int diffContext = 3;  // lines of context in the diff
+    enum class Color { Auto, Always, Never } color = Color::Auto;  // of the diff
 };
 
 enum class ParseStatus {
@@ -37,6 +41,7 @@ enum class ParseStatus {
 };
 
 // Parses argv. Help and version text go to stdout, usage errors to stderr.
+// Sets the language of the texts: --lang, else the environment's.
 ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options);
 
 }  // namespace cli

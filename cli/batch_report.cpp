@@ -12,16 +12,6 @@
 namespace cli {
 namespace {
 
-// The finished page's row labels, and the copy page's note for folders
-// whose runtime files are still to be copied.
-constexpr const char* kTotalLabel = "总计已处理的文件:";
-constexpr const char* kConvertedLabel = "发现并转换的 4.x 或 5.x 版本:";
-constexpr const char* kOlderThan40Label = "早于 4.0 版本的菜单:";
-constexpr const char* kFailedLabel = "转换失败的文件:";
-constexpr const char* kNothingToConvertLabel = "没有需要转换的文件:";
-constexpr const char* kInvalidCodeLabel = "无效的代码:";
-constexpr const char* kFoldersToCopyNote = "相关的支持文件必须被复制到下列文件夹。";
-
 using texts::TextId;
 
 // File names are bytes; JSON is Unicode: paths go in their display form.
@@ -70,6 +60,7 @@ std::string UndoLeftText(const core::UndoReport::Left& left)
     return texts::Format(TextId::UndoWriteFailed, left.path, platform::SystemErrorText(left.error));
 }
 
+// The state's name in JSON (fixed) and its word in the text list.
 const char* StateName(core::RunState state)
 {
     switch (state) {
@@ -81,6 +72,19 @@ const char* StateName(core::RunState state)
             break;
     }
     return "running";
+}
+
+TextId StateText(core::RunState state)
+{
+    switch (state) {
+        case core::RunState::Finished:
+            return TextId::RunStateFinished;
+        case core::RunState::Recovered:
+            return TextId::RunStateRecovered;
+        case core::RunState::Running:
+            break;
+    }
+    return TextId::RunStateRunning;
 }
 
 std::string TimeText(std::int64_t seconds)
@@ -98,9 +102,87 @@ std::string TimeText(std::int64_t seconds)
     return text;
 }
 
-void AppendCount(std::string& out, const char* label, int value)
+bool IsUtf8(std::string_view text)
 {
-    out += label;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned int code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        // No overlong forms, no surrogates, nothing above U+10FFFF.
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned int v = static_cast<unsigned char>(bytes[i]) << 16 |
+                               static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                               static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += kDigits[v & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned int v = static_cast<unsigned char>(bytes[i]) << 16 |
+                               (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += two ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// An edit as JSON: its text as a string when it is UTF-8, else in base64
+// with "base64": true (a GBK caption is no UTF-8).
+nlohmann::json EditJson(const engine::Edit& edit)
+{
+    nlohmann::json entry{{"offset", edit.offset}, {"length", edit.length}};
+    if (IsUtf8(edit.text)) {
+        entry["text"] = edit.text;
+    } else {
+        entry["text"] = Base64(edit.text);
+        entry["base64"] = true;
+    }
+    return entry;
+}
+
+void AppendCount(std::string& out, TextId label, int value)
+{
+    out += texts::Text(label);
     out += ' ';
     out += std::to_string(value);
     out += '\n';
@@ -137,7 +219,8 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     if (!report.supportFolders.empty()) {
         out += '\n';
         const bool copied = copyRequested && !dryRun;
-        out += copied ? texts::Text(TextId::PageCopySupportFilesTitle) : kFoldersToCopyNote;
+        out +=
+            copied ? texts::Text(TextId::PageCopySupportFilesTitle) : texts::Text(TextId::FoldersToCopyNote);
         out += '\n';
         std::size_t copyIndex = 0;
         for (const std::string& folder : report.supportFolders) {
@@ -155,16 +238,30 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     }
     out += '\n';
     const Tally& t = report.tally;
-    AppendCount(out, kTotalLabel, t.totalFiles);
-    AppendCount(out, kConvertedLabel, t.convertedFiles);
-    AppendCount(out, kOlderThan40Label, t.olderThan40Files);
-    AppendCount(out, kFailedLabel, t.failedFiles);
-    AppendCount(out, kNothingToConvertLabel, t.nothingToConvertFiles);
-    AppendCount(out, kInvalidCodeLabel, t.invalidCodeFiles);
+    AppendCount(out, TextId::SummaryTotal, t.totalFiles);
+    AppendCount(out, TextId::SummaryConverted, t.convertedFiles);
+    AppendCount(out, TextId::SummaryOlderThan40, t.olderThan40Files);
+    AppendCount(out, TextId::SummaryFailed, t.failedFiles);
+    AppendCount(out, TextId::SummaryNothingToConvert, t.nothingToConvertFiles);
+    AppendCount(out, TextId::SummaryInvalidCode, t.invalidCodeFiles);
     return out;
 }
 
-std::string JsonReport(const BatchReport& report, bool dryRun)
+std::string DiffName(const std::string& path)
+{
+    std::string_view name(path);
+    for (;;) {
+        if (name.substr(0, 2) == "./")
+            name.remove_prefix(2);
+        else if (!name.empty() && name.front() == '/')
+            name.remove_prefix(1);
+        else
+            break;
+    }
+    return std::string(name);
+}
+
+std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
 {
     using nlohmann::json;
     json files = json::array();
@@ -175,14 +272,20 @@ std::string JsonReport(const BatchReport& report, bool dryRun)
                 error.kind, PathText(error.path),
                 error.backupPath.empty() ? std::string() : PathText(error.backupPath)));
         const char* name = engine::ConvertResultName(page.result);
-        files.push_back({
+        json entry{
             {"path", report.list.Display(page.entry)},
             {"result", name ? json(name) : json(nullptr)},
             {"code", engine::ToInt(page.result)},
             {"supportFolder",
              page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
             {"errors", std::move(errors)},
-        });
+        };
+        if (withEdits && page.result == engine::ConvertResult::Converted) {
+            json edits = json::array();
+            for (const engine::Edit& edit : page.edits) edits.push_back(EditJson(edit));
+            entry["edits"] = std::move(edits);
+        }
+        files.push_back(std::move(entry));
     }
     const Tally& t = report.tally;
     const json tally{
@@ -269,9 +372,7 @@ std::string UndoText(const core::UndoReport& undo)
         case Status::JournalError:
             break;
     }
-    return texts::Format("html-convertor-cli: cannot write the journal of run %1: %2", undo.runId,
-                         platform::SystemErrorText(undo.error)) +
-           "\n";
+    return texts::Format(TextId::UndoJournalError, undo.runId, platform::SystemErrorText(undo.error)) + "\n";
 }
 
 std::string UndoJson(const core::UndoReport& undo)
@@ -301,12 +402,13 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
 {
     std::string out;
     for (const core::RunSummary& run : runs) {
-        out += texts::Format("%1\t%2\t%3\t%4 pages, %5 converted%6\t%7\n", run.id, TimeText(run.startTime),
-                             StateName(run.state), run.pages, run.converted,
-                             run.backup ? ", backups" : ", no backups",
-                             run.canUndo        ? "can be undone"
-                             : run.undoFinished ? "undone"
-                                                : "cannot be undone");
+        out += texts::Format(TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)),
+                             run.pages, run.converted,
+                             texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups),
+                             texts::Text(run.canUndo        ? TextId::RunCanBeUndone
+                                         : run.undoFinished ? TextId::RunUndone
+                                                            : TextId::RunCannotBeUndone));
+        out += '\n';
     }
     return out;
 }

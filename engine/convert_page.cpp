@@ -96,14 +96,20 @@ ConvertResult ConvertOrPrepare(const std::string& pagePath, const ConvertOptions
 ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context)
 {
-    return ConvertOrPrepare(pagePath, options, supportFolder, context, nullptr);
+    const ConvertResult result = ConvertOrPrepare(pagePath, options, supportFolder, context, nullptr);
+    // A page that does not convert has no changes to show, whatever a
+    // converter collected on the way.
+    if (context.changes && result != ConvertResult::Converted) *context.changes = PageChanges{};
+    return result;
 }
 
 ConvertResult PreparePage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context, PreparedPage& prepared)
 {
     prepared = PreparedPage{};
-    return ConvertOrPrepare(pagePath, options, supportFolder, context, &prepared);
+    const ConvertResult result = ConvertOrPrepare(pagePath, options, supportFolder, context, &prepared);
+    if (context.changes && result != ConvertResult::Converted) *context.changes = PageChanges{};
+    return result;
 }
 
 }  // namespace engine

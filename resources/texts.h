@@ -40,26 +40,92 @@ enum class TextId : int {
     FileColumnHeading = 208,
     FolderColumnHeading = 209,
     InvalidFilter = 210,
+    NoFileMatchesFilter = 211,  // %1 folder, %2 filter
+    NoFileInFolder = 212,       // %1 folder
+    NoAssociatedApplication = 213,
     BackupNote = 240,  // %1 backup path
-    // Recovery of a stopped run and undo of a finished one.
-    RecoveredPages = 300,        // %1 number of pages
-    RecoveryFailed = 301,        // %1 page, %2 reason, %3 copy of its old bytes
-    RecoveryFailedNoCopy = 302,  // %1 page
-    UndoRunButton = 303,
-    ConfirmUndoRun = 304,
-    UndoneOutcome = 305,      // %1 number of pages
-    UndoPageChanged = 306,    // %1 page
-    UndoBackupMissing = 307,  // %1 page, %2 backup
-    UndoBackupChanged = 308,  // %1 page, %2 backup
-    UndoWriteFailed = 309,    // %1 page, %2 reason
-    UndoNoBackups = 310,
-    UndoNoRun = 311,
-    UndoNotFinished = 312,    // %1 run
-    UndoAlreadyDone = 313,    // %1 run
-    UndoBusy = 314,           // %1 run
-    JournalUnwritable = 315,  // %1 folder, %2 reason
-    RecoveredPagesHeading = 316,
-    CopyNoLongerOld = 317,  // the reason of RecoveryFailed when the copy was changed
+    // The report of the batch command: the finished page's row labels and
+    // the note for folders still to receive the runtime files.
+    SummaryTotal = 300,
+    SummaryConverted = 301,
+    SummaryOlderThan40 = 302,
+    SummaryFailed = 303,
+    SummaryNothingToConvert = 304,
+    SummaryInvalidCode = 305,
+    FoldersToCopyNote = 306,
+    // The batch command's own messages; %1 is the program's name.
+    CliCannotReadFolder = 320,     // %2 folder, %3 reason
+    CliRuntimeFilesMissing = 321,  // %2 folder
+    CliStopped = 322,              // %2 pages done, %3 pages in all
+    CliUsageError = 323,           // %2 what is wrong
+    ProgressElapsed = 324,         // %1 time
+    ProgressLeft = 325,            // %1 time
+    // The batch command's help.
+    HelpDescription = 340,
+    HelpHelp = 341,
+    HelpHelpAll = 342,
+    HelpVersion = 343,
+    HelpFilter = 344,
+    HelpAllFiles = 345,
+    HelpNoRecursive = 346,
+    HelpNoBackup = 347,
+    HelpNoKeepTime = 348,
+    HelpConvertReadOnly = 349,
+    HelpCodePage = 350,
+    HelpNoCopySupport = 351,
+    HelpDryRun = 352,
+    HelpJson = 353,
+    HelpJobs = 354,
+    HelpPath = 355,
+    HelpQuiet = 356,
+    HelpLang = 357,
+    // What is wrong with a command line.
+    UsageNoPath = 360,
+    UsageEmptyPath = 361,
+    UsageEmptyFilter = 362,
+    UsageBadCodePage = 363,  // %1 the value given
+    UsageBadJobs = 364,      // %1 the value given
+    UsageBadLanguage = 365,  // %1 the value given
+    // The preview of the changes (--diff).
+    HelpDiff = 370,
+    HelpUnified = 371,
+    HelpColor = 372,
+    UsageBadContext = 373,  // %1 the value given
+    UsageBadColor = 374,    // %1 the value given
+    // Runs stopped in the middle and put right, runs taken back.
+    RecoveredPages = 400,        // %1 number of pages
+    RecoveryFailed = 401,        // %1 page, %2 reason, %3 copy of its old bytes
+    RecoveryFailedNoCopy = 402,  // %1 page
+    CopyNoLongerOld = 403,       // the reason of RecoveryFailed when the copy was changed
+    RecoveredPagesHeading = 404,
+    UndoRunButton = 410,
+    ConfirmUndoRun = 411,
+    UndoneOutcome = 412,      // %1 number of pages
+    UndoPageChanged = 413,    // %1 page
+    UndoBackupMissing = 414,  // %1 page, %2 backup
+    UndoBackupChanged = 415,  // %1 page, %2 backup
+    UndoWriteFailed = 416,    // %1 page, %2 reason
+    UndoNoBackups = 417,
+    UndoNoRun = 418,
+    UndoNotFinished = 419,    // %1 run
+    UndoAlreadyDone = 420,    // %1 run
+    UndoBusy = 421,           // %1 run
+    UndoJournalError = 422,   // %1 run, %2 reason
+    JournalUnwritable = 425,  // %1 folder, %2 reason
+    HelpRecover = 430,
+    HelpUndo = 431,
+    HelpListRuns = 432,
+    UsageModeAlone = 433,
+    UsageModeTakesNoPath = 434,
+    RunListLine = 435,  // %1 run, %2 time, %3 state, %4 pages, %5 converted, %6 backups or not, %7 undo
+    RunStateRunning = 436,
+    RunStateFinished = 437,
+    RunStateRecovered = 438,
+    RunWithBackups = 439,
+    RunWithoutBackups = 440,
+    RunCanBeUndone = 441,
+    RunUndone = 442,
+    RunCannotBeUndone = 443,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,
@@ -83,8 +149,27 @@ constexpr int ToInt(TextId id)
     return static_cast<int>(id);
 }
 
-// The text of id; "" for a value outside the table.
+// The languages the texts are written in. Chinese is the program's own;
+// English is for users whose languages put no Chinese first.
+enum class Language { Chinese, English };
+
+// The language Text gives from now on, for the whole process.
+void SetLanguage(Language language);
+Language CurrentLanguage();
+
+// The language of a locale or language tag ("zh_CN.UTF-8", "en_US", "zh",
+// "de"): Chinese for Chinese tags and for tags that name no language ("",
+// "C", "POSIX", "C.UTF-8"), English for every other language.
+Language LanguageForTag(std::string_view tag);
+
+// The language the environment asks for: the first of LANGUAGE (its first
+// entry), LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+Language LanguageFromEnvironment();
+
+// The text of id in the current language; "" for a value outside the table.
 const char* Text(TextId id);
+// The text of id in a given language.
+const char* Text(TextId id, Language language);
 
 // The id with number n, if the table has one.
 std::optional<TextId> FindTextId(int n);
