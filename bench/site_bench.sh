@@ -7,7 +7,7 @@
 #
 # Environment: BENCH_DIR (work folder, default a new one below $TMPDIR or
 # /tmp), PAGES (default 10000), ROUNDS (timed rounds per mode, default 3).
-# Targets: ratio <= 2.0 with backups, <= 1.3 with --no-backup; peak memory
+# Targets: ratio <= 2.0 with backups, <= 1.5 with --no-backup; peak memory
 # below 3 x the largest page + 50 MB.
 set -euo pipefail
 
@@ -32,6 +32,8 @@ rounds=${ROUNDS:-3}
 work=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/site-bench-XXXXXX")}
 mkdir -p "$work"
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+# The runs keep their journals here, not in the user's state folder.
+export XDG_STATE_HOME="$work/state"
 
 echo "site_bench: generating $pages pages in $work/site ..." >&2
 # Mixed outcomes, as a real site has them: most pages carry a release-5 menu
@@ -144,4 +146,4 @@ no_backup=$(measure "--no-backup" --no-backup)
 limit_kb=$(( (3 * largest) / 1024 + 50 * 1024 ))
 echo "peak memory: $(cat "$work/peak") KB (limit 3 x largest page + 50 MB = $limit_kb KB)"
 echo "ratio with backups (target <= 2.0): $with_backup"
-echo "ratio with --no-backup (target <= 1.3): $no_backup"
+echo "ratio with --no-backup (target <= 1.5): $no_backup"

@@ -2,12 +2,15 @@
 #include <QApplication>
 
 #include "wizard/app_setup.h"
+#include "wizard/recovery_notice.h"
 #include "wizard/sheet.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     wizard::SetUpApplication(app);
+    // A run stopped in the middle (a crash, a power loss) is put right first.
+    wizard::RecoverAtStart();
     CSheet sheet;
     sheet.exec();
     return 0;  // the sheet stores the options on its way out, however it ended

@@ -38,6 +38,8 @@ public:
     std::vector<std::string> supportFolders;    // bytes, each ending in "/", in order of collection
     std::vector<std::string> supportFilePaths;  // the nine sources, in copy order
     int jobs = 0;                               // pages converted at once; 0: the core's default
+    std::string runId;            // the run's journal (core/run_journal.h); empty before the run
+    bool runMadeBackups = false;  // it converted pages with backups: it can be undone
 
     engine::ConvertOptions EngineOptions() const;
     // The "Code page" preference for the engine (0: from the locale).

@@ -243,6 +243,12 @@ void CPageConvert::RunConversion()
         const core::ConversionReport report = core::ConvertPages(files.Pages(), settings, observer);
         state.tally = report.tally;
         state.supportFolders = report.supportFolders;
+        state.runId = report.runId;
+        state.runMadeBackups = settings.options.backup != 0 && report.tally.convertedFiles > 0;
+        if (report.journalError != 0)
+            seam::MessageBox(texts::TextId::JournalUnwritable, QMessageBox::Ok, QMessageBox::Warning,
+                             platform::DisplayPath(report.journalFolder),
+                             seam::LastErrorText(report.journalError));
     }
     files.HoldChanges(false);
     CatchUp();  // the final state (the last page selected), and a last look for a quit request

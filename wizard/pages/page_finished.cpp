@@ -1,10 +1,14 @@
 #include "wizard/pages/page_finished.h"
 
+#include <QPushButton>
 #include <algorithm>
 
+#include "core/recovery.h"
 #include "engine/convert_types.h"
+#include "engine/platform/path_text.h"
 #include "ui_page_finished.h"
 #include "wizard/dialogs/dlg_file_list.h"
+#include "wizard/modal_seam.h"
 #include "wizard/widgets/file_list_model.h"
 #include "wizard/widgets/static_label.h"
 #include "wizard/wizard_state.h"
@@ -15,6 +19,25 @@ using engine::ConvertResult;
 using engine::ToInt;
 
 constexpr int kAllResults = ~0;
+
+// One line for a page the undo left alone, naming why.
+std::string LeftLine(const core::UndoReport::Left& left)
+{
+    using Reason = core::UndoReport::Reason;
+    const std::string page = platform::DisplayPath(left.path);
+    const std::string backup = platform::DisplayPath(left.backup);
+    switch (left.reason) {
+        case Reason::PageChanged:
+            return texts::Format(texts::TextId::UndoPageChanged, page);
+        case Reason::BackupMissing:
+            return texts::Format(texts::TextId::UndoBackupMissing, page, backup);
+        case Reason::BackupChanged:
+            return texts::Format(texts::TextId::UndoBackupChanged, page, backup);
+        case Reason::WriteFailed:
+            break;
+    }
+    return texts::Format(texts::TextId::UndoWriteFailed, page, seam::LastErrorText(left.error).toStdString());
+}
 
 }  // namespace
 
@@ -28,6 +51,8 @@ CPageFinished::CPageFinished(WizardState& state, QWidget* parent)
         connect(Link(static_cast<Row>(row)), &CStaticLink::Clicked, this,
                 [this, mask] { ShowDetails(mask); });
     }
+    ui_->undoRunButton->setText(QString::fromUtf8(texts::Text(texts::TextId::UndoRunButton)));
+    connect(ui_->undoRunButton, &QPushButton::clicked, this, &CPageFinished::UndoRun);
 }
 
 CPageFinished::~CPageFinished() = default;
@@ -73,6 +98,61 @@ void CPageFinished::initializePage()
     const int counts[kRowCount] = {tally.totalFiles,  tally.convertedFiles,        tally.olderThan40Files,
                                    tally.failedFiles, tally.nothingToConvertFiles, tally.invalidCodeFiles};
     for (int row = 0; row < kRowCount; ++row) CountLabel(static_cast<Row>(row))->setNum(counts[row]);
+    // Only a run that kept backups can be taken back.
+    ui_->undoRunButton->setVisible(State().runMadeBackups && !State().runId.empty());
+    ui_->undoRunButton->setEnabled(true);
+}
+
+QPushButton* CPageFinished::UndoButton() const
+{
+    return ui_->undoRunButton;
+}
+
+void CPageFinished::UndoRun()
+{
+    using texts::TextId;
+    if (seam::MessageBox(TextId::ConfirmUndoRun, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) !=
+        QMessageBox::Yes)
+        return;
+    const core::UndoReport undo = core::UndoRun(State().runId);
+    using Status = core::UndoReport::Status;
+    std::string text;
+    TextId id = TextId::UndoneOutcome;
+    switch (undo.status) {
+        case Status::Done:
+            text = texts::Format(TextId::UndoneOutcome, undo.undone.size());
+            for (const core::UndoReport::Left& left : undo.left) text += "\r\n" + LeftLine(left);
+            break;
+        case Status::NoRun:
+            id = TextId::UndoNoRun;
+            text = texts::Text(id);
+            break;
+        case Status::NoBackups:
+            id = TextId::UndoNoBackups;
+            text = texts::Text(id);
+            break;
+        case Status::NotFinished:
+            id = TextId::UndoNotFinished;
+            text = texts::Format(id, undo.runId);
+            break;
+        case Status::AlreadyUndone:
+            id = TextId::UndoAlreadyDone;
+            text = texts::Format(id, undo.runId);
+            break;
+        case Status::Busy:
+            id = TextId::UndoBusy;
+            text = texts::Format(id, undo.runId);
+            break;
+        case Status::JournalError:
+            id = TextId::UndoJournalError;
+            text = texts::Format(id, undo.runId, seam::LastErrorText(undo.error).toStdString());
+            break;
+    }
+    const bool clean = undo.status == Status::Done && undo.left.empty();
+    seam::MessageBoxText(QString::fromStdString(text), QMessageBox::Ok,
+                         clean ? QMessageBox::Information : QMessageBox::Warning, id);
+    // A run is taken back once; what was left stays as reported.
+    if (undo.status != Status::Busy) ui_->undoRunButton->setEnabled(false);
 }
 
 void CPageFinished::ShowDetails(int mask)

@@ -1,5 +1,6 @@
 #pragma once
-// The last page: the run's six counts, each with a link listing its files.
+// The last page: the run's six counts, each with a link listing its files,
+// and for a run that made backups "撤销本次转换", which takes the run back.
 // Finish alone: QWizard offers no Cancel and no Back here.
 #include <memory>
 
@@ -10,6 +11,7 @@ class PageFinished;
 }
 class CStaticLink;
 class QLabel;
+class QPushButton;
 
 class CPageFinished : public CPropertyPageFixed {
     Q_OBJECT
@@ -31,6 +33,10 @@ public:
 
     // Lists the files whose result shares a bit with mask.
     void ShowDetails(int mask);
+
+    QPushButton* UndoButton() const;
+    // Asks, then takes the run back (core::UndoRun) and tells the outcome.
+    void UndoRun();
 
 private:
     std::unique_ptr<Ui::PageFinished> ui_;
