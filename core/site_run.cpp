@@ -523,24 +523,35 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
             report.stopped = true;
             break;
         }
-        // A group: the next page, and after it the pages that are ready
+        if (pool)
+            pool->WaitFor(i, [&] { observer.Waiting(); });
+        else
+            convertHere(i);
+        // A page with nothing to write goes to the face at once.
+        if (!writes || !prepared[i].Held()) {
+            deliver(i);
+            ++i;
+            continue;
+        }
+        // A group: this page, and after it the pages that are ready
         // (converted ahead, or converted here without a stop in between).
-        group.clear();
-        std::size_t held = 0;
-        std::size_t j = i;
+        group.assign(1, i);
+        std::size_t held = prepared[i].oldBytes.size() + prepared[i].newBytes.size();
+        std::size_t j = i + 1;
         for (; j < count && group.size() < groupLimit && held < kGroupBytes; ++j) {
-            if (j > i) {
-                // A later name of a file in this group waits until the group is written.
-                const std::size_t before = plans[j].sameFileBefore;
-                if (before != std::string::npos && before >= i) break;
-                if (pool ? !pool->IsDone(j) : (!writes || observer.StopRequested())) break;
-            }
-            if (pool)
+            // A later name of a file in this group waits until the group is written.
+            const std::size_t before = plans[j].sameFileBefore;
+            if (before != std::string::npos && before >= i) break;
+            if (pool) {
+                if (!pool->IsDone(j)) break;
                 pool->WaitFor(j, [&] { observer.Waiting(); });
-            else
+            } else {
+                observer.Waiting();
+                if (observer.StopRequested()) break;
                 convertHere(j);
+            }
             group.push_back(j);
-            if (writes) held += prepared[j].oldBytes.size() + prepared[j].newBytes.size();
+            held += prepared[j].oldBytes.size() + prepared[j].newBytes.size();
         }
         commit(group);
         for (std::size_t k : group) deliver(k);
