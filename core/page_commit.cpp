@@ -270,7 +270,8 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
         if (rc == 0 && options_.backup) {
             rc = ops_.CreateNewFile(w.copy, w.copyFd);
             const bool created = rc == 0;
-            if (rc == 0) rc = ops_.WriteAll(w.copyFd, p.oldBytes);
+            // A new file: nothing to cut behind the bytes.
+            if (rc == 0) rc = ops_.WriteAt(w.copyFd, 0, p.oldBytes);
             if (rc == 0) rc = ops_.SetFileMode(w.copyFd, p.copyMode);
             if (rc == 0) rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
             if (rc != 0) {
