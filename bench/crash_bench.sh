@@ -33,7 +33,7 @@ my $filler = "<p>" . ("Some text of the page. " x 400) . "</p>$crlf";
 my $def = '["m1",500,"horizontal",0,0,120,22,"#ffffff","#000080","Arial",9,"normal","#ffffff","#000080",1,"",0,""]';
 for my $p (0 .. $pages - 1) {
   my $dir = sprintf("%s/d%02d", $root, $p % 30);
-  unless (-d $dir) { mkdir $dir or die "mkdir $dir"; }
+  unless (-d $dir) { system("mkdir", "-p", $dir) == 0 or die "mkdir $dir"; }
   my $items = '';
   $items .= "vqm_ai([0,\"Item $_ &amp; more\",\"page$_.htm\",\"_self\"]);$crlf" for 1 .. 10;
   my $text = "<html>$crlf<head><title>Page $p</title>$crlf"
@@ -56,14 +56,17 @@ cp -a "$work/site" "$work/reference"
 rm -rf "$work/reference"
 
 now_ns() { date +%s%N; }
-start=$(now_ns)
-cp -a "$work/site" "$work/timing"
-mid=$(now_ns)
-"$cli" --no-copy-support "$work/timing" >/dev/null
-end=$(now_ns)
-rm -rf "$work/timing"
-run_ns=$((end - mid))
-echo "crash_bench: a whole run takes $((run_ns / 1000000)) ms; $kills kills per mode" >&2
+# How long a whole run of one mode takes here and now.
+run_time_ns() {
+  local start end
+  rm -rf "$work/timing"
+  cp -a "$work/site" "$work/timing"
+  start=$(now_ns)
+  "$cli" "$@" "$work/timing" >/dev/null
+  end=$(now_ns)
+  rm -rf "$work/timing"
+  echo $((end - start))
+}
 
 # Checks the tree after a kill and its recovery; prints "<old> <new>" pages.
 check() {
@@ -105,6 +108,8 @@ for mode in backup no-backup; do
   backups=1
   if [ "$mode" = no-backup ]; then options+=(--no-backup); backups=0; fi
   killed_inside=0
+  run_ns=$(run_time_ns "${options[@]}")
+  echo "crash_bench: $mode: a whole run takes $((run_ns / 1000000)) ms; $kills kills spread over it" >&2
   for ((k = 0; k < kills; k++)); do
     tree="$work/run"
     rm -rf "$tree"
