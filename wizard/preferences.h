@@ -20,6 +20,7 @@ enum class Key {
     MainListCol1,      // "HTML Convertor\Main list" / "Col 1"
     FileListCol0,      // "HTML Convertor\File list" / "Col 0"
     FileListPosition,  // "HTML Convertor\File list" / "Position" (the dialog's saved geometry)
+    PreviewPosition,   // "HTML Convertor\Preview" / "Position" (the preview dialog's saved geometry)
     FilterMode,        // "HTML Convertor\Filter" / "Filter mode" (0 extension list, 1 all files)
     FilterRecursive,   // "HTML Convertor\Filter" / "Recursive"
     FilterText,        // "HTML Convertor\Filter" / "Filter"
