@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
-#include "core/support_folders.h"
 #include "core/support_files.h"
+#include "core/support_folders.h"
 #include "engine/engine.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
+#include "engine/platform/path_text.h"
 
 namespace core {
 namespace {
@@ -318,7 +319,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                 report.aborted = true;
                 return report;
             }
-            const std::size_t slash = source.rfind('/');
+            const std::size_t slash = platform::LastPathSeparator(source);
             CopyOutcome copy{source, folder + source.substr(slash == std::string::npos ? 0 : slash + 1),
                              CopyState::Planned, 0};
             observer.CopyStarted(index++, total);
@@ -328,7 +329,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                     const bool exists = platform::PathExists(source);
                     if (!exists || platform::IsDirectory(source)) {
                         copy.state = CopyState::Failed;
-                        copy.systemError = exists ? EISDIR : ENOENT;
+                        copy.systemError = exists ? platform::kErrorIsDirectory : platform::kErrorNotFound;
                     }
                     break;
                 }

@@ -1,6 +1,8 @@
 #pragma once
 // The raw file operations PageFile is built from. Every function returns 0
 // or an errno value; a lock held by another process gives EWOULDBLOCK.
+// On Windows the codes are those of GetLastError (another program's open
+// for writing gives ERROR_SHARING_VIOLATION) and fd carries the handle.
 #include <cstdint>
 #include <string>
 #include <string_view>

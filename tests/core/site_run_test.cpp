@@ -3,11 +3,15 @@
 #include "core/site_run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <functional>
 
+#include "engine/platform/error_codes.h"
+#include "engine/platform/path_text.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -47,12 +51,12 @@ public:
     }
     core::CopyDecision CopyFailed(const core::CopyOutcome& copy) override
     {
-        events.push_back("copy failed " + copy.target.substr(copy.target.rfind('/') + 1));
+        events.push_back("copy failed " + copy.target.substr(platform::LastPathSeparator(copy.target) + 1));
         return onCopyFailed(copy);
     }
     void CopyFinished(const core::CopyOutcome& copy) override
     {
-        events.push_back("copied " + copy.target.substr(copy.target.rfind('/') + 1) + " " +
+        events.push_back("copied " + copy.target.substr(platform::LastPathSeparator(copy.target) + 1) + " " +
                          std::to_string(static_cast<int>(copy.state)));
     }
 };
@@ -206,7 +210,7 @@ TEST(CopySupportFiles, RetrySkipAndAbortAsTheFaceAnswers)
         RecordingObserver observer;
         std::size_t answer = 0;
         observer.onCopyFailed = [&](const core::CopyOutcome& copy) {
-            EXPECT_EQ(copy.systemError, ENOENT) << c.description;
+            EXPECT_EQ(copy.systemError, platform::kErrorNotFound) << c.description;
             return c.answers.at(answer++);
         };
         const core::CopyReport report = core::CopySupportFiles(folders, sources, false, observer);
@@ -226,7 +230,7 @@ TEST(CopySupportFiles, ADryRunWritesNothingAndAsksNothing)
     const core::CopyReport report =
         core::CopySupportFiles({dir / "site/"}, {dir / "js/vqmenu.js", dir / "js/vqgone.js"}, true, observer);
     EXPECT_EQ(observer.events, (std::vector<std::string>{"copied vqmenu.js 2", "copied vqgone.js 1"}));
-    EXPECT_EQ(report.copies[1].systemError, ENOENT);
+    EXPECT_EQ(report.copies[1].systemError, platform::kErrorNotFound);
     EXPECT_FALSE(Exists(dir / "site/vqmenu.js"));
 }
 

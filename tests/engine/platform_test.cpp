@@ -1,3 +1,5 @@
+// The POSIX platform layer; the Windows one has tests of its own.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -147,3 +149,5 @@ TEST(CopyFileExact, FailedCopyLeavesNoPartialTarget)
 }
 
 }  // namespace
+
+#endif  // !_WIN32

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the engine, the core and the batch command for Windows with
+# mingw-w64 and runs their tests under Wine through CTest.
+#   scripts/test-windows.sh            (build folder: build-win, or $BUILD_WIN_DIR)
+set -euo pipefail
+source "$(dirname "$0")/windows-env.sh"
+cd "$hc_root"
+
+"$hc_root/scripts/install-windows-deps.sh"
+"$hc_root/scripts/build-windows-deps.sh"
+
+build=${BUILD_WIN_DIR:-build-win}
+export HC_WINDOWS_PREFIX=$hc_cache/prefix
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$hc_toolchain" -DHC_WINDOWS_PREFIX="$HC_WINDOWS_PREFIX" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF -DHC_BUILD_CLI=OFF >/dev/null
+cmake --build "$build" --parallel "$hc_jobs"
+
+# A Wine prefix of the project's own, made once; headless, quiet, and
+# without the add-ons a new prefix would offer to download.
+export WINEPREFIX=${HC_WINEPREFIX:-$hc_cache/wine}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: making the Wine prefix $WINEPREFIX" >&2
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+fi
+
+# Wine's server would otherwise be started by the first test and, living on,
+# hold CTest's output pipe open: start it first, end it at the end.
+# The same goes for the helper processes the first program starts (services,
+# device manager): let wineboot start them with no pipe of CTest's.
+wineserver -p || true  # (one may be running already)
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot >/dev/null 2>&1 </dev/null || true
+ctest --test-dir "$build" --output-on-failure --parallel "$hc_jobs" --timeout 600
