@@ -6,5 +6,9 @@ cd "$(dirname "$0")"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+# A short fuzzing run of the text conversions, where clang is there.
+if command -v clang++ >/dev/null 2>&1; then
+  ./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,40 +1,54 @@
 #include "cli/batch_options.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QFile>
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+
+#include "resources/texts.h"
+
+#ifndef HC_VERSION
+#define HC_VERSION "0"
+#endif
 
 namespace cli {
 namespace {
 
-void PrintUsageError(const QString& message)
+constexpr const char* kProgramName = "html-convertor-cli";
+
+void PrintUsageError(std::string message)
 {
-    std::fprintf(stderr, "%s: %s (see --help)\n",
-                 QCoreApplication::applicationName().toLocal8Bit().constData(),
-                 message.toLocal8Bit().constData());
+    // One line, whatever the parser put into its message.
+    for (char& c : message)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    std::fputs(texts::Format("%1: %2 (see --help)\n", kProgramName, message).c_str(), stderr);
 }
 
-// The positional arguments exactly as the shell passed them. Qt decodes the
-// command line into QString, which cannot carry file names that are not
-// valid in the locale's encoding (a GBK-named page under a UTF-8 locale);
-// the engine works on bytes, so the names are taken from argv itself.
-std::vector<std::string> RawPositionalArguments(int argc, char** argv)
+// A decimal number in [low, high], blanks around it allowed; false for
+// anything else.
+bool ParseNumber(std::string_view text, int low, int high, int& value)
 {
-    std::vector<std::string> positional;
-    bool onlyPositional = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (onlyPositional || arg[0] != '-' || arg[1] == '\0') {
-            positional.emplace_back(arg);
-        } else if (std::strcmp(arg, "--") == 0) {
-            onlyPositional = true;
-        } else if (std::strcmp(arg, "--filter") == 0 || std::strcmp(arg, "--code-page") == 0) {
-            ++i;  // its value follows as the next argument
-        }
+    auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
-    return positional;
+    if (text.empty()) return false;
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+        if (number > 1LL << 40) return false;  // far out of any range asked for
+    }
+    if (negative) number = -number;
+    if (number < low || number > high) return false;
+    value = static_cast<int>(number);
+    return true;
 }
 
 // Collapses repeated "/" and drops "." segments and a trailing "/", so that
@@ -65,61 +79,71 @@ std::string TidyPath(const std::string& path)
 
 ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    // Every argument stays the bytes the shell passed: a page named in GBK
+    // under a UTF-8 locale reaches the file system unchanged.
+    CLI::App app(
         "Upgrades pages with menus of menu tool release 4.x or 5.x to the release-7 menu script, in place,\n"
-        "and copies the nine release-7 runtime files into every folder that received a converted page.");
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption filterOption(
-        "filter", "Extension list for folders, separated by \";\" (default \"htm;html\").", "LIST");
-    const QCommandLineOption allFilesOption("all-files", "Take every file of a folder.");
-    const QCommandLineOption noRecursiveOption("no-recursive", "Do not search sub-folders.");
-    const QCommandLineOption noBackupOption("no-backup", "Make no \".bak\" copies of converted pages.");
-    const QCommandLineOption noKeepTimeOption("no-keep-time",
-                                              "Converted pages take the time of the rewrite.");
-    const QCommandLineOption convertReadOnlyOption("convert-read-only", "Convert read-only pages too.");
-    const QCommandLineOption codePageOption(
-        "code-page", "Code page for the caption search: 932, 936, 949, 950, or 0 for the locale's.", "N");
-    const QCommandLineOption noCopySupportOption("no-copy-support", "Do not copy the nine runtime files.");
-    const QCommandLineOption dryRunOption("dry-run",
-                                          "Convert in memory only: report what would happen, write nothing.");
-    const QCommandLineOption jsonOption("json",
-                                        "Print one JSON report on stdout instead of the text report.");
-    const QCommandLineOption jobsOption(
-        "jobs", "Pages converted at the same time (default: 32 with backups, else one per processor; 1: one after the other).",
-        "N");
-    parser.addOptions({filterOption, allFilesOption, noRecursiveOption, noBackupOption, noKeepTimeOption,
-                       convertReadOnlyOption, codePageOption, noCopySupportOption, dryRunOption, jsonOption,
-                       jobsOption});
-    parser.addPositionalArgument("PATH", "A page file, or a folder whose matching files are converted.",
-                                 "PATH...");
+        "and copies the nine release-7 runtime files into every folder that received a converted page.",
+        kProgramName);
+    app.set_help_flag("-h,--help", "Print this help and exit.");
+    app.set_help_all_flag("--help-all", "The same help.");
+    app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION,
+                         "Print the version and exit.");
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        PrintUsageError(parser.errorText());
+    auto addFlag = [&app](const char* name, const std::string& description) {
+        return app.add_flag(name, description);
+    };
+    std::string filter;
+    std::string codePage;
+    std::string jobs;
+    std::vector<std::string> paths;
+    auto* filterOption =
+        app.add_option("--filter", filter,
+                       "Extension list for folders, separated by \";\" (default \"htm;html\").")
+            ->type_name("LIST");
+    auto* allFiles = addFlag("--all-files", "Take every file of a folder.");
+    auto* noRecursive = addFlag("--no-recursive", "Do not search sub-folders.");
+    auto* noBackup = addFlag("--no-backup", "Make no \".bak\" copies of converted pages.");
+    auto* noKeepTime = addFlag("--no-keep-time", "Converted pages take the time of the rewrite.");
+    auto* convertReadOnly = addFlag("--convert-read-only", "Convert read-only pages too.");
+    auto* codePageOption =
+        app.add_option("--code-page", codePage,
+                       "Code page for the caption search: 932, 936, 949, 950, or 0 for the locale's.")
+            ->type_name("N");
+    auto* noCopySupport = addFlag("--no-copy-support", "Do not copy the nine runtime files.");
+    auto* dryRun = addFlag("--dry-run", "Convert in memory only: report what would happen, write nothing.");
+    auto* json = addFlag("--json", "Print one JSON report on stdout instead of the text report.");
+    auto* jobsOption =
+        app.add_option("--jobs", jobs,
+                       "Pages converted at the same time (default: 32 with backups, else one per "
+                       "processor; 1: one after the other).")
+            ->type_name("N");
+    app.add_option("PATH", paths, "A page file, or a folder whose matching files are converted.");
+    // As before: a repeated option takes its last value.
+    for (CLI::Option* option : {filterOption, codePageOption, jobsOption})
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return ParseStatus::Done;
+    } catch (const CLI::CallForAllHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return ParseStatus::Done;
+    } catch (const CLI::CallForVersion& version) {
+        std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
+        return ParseStatus::Done;
+    } catch (const CLI::ParseError& error) {
+        PrintUsageError(error.what());
         return ParseStatus::UsageError;
     }
-    if (parser.isSet(helpOption) || parser.isSet("help-all")) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ParseStatus::Done;
-    }
-    if (parser.isSet(versionOption)) {
-        std::printf("%s %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
-                    QCoreApplication::applicationVersion().toLocal8Bit().constData());
-        return ParseStatus::Done;
-    }
 
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
+    if (paths.empty()) {
         PrintUsageError("no PATH given");
         return ParseStatus::UsageError;
     }
-    std::vector<std::string> raw = RawPositionalArguments(argc, argv);
-    if (raw.size() != static_cast<std::size_t>(positional.size())) {
-        raw.clear();
-        for (const QString& path : positional) raw.push_back(QFile::encodeName(path).toStdString());
-    }
-    for (const std::string& path : raw) {
+    for (const std::string& path : paths) {
         if (path.empty()) {
             PrintUsageError("an empty PATH was given");
             return ParseStatus::UsageError;
@@ -127,41 +151,29 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         options.paths.push_back(TidyPath(path));
     }
 
-    if (!parser.isSet(allFilesOption)) {
-        const std::string filter =
-            parser.isSet(filterOption) ? parser.value(filterOption).toLocal8Bit().toStdString() : "htm;html";
-        options.extensions = core::ParseExtensionList(filter);
+    if (allFiles->count() == 0) {
+        options.extensions = core::ParseExtensionList(filterOption->count() > 0 ? filter : "htm;html");
         if (options.extensions.empty()) {
             PrintUsageError("--filter needs at least one extension");
             return ParseStatus::UsageError;
         }
     }
-    options.recursive = !parser.isSet(noRecursiveOption);
-    options.convert.backup = parser.isSet(noBackupOption) ? 0 : 1;
-    options.convert.keepFileTime = parser.isSet(noKeepTimeOption) ? 0 : 1;
-    options.convert.skipReadOnly = parser.isSet(convertReadOnlyOption) ? 0 : 1;
-    if (parser.isSet(codePageOption)) {
-        bool ok = false;
-        const int codePage = parser.value(codePageOption).trimmed().toInt(&ok, 10);
-        if (!ok || codePage < 0 || codePage > 65535) {
-            PrintUsageError("--code-page needs a code page number from 0 to 65535, not \"" +
-                            parser.value(codePageOption) + "\"");
-            return ParseStatus::UsageError;
-        }
-        options.codePage = codePage;
+    options.recursive = noRecursive->count() == 0;
+    options.convert.backup = noBackup->count() > 0 ? 0 : 1;
+    options.convert.keepFileTime = noKeepTime->count() > 0 ? 0 : 1;
+    options.convert.skipReadOnly = convertReadOnly->count() > 0 ? 0 : 1;
+    if (codePageOption->count() > 0 && !ParseNumber(codePage, 0, 65535, options.codePage)) {
+        PrintUsageError(
+            texts::Format("--code-page needs a code page number from 0 to 65535, not \"%1\"", codePage));
+        return ParseStatus::UsageError;
     }
-    if (parser.isSet(jobsOption)) {
-        bool ok = false;
-        const int jobs = parser.value(jobsOption).trimmed().toInt(&ok, 10);
-        if (!ok || jobs < 1 || jobs > 256) {
-            PrintUsageError("--jobs needs a number from 1 to 256, not \"" + parser.value(jobsOption) + "\"");
-            return ParseStatus::UsageError;
-        }
-        options.jobs = jobs;
+    if (jobsOption->count() > 0 && !ParseNumber(jobs, 1, 256, options.jobs)) {
+        PrintUsageError(texts::Format("--jobs needs a number from 1 to 256, not \"%1\"", jobs));
+        return ParseStatus::UsageError;
     }
-    options.copySupport = !parser.isSet(noCopySupportOption);
-    options.dryRun = parser.isSet(dryRunOption);
-    options.json = parser.isSet(jsonOption);
+    options.copySupport = noCopySupport->count() == 0;
+    options.dryRun = dryRun->count() > 0;
+    options.json = json->count() > 0;
     return ParseStatus::Run;
 }
 

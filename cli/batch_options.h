@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/convert_types.h"
 #include "core/folder_scan.h"
+#include "engine/convert_types.h"
 
 namespace cli {
 
 struct BatchOptions {
-    std::vector<std::string> paths;      // pages and folders, as given (raw bytes)
-    core::ExtensionSet extensions;  // empty: every file of a folder
+    std::vector<std::string> paths;  // pages and folders, as given (raw bytes)
+    core::ExtensionSet extensions;   // empty: every file of a folder
     bool recursive = true;
     engine::ConvertOptions convert;
     int codePage = 0;  // 0: from the locale

@@ -1,13 +1,10 @@
 #include "cli/batch_report.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
-#include "resources/strings.h"
 #include "core/support_files.h"
+#include "engine/platform/path_text.h"
+#include "resources/texts.h"
 
 namespace cli {
 namespace {
@@ -22,27 +19,12 @@ constexpr const char* kNothingToConvertLabel = "没有需要转换的文件:";
 constexpr const char* kInvalidCodeLabel = "无效的代码:";
 constexpr const char* kFoldersToCopyNote = "相关的支持文件必须被复制到下列文件夹。";
 
-constexpr int kStatusFailed = 120;
-constexpr int kStatusDone = 121;
-constexpr int kCopySupportFilesTitle = 108;
-constexpr int kCopyError = 207;
+using texts::TextId;
 
-const char* StatusText(engine::ConvertResult result)
+// File names are bytes; JSON is Unicode: paths go in their display form.
+std::string PathText(const std::string& path)
 {
-    return strings::Load(engine::ConvertResultStatusStringId(result));
-}
-
-// File names are bytes; JSON is Unicode. Qt's file-name decoding is the one
-// the rest of the program uses for display.
-QString PathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-QJsonValue OptionalText(const std::string& text, bool present)
-{
-    return present ? QJsonValue(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-                   : QJsonValue(QJsonValue::Null);
+    return platform::DisplayPath(path);
 }
 
 void AppendCount(std::string& out, const char* label, int value)
@@ -55,35 +37,27 @@ void AppendCount(std::string& out, const char* label, int value)
 
 }  // namespace
 
-std::string PageLine(const PageOutcome& page)
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result)
 {
-    std::string line = page.path;
-    line += '\t';
-    line += StatusText(page.result);
-    line += '\n';
-    return line;
+    std::fwrite(path.data(), 1, path.size(), out);
+    std::fputc('\t', out);
+    std::fputs(texts::StatusText(result), out);
+    std::fputc('\n', out);
+}
+
+std::string FileErrorText(const core::FileError& error)
+{
+    return texts::FileErrorMessage(error.kind, error.path, error.backupPath);
 }
 
 std::string CopyErrorMessage(const CopyOutcome& copy)
 {
-    // "%s" stands for source, target and the system's text; the line break
-    // of the message box becomes a blank.
-    const std::string text = strings::Load(kCopyError);
-    const std::string* arguments[] = {&copy.source, &copy.target, &copy.error};
-    std::size_t argument = 0;
-    std::string message;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "%s") == 0 && argument < std::size(arguments)) {
-            message += *arguments[argument++];
-            ++i;
-        } else if (text.compare(i, 2, "\r\n") == 0) {
-            message += ' ';
-            ++i;
-        } else {
-            message += text[i];
-        }
-    }
-    return message;
+    // The line break of the message box becomes a blank; it goes from the
+    // pattern, so that the paths and the system's text stay as they are.
+    std::string pattern = texts::Text(TextId::ErrorCopyingFile);
+    for (std::size_t at = pattern.find("\r\n"); at != std::string::npos; at = pattern.find("\r\n", at))
+        pattern.replace(at, 2, " ");
+    return texts::Format(pattern, copy.source, copy.target, copy.error);
 }
 
 std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun)
@@ -92,19 +66,18 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     if (!report.supportFolders.empty()) {
         out += '\n';
         const bool copied = copyRequested && !dryRun;
-        out += copied ? strings::Load(kCopySupportFilesTitle) : kFoldersToCopyNote;
+        out += copied ? texts::Text(TextId::PageCopySupportFilesTitle) : kFoldersToCopyNote;
         out += '\n';
         std::size_t copyIndex = 0;
         for (const std::string& folder : report.supportFolders) {
             out += folder;
             if (copied) {
                 bool allDone = true;
-                for (std::size_t f = 0;
-                     f < core::SupportFileNames.size() && copyIndex < report.copies.size();
+                for (std::size_t f = 0; f < core::SupportFileNames.size() && copyIndex < report.copies.size();
                      ++f, ++copyIndex)
                     allDone = allDone && report.copies[copyIndex].state == CopyState::Done;
                 out += '\t';
-                out += strings::Load(allDone ? kStatusDone : kStatusFailed);
+                out += texts::Text(allDone ? TextId::StatusDone : TextId::StatusFailed);
             }
             out += '\n';
         }
@@ -122,22 +95,26 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
 
 std::string JsonReport(const BatchReport& report, bool dryRun)
 {
-    QJsonArray files;
+    using nlohmann::json;
+    json files = json::array();
     for (const PageOutcome& page : report.pages) {
-        QJsonArray errors;
-        for (const std::string& error : page.errors) errors.append(QString::fromStdString(error));
+        json errors = json::array();
+        for (const core::FileError& error : page.errors)
+            errors.push_back(texts::FileErrorMessage(
+                error.kind, PathText(error.path),
+                error.backupPath.empty() ? std::string() : PathText(error.backupPath)));
         const char* name = engine::ConvertResultName(page.result);
-        files.append(QJsonObject{
-            {"path", PathText(page.path)},
-            {"result", name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue(QJsonValue::Null)},
+        files.push_back({
+            {"path", report.list.Display(page.entry)},
+            {"result", name ? json(name) : json(nullptr)},
             {"code", engine::ToInt(page.result)},
-            {"supportFolder", page.supportFolder.empty() ? QJsonValue(QJsonValue::Null)
-                                                         : QJsonValue(PathText(page.supportFolder))},
-            {"errors", errors},
+            {"supportFolder",
+             page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
+            {"errors", std::move(errors)},
         });
     }
     const Tally& t = report.tally;
-    const QJsonObject tally{
+    const json tally{
         {"totalFiles", t.totalFiles},
         {"convertedFiles", t.convertedFiles},
         {"olderThan40Files", t.olderThan40Files},
@@ -145,31 +122,27 @@ std::string JsonReport(const BatchReport& report, bool dryRun)
         {"nothingToConvertFiles", t.nothingToConvertFiles},
         {"invalidCodeFiles", t.invalidCodeFiles},
     };
-    QJsonArray folders;
-    for (const std::string& folder : report.supportFolders) folders.append(PathText(folder));
-    QJsonArray copies;
+    json folders = json::array();
+    for (const std::string& folder : report.supportFolders) folders.push_back(PathText(folder));
+    json copies = json::array();
     for (const CopyOutcome& copy : report.copies) {
-        copies.append(QJsonObject{
+        copies.push_back({
             {"source", PathText(copy.source)},
             {"target", PathText(copy.target)},
             // null: not done (a dry run)
-            {"ok", copy.state == CopyState::Planned ? QJsonValue(QJsonValue::Null)
-                                                    : QJsonValue(copy.state == CopyState::Done)},
-            {"error", OptionalText(copy.error, copy.state == CopyState::Failed)},
+            {"ok", copy.state == CopyState::Planned ? json(nullptr) : json(copy.state == CopyState::Done)},
+            {"error", copy.state == CopyState::Failed ? json(copy.error) : json(nullptr)},
         });
     }
-    QJsonArray unreadable;
-    for (const std::string& folder : report.unreadableFolders) unreadable.append(PathText(folder));
-    const QJsonObject root{
-        {"files", files},
-        {"tally", tally},
-        {"supportFolders", folders},
-        {"copies", copies},
-        {"dryRun", dryRun},
-        {"unreadableFolders", unreadable},
+    json unreadable = json::array();
+    for (const std::string& folder : report.unreadableFolders) unreadable.push_back(PathText(folder));
+    const json root{
+        {"files", std::move(files)},         {"tally", tally},   {"supportFolders", std::move(folders)},
+        {"copies", std::move(copies)},       {"dryRun", dryRun}, {"unreadableFolders", std::move(unreadable)},
         {"interrupted", report.interrupted},
     };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+    // A system text that is no UTF-8 must not break the report.
+    return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace cli

@@ -7,8 +7,11 @@
 
 namespace cli {
 
-// One line per page: path, a tab, the run's status text.
-std::string PageLine(const PageOutcome& page);
+// One line per page: path (its bytes), a tab, the run's status text.
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result);
+
+// A file error's text, with the paths as they are given.
+std::string FileErrorText(const core::FileError& error);
 
 // The copy error message of the wizard's copy page, on one line.
 std::string CopyErrorMessage(const CopyOutcome& copy);

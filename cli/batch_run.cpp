@@ -3,12 +3,11 @@
 #include <cerrno>
 
 #include "core/folder_scan.h"
-#include "core/site_run.h"
 #include "core/support_files.h"
-#include "engine/file_error.h"
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
+#include "resources/texts.h"
 
 namespace cli {
 namespace {
@@ -16,26 +15,26 @@ namespace {
 // Hands the core run's reports to the batch command's callbacks.
 class BatchRunObserver final : public core::RunObserver {
 public:
-    BatchRunObserver(const BatchObserver& observer, BatchReport& report) : observer_(observer), report_(report) {}
+    BatchRunObserver(const BatchObserver& observer, BatchReport& report)
+        : observer_(observer), report_(report)
+    {
+    }
 
     bool StopRequested() override { return observer_.stopRequested && observer_.stopRequested(); }
 
     void FileErrorReported(std::size_t, const core::FileError& error) override
     {
-        const std::string text = engine::FormatFileError(error.kind, error.path, error.backupPath);
-        errors_.push_back(text);
-        if (observer_.fileError) observer_.fileError(text);
+        if (observer_.fileError) observer_.fileError(error);
     }
 
     void PageFinished(std::size_t index, const core::PageOutcome& outcome) override
     {
         PageOutcome& page = report_.pages.emplace_back();
-        page.path = paths_->Path(index);
+        page.entry = index;
         page.result = outcome.result;
         page.supportFolder = outcome.supportFolder;
-        page.errors = std::move(errors_);
-        errors_.clear();
-        if (observer_.pageDone) observer_.pageDone(report_.pages.size() - 1, page);
+        page.errors = outcome.errors;
+        if (observer_.pageDone) observer_.pageDone(report_.pages.size(), report_.list.Path(index), page);
     }
 
     void CopyFinished(const core::CopyOutcome& copy) override
@@ -50,13 +49,9 @@ public:
         if (observer_.copyDone) observer_.copyDone(out);
     }
 
-    void SetPaths(const core::PageList& paths) { paths_ = &paths; }
-
 private:
     const BatchObserver& observer_;
     BatchReport& report_;
-    const core::PageList* paths_ = nullptr;
-    std::vector<std::string> errors_;  // of the page being reported
 };
 
 }  // namespace
@@ -82,14 +77,16 @@ core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& 
             // folder the user named deserves a word.
             platform::DirectoryListing probe;
             if (!probe.Read(path)) {
-                const int error = errno;
+                const int error = platform::LastSystemError();
                 unreadable.push_back(path);
                 if (observer.folderUnreadable)
                     observer.folderUnreadable(path, platform::SystemErrorText(error));
                 continue;
             }
             core::ScanFolder(path, options.extensions, options.recursive,
-                             [&](const std::string& file) { pages.Add(file); });
+                             [&](const std::string& file, const platform::FileIdentity& identity) {
+                                 pages.Add(file, identity);
+                             });
         } else
             pages.Add(path);  // a missing page fails in the engine with its own message
     }
@@ -99,7 +96,8 @@ core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& 
 BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
 {
     BatchReport report;
-    const core::PageList pages = ListPages(options, report.unreadableFolders, observer);
+    report.list = ListPages(options, report.unreadableFolders, observer);
+    const core::PageList& pages = report.list;
     report.tally.totalFiles = static_cast<int>(pages.size());
     if (observer.listed) observer.listed(pages.size());
 
@@ -110,7 +108,6 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     settings.jobs = options.jobs;
 
     BatchRunObserver runObserver(observer, report);
-    runObserver.SetPaths(pages);
     report.pages.reserve(pages.size());
     const core::ConversionReport run = core::ConvertPages(pages, settings, runObserver);
     report.tally = run.tally;

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "cli/batch_options.h"
-#include "engine/convert_types.h"
 #include "core/page_list.h"
 #include "core/run_tally.h"
+#include "core/site_run.h"
+#include "engine/convert_types.h"
 
 namespace cli {
 
 struct PageOutcome {
-    std::string path;
+    std::size_t entry = 0;  // the page's place in BatchReport::list
     engine::ConvertResult result = engine::ConvertResult::Failed;
-    std::string supportFolder;        // as the engine reported it; empty when it reported none
-    std::vector<std::string> errors;  // file-error texts the engine reported for this page
+    std::string supportFolder;            // as the engine reported it; empty when it reported none
+    std::vector<core::FileError> errors;  // the file errors the engine reported for this page
 };
 
 enum class CopyState { Done, Failed, Planned };
@@ -31,12 +32,15 @@ struct CopyOutcome {
 using Tally = core::RunTally;
 
 struct BatchReport {
-    std::vector<PageOutcome> pages;
+    core::PageList list;             // every page listed, in list order
+    std::vector<PageOutcome> pages;  // the pages reached, in list order
     Tally tally;
     std::vector<std::string> supportFolders;
     std::vector<CopyOutcome> copies;
     std::vector<std::string> unreadableFolders;  // folders named on the command line that could not be read
     bool interrupted = false;                    // stopped before the last page; nothing was copied
+
+    const std::string& Path(const PageOutcome& page) const { return list.Path(page.entry); }
 
     // The command failed: a page Failed, a copy failed or a named folder
     // could not be read (a read-only page skipped by choice is no failure).
@@ -47,8 +51,8 @@ struct BatchReport {
 struct BatchObserver {
     std::function<bool()> stopRequested;            // asked before every page: true ends the run there
     std::function<void(std::size_t total)> listed;  // the pages are listed
-    std::function<void(std::size_t index, const PageOutcome&)> pageDone;
-    std::function<void(const std::string& text)> fileError;  // an engine file error, as it happens
+    std::function<void(std::size_t done, const std::string& path, const PageOutcome&)> pageDone;
+    std::function<void(const core::FileError&)> fileError;  // an engine file error, as it happens
     std::function<void(const CopyOutcome&)> copyDone;
     std::function<void(const std::string& folder, const std::string& errorText)> folderUnreadable;
 };

@@ -1,23 +1,29 @@
 // html-convertor-cli: the conversion run of the wizard from a shell.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
+#endif
 
-#include <QCoreApplication>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "engine/platform/file_attributes.h"
-#include "resources/strings.h"
-
-#ifndef HC_VERSION
-#define HC_VERSION "0"
+#include "engine/platform/path_text.h"
+#ifdef _WIN32
+#include "engine/platform/windows/wide_path.h"
 #endif
+#include "resources/texts.h"
 
 namespace {
 
@@ -33,6 +39,39 @@ extern "C" void RequestStop(int)
     stopRequested = 1;
 }
 
+#ifdef _WIN32
+BOOL WINAPI RequestStopOnWindows(DWORD event)
+{
+    // A second Ctrl-C (or a closed console) ends the program at once.
+    if (stopRequested || event == CTRL_CLOSE_EVENT) return FALSE;
+    stopRequested = 1;
+    return TRUE;
+}
+
+// Ctrl-C or Ctrl-Break end the run between two pages, never in the middle
+// of rewriting one.
+void InstallStopHandlers()
+{
+    ::SetConsoleCtrlHandler(RequestStopOnWindows, TRUE);
+}
+
+// The arguments as UTF-8, the form the core keeps paths in on Windows (the
+// char argv of a Windows program is in the ANSI code page, which cannot
+// name every file).
+std::vector<std::string> Utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(platform::windows::Narrow(wide[i]));
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#else
 // Ctrl-C, a closed terminal or a polite kill end the run between two pages,
 // never in the middle of rewriting one. A second signal acts at once.
 void InstallStopHandlers()
@@ -43,10 +82,10 @@ void InstallStopHandlers()
     sigemptyset(&action.sa_mask);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
+#endif
 
 // A run over this many pages or fewer finishes before a progress line helps.
 constexpr std::size_t kProgressThreshold = 5;
-constexpr int kStatusProcessing = 122;
 
 // "正在处理... 12/340" on stderr, redrawn in place at most ten times a second,
 // and wiped before anything else is written to the terminal.
@@ -55,8 +94,14 @@ public:
     void Start(std::size_t total)
     {
         total_ = total;
+#ifdef _WIN32
+        // The console of Windows 10 and later takes the escape sequences.
+        enabled_ = total > kProgressThreshold && ::_isatty(STDERR_FILENO);
+        stdoutIsTerminal_ = ::_isatty(STDOUT_FILENO);
+#else
         enabled_ = total > kProgressThreshold && ::isatty(STDERR_FILENO);
         stdoutIsTerminal_ = ::isatty(STDOUT_FILENO);
+#endif
     }
 
     void Update(std::size_t done)
@@ -65,7 +110,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
         lastDraw_ = now;
-        std::fprintf(stderr, "\r%s %zu/%zu\033[K", strings::Load(kStatusProcessing), done, total_);
+        std::fprintf(stderr, "\r%s %zu/%zu\033[K", texts::Text(texts::TextId::StatusProcessing), done,
+                     total_);
         std::fflush(stderr);
         shown_ = true;
     }
@@ -92,15 +138,34 @@ void WriteStdout(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void WriteStderrLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // The caption search follows the locale's code page unless --code-page says otherwise.
     std::setlocale(LC_ALL, "");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("html-convertor-cli");
-    QCoreApplication::setApplicationVersion(HC_VERSION);
+
+#ifdef _WIN32
+    // Paths and texts are UTF-8; the report goes out byte for byte as on
+    // other systems, and a console shows it as UTF-8.
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Pointers;
+    for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
+    utf8Pointers.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Pointers.data();
+    }
+    ::_setmode(STDOUT_FILENO, _O_BINARY);
+    ::_setmode(STDERR_FILENO, _O_BINARY);
+    ::SetConsoleOutputCP(CP_UTF8);
+#endif
 
     cli::BatchOptions options;
     switch (cli::ParseBatchOptions(argc, argv, options)) {
@@ -120,37 +185,37 @@ int main(int argc, char** argv)
         progress.Start(total);
         progress.Update(0);
     };
-    observer.fileError = [&](const std::string& text) {
+    observer.fileError = [&](const core::FileError& error) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        WriteStderrLine(cli::FileErrorText(error));
     };
     observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
-        std::fprintf(stderr, "html-convertor-cli: cannot read the folder %s: %s\n", folder.c_str(),
-                     errorText.c_str());
+        WriteStderrLine(
+            texts::Format("html-convertor-cli: cannot read the folder %1: %2", folder, errorText));
     };
-    observer.pageDone = [&](std::size_t index, const cli::PageOutcome& page) {
+    observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(true);
-            WriteStdout(cli::PageLine(page));
+            cli::WritePageLine(stdout, path, page.result);
         }
-        progress.Update(index + 1);
+        progress.Update(done);
     };
     observer.copyDone = [&](const cli::CopyOutcome& copy) {
         if (copy.state != cli::CopyState::Failed) return;
         const std::string message = cli::CopyErrorMessage(copy);
         progress.Clear();
-        std::fprintf(stderr, "%s\n", message.c_str());
+        WriteStderrLine(message);
     };
 
     const cli::BatchReport report = cli::RunBatch(options, observer);
     progress.Clear();
     for (const cli::CopyOutcome& copy : report.copies) {
         if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
-            const std::size_t slash = copy.source.rfind('/');
-            std::fprintf(stderr,
-                         "html-convertor-cli: the release-7 runtime files belong in %s (copy them there from "
-                         "your menu tool, or use --no-copy-support)\n",
-                         copy.source.substr(0, slash == std::string::npos ? 0 : slash).c_str());
+            const std::size_t slash = platform::LastPathSeparator(copy.source);
+            WriteStderrLine(
+                texts::Format("html-convertor-cli: the release-7 runtime files belong in %1 (copy them "
+                              "there from your menu tool, or use --no-copy-support)",
+                              copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
             break;
         }
     }
@@ -161,8 +226,8 @@ int main(int argc, char** argv)
         WriteStdout(cli::TextSummary(report, options.copySupport, options.dryRun));
     std::fflush(stdout);
     if (report.interrupted) {
-        std::fprintf(stderr, "html-convertor-cli: stopped after %zu of %d pages; nothing was copied\n",
-                     report.pages.size(), report.tally.totalFiles);
+        WriteStderrLine(texts::Format("html-convertor-cli: stopped after %1 of %2 pages; nothing was copied",
+                                      report.pages.size(), report.tally.totalFiles));
         return kExitInterrupted;
     }
     return report.HasFailures() ? kExitFailures : kExitOk;

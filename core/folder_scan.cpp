@@ -31,7 +31,7 @@ bool EndsWithNoCase(std::string_view path, std::string_view extension)
 struct Scan {
     const ExtensionSet& extensions;
     bool recursive;
-    const std::function<void(const std::string&)>& onFile;
+    const std::function<void(const std::string&, const platform::FileIdentity&)>& onFile;
 
     // path holds the folder followed by one separator; entries are appended behind
     // it and cut off again, so the walk builds no string per file.
@@ -49,7 +49,8 @@ struct Scan {
                     Walk(path);
                 }
             } else if (entry.kind == platform::EntryKind::RegularFile) {
-                if (extensions.empty() || MatchesExtension(path, extensions)) onFile(path);
+                if (extensions.empty() || MatchesExtension(path, extensions))
+                    onFile(path, platform::FileIdentity{entry.device, entry.inode});
             }
             path.resize(folderLength);
         }
@@ -91,6 +92,14 @@ bool MatchesExtension(const std::string& path, const ExtensionSet& extensions)
 
 void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
                 const std::function<void(const std::string& path)>& onFile)
+{
+    ScanFolder(folder, extensions, recursive,
+               [&onFile](const std::string& path, const platform::FileIdentity&) { onFile(path); });
+}
+
+void ScanFolder(
+    const std::string& folder, const ExtensionSet& extensions, bool recursive,
+    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile)
 {
     if (folder.empty()) return;  // no folder named: never the file system's root
     std::string path = folder;

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "engine/platform/file_attributes.h"
+
 namespace core {
 
 // Ordered by plain byte comparison; pieces differing in case are distinct.
@@ -26,5 +28,12 @@ bool MatchesExtension(const std::string& path, const ExtensionSet& extensions);
 // link to a directory is never entered. Unreadable folders add nothing.
 void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
                 const std::function<void(const std::string& path)>& onFile);
+
+// The same walk, also handing on what makes the file one file (its device
+// and inode, as the folder listing told them without a stat per file);
+// identity.inode is 0 where the listing could not tell.
+void ScanFolder(
+    const std::string& folder, const ExtensionSet& extensions, bool recursive,
+    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile);
 
 }  // namespace core

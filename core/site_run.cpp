@@ -68,11 +68,13 @@ void ConvertOne(const std::string& path, const RunSettings& settings, engine::En
 // What the run knows of each page before converting it.
 struct PagePlan {
     std::size_t sameFileBefore = std::string::npos;  // last earlier page that is this file under another name
-    unsigned long long memory = 0;                   // what converting it may hold in memory
+    bool sameFileAfter = false;                      // a later page waits for this one's delivery
 };
 
 // Pages that are one file under two names (a hard or symbolic link) are
-// converted one after the other, in list order, as a single job would.
+// converted one after the other, in list order, as a single job would. A
+// folder scan already knows each file's identity; only pages listed some
+// other way cost a stat here.
 std::vector<PagePlan> PlanPages(const PageList& pages)
 {
     struct IdentityHash {
@@ -85,13 +87,12 @@ std::vector<PagePlan> PlanPages(const PageList& pages)
     std::unordered_map<platform::FileIdentity, std::size_t, IdentityHash> last;
     last.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        platform::FileIdentity id;
-        unsigned long long size = 0;
-        if (!platform::ReadFileIdentity(pages.Path(i), id, &size)) continue;
-        plans[i].memory = 4 * size;  // the bytes read, the working text, the pattern subject and the output
+        platform::FileIdentity id = pages[i].identity;
+        if (id.inode == 0 && !platform::ReadFileIdentity(pages.Path(i), id)) continue;
         auto [it, inserted] = last.try_emplace(id, i);
         if (!inserted) {
             plans[i].sameFileBefore = it->second;
+            plans[it->second].sameFileAfter = true;
             it->second = i;
         }
     }
@@ -102,20 +103,110 @@ std::vector<PagePlan> PlanPages(const PageList& pages)
 // it is alone.
 constexpr unsigned long long kMemoryBudget = 24ULL << 20;
 
-// How often a face waiting for the next page hears of it.
+// What converting a page of this size may hold in memory: the bytes read, the
+// working text, the pattern subject and the output.
+constexpr unsigned long long MemoryFor(std::uint64_t size)
+{
+    return 4 * static_cast<unsigned long long>(size);
+}
+
+// How often a face waiting for the next page hears of it, and how long a
+// worker sleeps at most before it looks again by itself.
 constexpr auto kWaitingInterval = std::chrono::milliseconds(20);
+
+// How far workers may run ahead of the face. A page converted ahead of a
+// stop is written all the same, so a run that writes stays close behind; a
+// dry run writes nothing and may run further ahead, which lets the face and
+// the workers hand pages over in larger batches.
+std::size_t WindowFor(const RunSettings& settings, int jobs)
+{
+    const std::size_t close = 4 * static_cast<std::size_t>(jobs);
+    return settings.dryRun ? std::max<std::size_t>(close, 64) : close;
+}
 
 enum PageState : char { kPending, kWorking, kDone, kDelivered, kNotStarted };
 
+// The memory the pages under way hold; a page's share is taken once its size
+// is known (the engine asks before reading it).
+class MemoryBudget {
+public:
+    // Waits until need fits beside the others (or the page would be alone);
+    // held is what the caller holds already. Returns what it holds now.
+    unsigned long long Take(unsigned long long held, unsigned long long need)
+    {
+        if (need <= held) return held;
+        unsigned long long current = inUse_.load();
+        while (Fits(current, held, need))
+            if (inUse_.compare_exchange_weak(current, current - held + need)) return need;
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiters_.fetch_add(1);
+        for (;;) {
+            current = inUse_.load();
+            if (Fits(current, held, need)) {
+                if (inUse_.compare_exchange_strong(current, current - held + need)) break;
+                continue;
+            }
+            freed_.wait_for(lock, kWaitingInterval);
+        }
+        waiters_.fetch_sub(1);
+        return need;
+    }
+
+    void Give(unsigned long long held)
+    {
+        if (held == 0) return;
+        inUse_.fetch_sub(held);
+        if (waiters_.load() == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        freed_.notify_all();
+    }
+
+private:
+    static bool Fits(unsigned long long inUse, unsigned long long held, unsigned long long need)
+    {
+        return inUse == held || inUse - held + need <= kMemoryBudget;
+    }
+
+    std::atomic<unsigned long long> inUse_{0};
+    std::atomic<int> waiters_{0};
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+// One worker's page: its file errors and its share of the memory.
+class WorkerPage final : public engine::PageAdmission {
+public:
+    explicit WorkerPage(MemoryBudget& budget) : budget_(budget) {}
+    void Admit(std::uint64_t size) override { held_ = budget_.Take(held_, MemoryFor(size)); }
+    void Finished()
+    {
+        budget_.Give(held_);
+        held_ = 0;
+    }
+    ErrorCollector errors;
+
+private:
+    MemoryBudget& budget_;
+    unsigned long long held_ = 0;
+};
+
 // Converts pages ahead of the face on worker threads. A page starts only
-// when the face is close behind (so that a stop holds the run back soon),
+// when the face is close behind (so that a stop holds the run back soon) and
 // when an earlier name of the same file was delivered (a retry of it may
-// still come) and when the memory budget allows.
+// still come); its bytes are read when the memory budget allows. Page states
+// are atomics: a page that is done before the face asks for it, and a face
+// that keeps up with the workers, cost no lock and no wake-up; workers held
+// back by the face are woken in batches.
 class AheadPool {
 public:
-    AheadPool(const PageList& pages, const RunSettings& settings, int jobs, std::vector<PageOutcome>& outcomes)
-        : pages_(pages), settings_(settings), jobs_(jobs), outcomes_(outcomes), plans_(PlanPages(pages)),
-          state_(pages.size(), kPending)
+    AheadPool(const PageList& pages, const RunSettings& settings, int jobs,
+              std::vector<PageOutcome>& outcomes)
+        : pages_(pages),
+          settings_(settings),
+          window_(WindowFor(settings, jobs)),
+          outcomes_(outcomes),
+          plans_(PlanPages(pages)),
+          state_(pages.size())
     {
         context_.codePage = settings.codePage;
         context_.dryRun = settings.dryRun;
@@ -128,96 +219,137 @@ public:
     AheadPool& operator=(const AheadPool&) = delete;
 
     // Waits until page i is converted, calling waiting() every interval.
+    // A face that has caught up with the workers sleeps until a few pages
+    // are done, not one: one wake-up per batch instead of one per page.
     template <typename Waiting>
     void WaitFor(std::size_t i, Waiting&& waiting)
     {
+        if (state_[i].load() == kDone) return;
+        // The face is about to wait: workers it held back may go now.
+        WakeWorkers();
+        // Pages up to last can all finish without the face: they are inside
+        // the window and wait for no earlier name of their file.
+        std::size_t last = i;
+        const std::size_t end = std::min(state_.size(), i + std::max<std::size_t>(1, window_ / 2));
+        while (last + 1 < end && plans_[last + 1].sameFileBefore == std::string::npos) ++last;
         std::unique_lock<std::mutex> lock(mutex_);
-        awaited_ = i;
-        while (state_[i] != kDone) {
+        awaitedFirst_.store(i);
+        awaitedLast_.store(last);
+        while (!AllDone(i, last)) {
             if (pageDone_.wait_for(lock, kWaitingInterval) == std::cv_status::timeout) {
                 lock.unlock();
                 waiting();
                 lock.lock();
+                // Never wait longer than needed for the page itself.
+                if (state_[i].load() == kDone) break;
             }
         }
-        awaited_ = std::string::npos;
+        awaitedLast_.store(std::string::npos);
     }
 
     // The face has handed page i on: later pages may move up.
     void Delivered(std::size_t i)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        state_[i] = kDelivered;
-        delivered_ = i + 1;
-        if (waitingWorkers_ > 0) mayStart_.notify_all();
+        state_[i].store(kDelivered);
+        delivered_.store(i + 1);
+        // Workers held back by the window wait for half of it to free up; one
+        // waiting for this very page goes at once.
+        if (plans_[i].sameFileAfter || (i + 1) % std::max<std::size_t>(1, window_ / 2) == 0) WakeWorkers();
     }
 
     // No page starts any more; pages under way are finished. Returns the
     // state of every page.
-    const std::vector<char>& Stop()
+    std::vector<char> Stop()
     {
+        stop_.store(true);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
+            mayStart_.notify_all();
         }
-        mayStart_.notify_all();
         for (std::thread& worker : workers_) worker.join();
         workers_.clear();
-        return state_;
+        std::vector<char> states(state_.size());
+        for (std::size_t i = 0; i < state_.size(); ++i) states[i] = state_[i].load();
+        return states;
     }
 
 private:
+    bool AllDone(std::size_t first, std::size_t last) const
+    {
+        for (std::size_t j = first; j <= last; ++j)
+            if (state_[j].load() != kDone) return false;
+        return true;
+    }
+
+    bool MayStart(std::size_t i) const
+    {
+        if (i >= delivered_.load() + window_) return false;
+        const std::size_t before = plans_[i].sameFileBefore;
+        return before == std::string::npos || state_[before].load() == kDelivered;
+    }
+
+    void WakeWorkers()
+    {
+        if (waitingWorkers_.load() == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        mayStart_.notify_all();
+    }
+
     void Work()
     {
-        ErrorCollector errors;
+        MemoryBudget& budget = budget_;
+        WorkerPage page(budget);
+        engine::EngineContext context = context_;
+        context.admission = &page;
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= state_.size()) return;
-            const PagePlan& plan = plans_[i];
-            std::unique_lock<std::mutex> lock(mutex_);
-            ++waitingWorkers_;
-            mayStart_.wait(lock, [&] {
-                if (stop_) return true;
-                if (i >= delivered_ + 4 * static_cast<std::size_t>(jobs_)) return false;
-                if (plan.sameFileBefore != std::string::npos && state_[plan.sameFileBefore] != kDelivered)
-                    return false;
-                return memoryInUse_ == 0 || memoryInUse_ + plan.memory <= kMemoryBudget;
-            });
-            --waitingWorkers_;
-            if (stop_) {
+            if (!stop_.load() && !MayStart(i)) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                waitingWorkers_.fetch_add(1);
+                while (!stop_.load() && !MayStart(i)) mayStart_.wait_for(lock, kWaitingInterval);
+                waitingWorkers_.fetch_sub(1);
+            }
+            if (stop_.load()) {
                 // Pages are taken in order: none behind this one starts either.
-                state_[i] = kNotStarted;
+                state_[i].store(kNotStarted);
                 return;
             }
-            state_[i] = kWorking;
-            memoryInUse_ += plan.memory;
-            lock.unlock();
-            ConvertOne(pages_.Path(i), settings_, context_, errors, outcomes_[i]);
-            lock.lock();
-            memoryInUse_ -= plan.memory;
-            state_[i] = kDone;
-            if (awaited_ == i) pageDone_.notify_one();
-            if (waitingWorkers_ > 0) mayStart_.notify_all();
+            state_[i].store(kWorking);
+            ConvertOne(pages_.Path(i), settings_, context, page.errors, outcomes_[i]);
+            page.Finished();
+            state_[i].store(kDone);
+            const std::size_t last = awaitedLast_.load();
+            if (last != std::string::npos && i <= last && i >= awaitedFirst_.load() &&
+                AllDone(awaitedFirst_.load(), last)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                pageDone_.notify_one();
+            }
         }
     }
 
     const PageList& pages_;
     const RunSettings& settings_;
-    const int jobs_;
+    const std::size_t window_;  // pages a worker may be ahead of the face
     std::vector<PageOutcome>& outcomes_;
     const std::vector<PagePlan> plans_;
     engine::EngineContext context_;
+    MemoryBudget budget_;
 
-    std::mutex mutex_;
+    // Sequentially consistent throughout: a worker stores a state and then
+    // reads who waits, the waiter stores that it waits and then reads the
+    // state, so one of them always sees the other.
+    std::vector<std::atomic<char>> state_;
+    std::atomic<std::size_t> awaitedFirst_{0};  // the pages the face waits for
+    std::atomic<std::size_t> awaitedLast_{std::string::npos};
+    std::atomic<std::size_t> delivered_{0};
+    std::atomic<int> waitingWorkers_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> next_{0};
+
+    std::mutex mutex_;                  // only for the two condition variables
     std::condition_variable pageDone_;  // the face's thread waits here for the awaited page
     std::condition_variable mayStart_;  // workers wait here for their turn
-    std::vector<char> state_;           // guarded by mutex_
-    std::size_t awaited_ = std::string::npos;
-    std::size_t delivered_ = 0;
-    unsigned long long memoryInUse_ = 0;
-    int waitingWorkers_ = 0;
-    bool stop_ = false;
-    std::atomic<std::size_t> next_{0};
     std::vector<std::thread> workers_;
 };
 
@@ -246,9 +378,8 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
     report.tally.totalFiles = static_cast<int>(count);
     if (count == 0) return report;
 
-    const int jobs = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(settings.jobs > 0 ? settings.jobs : DefaultJobs(settings)),
-                              count));
+    const int jobs = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(settings.jobs > 0 ? settings.jobs : DefaultJobs(settings)), count));
     engine::EngineContext context;
     context.codePage = settings.codePage;
     context.dryRun = settings.dryRun;
@@ -294,7 +425,7 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
 
     if (pool) {
         // Pages converted ahead of a stop are on disk: they are reported too.
-        const std::vector<char>& state = pool->Stop();
+        const std::vector<char> state = pool->Stop();
         for (; i < count; ++i) {
             if (state[i] != kDone) continue;
             observer.PageStarted(i);

@@ -23,25 +23,4 @@ const char* ConvertResultName(ConvertResult r)
     return nullptr;
 }
 
-int ConvertResultStatusStringId(ConvertResult r)
-{
-    switch (r) {
-        case ConvertResult::Failed:
-            return 120;
-        case ConvertResult::Converted:
-            return 121;
-        case ConvertResult::NothingToConvert:
-            return 123;
-        case ConvertResult::OlderThan40:
-            return 124;
-        case ConvertResult::InvalidCode:
-            return 125;
-        case ConvertResult::ReadOnlySkipped:
-            return 126;
-        case ConvertResult::ForSecondConverter:
-            break;  // internal: never shown
-    }
-    return 0;
-}
-
 }  // namespace engine

@@ -20,9 +20,6 @@ constexpr int ToInt(ConvertResult r) { return static_cast<int>(r); }
 // "Failed", "Converted", ... (the enumerator's name); nullptr for other values.
 const char* ConvertResultName(ConvertResult r);
 
-// String id of the run's status text for a result (120..126), 0 for none.
-int ConvertResultStatusStringId(ConvertResult r);
-
 struct ConvertOptions {
     int backup = 1;        // copy the page to a ".bak" file before rewriting it
     int keepFileTime = 1;  // give the rewritten page back its last-write time

@@ -3,7 +3,8 @@
 
 namespace engine {
 
-// Kinds of file error shown to the user; each has one text (ids 61857..61870).
+// Kinds of file error shown to the user; each face words them (the texts
+// table has one text per kind, in this order).
 enum class FileErrorKind {
     Unspecified,        // 61857
     FileNotFound,       // 61858
@@ -21,8 +22,6 @@ enum class FileErrorKind {
     EndOfFile,          // 61870
 };
 
-int FileErrorStringId(FileErrorKind kind);
-
 // The engine never prints and never opens a window: it hands each file
 // error to the face that called it (the wizard shows a message box, the
 // batch command writes to stderr).
@@ -33,20 +32,13 @@ public:
 
     // A rewrite failed and even the old bytes could not be written back: the
     // page is damaged and its old content survives in backupPath. Faces that
-    // show texts override this with FormatFileError(kind, path, backupPath);
-    // by default it is reported like any other error.
+    // show texts override this to name the backup; by default it is
+    // reported like any other error.
     virtual void ReportDamagedPage(FileErrorKind kind, const std::string& path, const std::string& backupPath)
     {
         (void)backupPath;
         ReportFileError(kind, path);
     }
 };
-
-// The text of a file error with the path put in for "%1" (UTF-8).
-std::string FormatFileError(FileErrorKind kind, const std::string& path);
-
-// The same, followed by a line naming the backup that holds the page's old
-// content (string 240); just the error text when backupPath is empty.
-std::string FormatFileError(FileErrorKind kind, const std::string& path, const std::string& backupPath);
 
 }  // namespace engine

@@ -59,21 +59,26 @@ bool PageFile::Open(const std::string& path)
     backupPath_.clear();
     bytes_.clear();
     textLength_ = 0;
-    if (int rc = platform::OpenPageLocked(path, !context_.dryRun, fd_)) {
+    if (const OpenPage* open = context_.openPage; open && open->fd >= 0 && *open->path == path) {
+        fd_ = open->fd;
+        size_ = open->size;
+        borrowed_ = true;
+        return true;
+    }
+    platform::PageStat stat;
+    if (int rc = platform::OpenPageLocked(path, !context_.dryRun, fd_, &stat)) {
         Report(rc, path);
         return false;
     }
+    size_ = stat.size;
     return true;
 }
 
 PageFile::ReadStatus PageFile::Read()
 {
-    std::uint64_t size = 0;
-    if (int rc = platform::PageSize(fd_, size)) {
-        Report(rc, path_);
-        return ReadStatus::ReadError;
-    }
+    const std::uint64_t size = size_;
     if (size == 0) return ReadStatus::Empty;
+    if (context_.admission) context_.admission->Admit(size);
     if (int rc = platform::ReadAll(fd_, bytes_, size)) {
         Report(rc, path_);
         bytes_.clear();
@@ -154,6 +159,11 @@ bool PageFile::Commit(std::string_view newText, bool backup, bool keepFileTime)
 
 void PageFile::Close()
 {
+    if (borrowed_) {
+        fd_ = -1;  // the opener closes it
+        borrowed_ = false;
+        return;
+    }
     platform::ClosePage(fd_);
 }
 

@@ -3,12 +3,21 @@
 // writers, read whole, then either rewritten in place (backup first, time
 // kept) or closed untouched.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/engine.h"
 
 namespace engine {
+
+// A page ConvertPage opened (and locked) once for both converters; a PageFile
+// of the same path uses it instead of opening the page again.
+struct OpenPage {
+    const std::string* path = nullptr;
+    int fd = -1;
+    std::uint64_t size = 0;
+};
 
 // A path naming no existing file or folder: path itself when it is free,
 // otherwise stem + "[n]" + extension with the smallest free n from 1 (the
@@ -73,7 +82,9 @@ private:
     std::string backupPath_;
     std::string bytes_;
     std::size_t textLength_ = 0;
+    std::uint64_t size_ = 0;  // as the open found it
     int fd_ = -1;
+    bool borrowed_ = false;  // fd_ belongs to context_.openPage: not closed here
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "resources/strings.h"
+#include "resources/texts.h"
 #include "selection/file_list_model.h"
 #include "selection/list_ctrl_main.h"
 #include "ui_page_convert.h"
@@ -44,8 +45,8 @@ public:
     void ReportFileError(engine::FileErrorKind kind, const std::string& path) override
     {
         beforeMessage_();
-        seam::MessageBoxText(QString::fromStdString(engine::FormatFileError(kind, path)),
-                             seam::MbOk | seam::MbIconWarning, engine::FileErrorStringId(kind));
+        seam::MessageBoxText(QString::fromStdString(texts::FileErrorMessage(kind, path)),
+                             seam::MbOk | seam::MbIconWarning, texts::ToInt(texts::FileErrorTextId(kind)));
     }
 
     // The page could not be put back after a failed write: say where its old
@@ -54,8 +55,8 @@ public:
                            const std::string& backupPath) override
     {
         beforeMessage_();
-        seam::MessageBoxText(QString::fromStdString(engine::FormatFileError(kind, path, backupPath)),
-                             seam::MbOk | seam::MbIconWarning, engine::FileErrorStringId(kind));
+        seam::MessageBoxText(QString::fromStdString(texts::FileErrorMessage(kind, path, backupPath)),
+                             seam::MbOk | seam::MbIconWarning, texts::ToInt(texts::FileErrorTextId(kind)));
     }
 
 private:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links, once, into a cache:
 # PCRE2 from Debian's source package and GoogleTest from Debian's
-# /usr/src/googletest, both static, for x86_64 Windows. Prints nothing more
+# /usr/src/googletest, both static, for x86_64 Windows; the header-only
+# CLI11 and nlohmann-json of Debian copied beside them. Prints nothing more
 # when they are there already.
 set -euo pipefail
 source "$(dirname "$0")/windows-env.sh"
@@ -40,3 +41,16 @@ fi
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 build_cmake_project googletest /usr/src/googletest "googletest-$gtest_version" \
   -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
+
+# Header-only libraries: their headers and CMake files, copied so that the
+# cross build finds them without seeing the rest of /usr.
+for package in libcli11-dev nlohmann-json3-dev; do
+  version=$(dpkg-query -W -f='${Version}' "$package")
+  [ "$(cat "$prefix/.$package.stamp" 2>/dev/null)" = "$version" ] && continue
+  dpkg -L "$package" | grep -E '^/usr/(include|share/cmake)/.+' | while read -r file; do
+    [ -f "$file" ] || continue
+    mkdir -p "$prefix/$(dirname "${file#/usr/}")"
+    cp "$file" "$prefix/${file#/usr/}"
+  done
+  echo "$version" >"$prefix/.$package.stamp"
+done

@@ -10,11 +10,17 @@ cd "$hc_root"
 "$hc_root/scripts/build-windows-deps.sh"
 
 build=${BUILD_WIN_DIR:-build-win}
+# The batch command for Linux too: one test runs the same cases through both.
+"$hc_root/scripts/install-deps.sh"
+cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_TESTS=OFF -DHC_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build/host" --parallel "$hc_jobs" --target html-convertor-cli
+
 export HC_WINDOWS_PREFIX=$hc_cache/prefix
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$hc_toolchain" -DHC_WINDOWS_PREFIX="$HC_WINDOWS_PREFIX" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF -DHC_BUILD_CLI=OFF >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DHC_HOST_CLI="$PWD/$build/host/cli/html-convertor-cli" \
+  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$hc_jobs"
 
 # A Wine prefix of the project's own, made once; headless, quiet, and

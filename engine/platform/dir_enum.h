@@ -17,6 +17,12 @@ enum class EntryKind : std::uint8_t {
 struct DirectoryEntry {
     std::string_view name;
     EntryKind kind;
+    // The file's device and inode for a RegularFile, from the listing itself
+    // (the folder's device and the entry's inode) or from the stat a link
+    // needed anyway; 0 and 0 where the listing could not tell (always on
+    // Windows, whose folder listing gives no file index).
+    std::uint64_t device;
+    std::uint64_t inode;
 };
 
 // The entries of one folder in the system's enumeration order, without "."
@@ -31,7 +37,7 @@ public:
     DirectoryEntry operator[](std::size_t i) const
     {
         const Entry& e = entries_[i];
-        return {std::string_view(names_.data() + e.offset, e.length), e.kind};
+        return {std::string_view(names_.data() + e.offset, e.length), e.kind, e.device, e.inode};
     }
 
 private:
@@ -39,6 +45,8 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
         EntryKind kind;
+        std::uint64_t device;
+        std::uint64_t inode;
     };
     std::string names_;  // all names back to back: one allocation per folder, not per file
     std::vector<Entry> entries_;

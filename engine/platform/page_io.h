@@ -14,9 +14,16 @@ struct FileTime {
     long nanoseconds = 0;
 };
 
+// What the open learned of the page, so that no further call asks again.
+struct PageStat {
+    std::uint64_t size = 0;
+    unsigned mode = 0;  // st_mode; on Windows the file attributes
+};
+
 // Opens an existing file (read+write, or read only) and takes an exclusive
-// (read only: shared) open-file-description lock without waiting.
-int OpenPageLocked(const std::string& path, bool writable, int& fd);
+// (read only: shared) open-file-description lock without waiting. stat, when
+// given, receives the page's size and mode as the open found them.
+int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* stat = nullptr);
 int PageSize(int fd, std::uint64_t& size);
 int ReadAll(int fd, std::string& bytes, std::uint64_t size);
 // Writes head then tail from offset 0 and cuts the file there. Not fsynced: the

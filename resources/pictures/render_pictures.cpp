@@ -1,5 +1,6 @@
 // Renders the program's pictures from their SVG sources:
-//   render_pictures <folder>   (writes header.png, watermark.png, app_icon.png)
+//   render_pictures <folder>   (writes header.png, watermark.png, app_icon.png and
+//                               icons/app_icon_<size>.png for desktop launchers)
 // Needs Qt's SVG image format plug-in at the time it runs, not at run time
 // of the program, which ships the PNG files.
 #include <QCoreApplication>
@@ -27,6 +28,19 @@ int main(int argc, char** argv)
             return 1;
         }
         if (!image.save(dir.filePath(QString::fromLatin1(p.name) + QStringLiteral(".png")))) return 1;
+    }
+    // Launchers that take no SVG pick the nearest of these sizes.
+    dir.mkpath(QStringLiteral("icons"));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(dir.filePath(QStringLiteral("app_icon.svg")));
+        reader.setScaledSize(QSize(size, size));
+        const QImage image = reader.read();
+        const QString name = QStringLiteral("icons/app_icon_%1.png").arg(size);
+        if (image.isNull() || !image.save(dir.filePath(name))) {
+            std::fprintf(stderr, "render_pictures: %s: %s\n", qPrintable(name),
+                         qPrintable(reader.errorString()));
+            return 1;
+        }
     }
     return 0;
 }

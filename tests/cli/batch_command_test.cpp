@@ -7,18 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "engine/platform/error_text.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -26,6 +25,7 @@ using testfiles::Fixture;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -40,11 +40,25 @@ std::string StandIn(const std::string& name)
     return "/* test stand-in for " + name + " */\n";
 }
 
+// The report as JSON; a report that is not valid JSON (or not UTF-8) fails the test.
+Json ParseReport(const std::string& text)
+{
+    Json report = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    EXPECT_TRUE(report.is_object()) << text;
+    return report.is_object() ? report : Json::object();
+}
+
+// Text of a JSON string value; "" for anything else.
+std::string Text(const Json& value)
+{
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
 struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
-    QJsonObject json() const { return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object(); }
+    Json json() const { return ParseReport(out); }
 };
 
 class BatchCommandTest : public ::testing::Test {
@@ -78,30 +92,17 @@ protected:
         WriteFile(site + "/" + relative, Fixture(fixture));
     }
 
-    RunResult Run(const std::vector<std::string>& arguments) const
+    RunResult Run(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {}) const
     {
-        QProcess process;
-        QStringList args;
-        for (const std::string& a : arguments) args << QString::fromStdString(a);
-        process.start(QString::fromStdString(program), args);
-        RunResult result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the batch command did not finish";
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = process.readAllStandardError().toStdString();
-        return result;
+        const childprocess::Result run = childprocess::Run(program, arguments, env);
+        if (!run.finished) ADD_FAILURE() << "the batch command did not finish";
+        return {run.exitCode, run.out, run.err};
     }
 
-    static std::map<std::string, QJsonObject> FilesByPath(const QJsonObject& report)
+    static std::map<std::string, Json> FilesByPath(const Json& report)
     {
-        std::map<std::string, QJsonObject> files;
-        for (const QJsonValue& file : report["files"].toArray())
-            files[file["path"].toString().toStdString()] = file.toObject();
+        std::map<std::string, Json> files;
+        for (const Json& file : report.value("files", Json::array())) files[Text(file["path"])] = file;
         return files;
     }
 
@@ -124,8 +125,8 @@ TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
     const RunResult run = Run({"--json", site, missing});
     EXPECT_EQ(run.exitCode, 1) << run.err;  // the missing page failed
 
-    const QJsonObject report = run.json();
-    const std::map<std::string, QJsonObject> files = FilesByPath(report);
+    Json report = run.json();
+    const std::map<std::string, Json> files = FilesByPath(report);
     struct Expected {
         std::string relative;
         const char* result;
@@ -144,43 +145,43 @@ TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
     };
     ASSERT_EQ(files.size(), std::size(expected)) << run.out;
     for (const Expected& e : expected) {
-        const QJsonObject file = files.at(site + "/" + e.relative);
-        EXPECT_EQ(file["result"].toString().toStdString(), e.result) << e.relative;
-        EXPECT_EQ(file["code"].toInt(), e.code) << e.relative;
+        const Json& file = files.at(site + "/" + e.relative);
+        EXPECT_EQ(Text(file["result"]), e.result) << e.relative;
+        EXPECT_EQ(file["code"], e.code) << e.relative;
         if (e.supportFolder) {
             // The engine's report: page folder + "/" + include prefix.
-            const std::string reported = file["supportFolder"].toString().toStdString();
+            const std::string reported = Text(file["supportFolder"]);
             const std::string folder = site + "/" + e.supportFolder;
             EXPECT_TRUE(reported == folder || reported == folder + "/") << e.relative << ": " << reported;
         } else {
-            EXPECT_TRUE(file["supportFolder"].isNull()) << e.relative;
+            EXPECT_TRUE(file["supportFolder"].is_null()) << e.relative;
         }
     }
     // Missing path: listed last, in argument order, with the engine's message.
-    const QJsonArray list = report["files"].toArray();
-    EXPECT_EQ(list.last()["path"].toString().toStdString(), missing);
+    const Json& list = report["files"];
+    EXPECT_EQ(Text(list.back()["path"]), missing);
     const std::string notFound = "没有找到 " + missing + "。";
-    EXPECT_EQ(list.last()["errors"].toArray().first().toString().toStdString(), notFound);
+    ASSERT_EQ(list.back()["errors"].size(), 1u);
+    EXPECT_EQ(Text(list.back()["errors"][0]), notFound);
     EXPECT_NE(run.err.find(notFound), std::string::npos) << run.err;
 
-    const QJsonObject tally = report["tally"].toObject();
-    EXPECT_EQ(tally["totalFiles"].toInt(), 8);
-    EXPECT_EQ(tally["convertedFiles"].toInt(), 3);
-    EXPECT_EQ(tally["olderThan40Files"].toInt(), 1);
-    EXPECT_EQ(tally["failedFiles"].toInt(), 2);  // the missing page and the read-only one
-    EXPECT_EQ(tally["nothingToConvertFiles"].toInt(), 1);
-    EXPECT_EQ(tally["invalidCodeFiles"].toInt(), 1);
+    const Json& tally = report["tally"];
+    EXPECT_EQ(tally["totalFiles"], 8);
+    EXPECT_EQ(tally["convertedFiles"], 3);
+    EXPECT_EQ(tally["olderThan40Files"], 1);
+    EXPECT_EQ(tally["failedFiles"], 2);  // the missing page and the read-only one
+    EXPECT_EQ(tally["nothingToConvertFiles"], 1);
+    EXPECT_EQ(tally["invalidCodeFiles"], 1);
 
     std::set<std::string> folders;
-    for (const QJsonValue& folder : report["supportFolders"].toArray())
-        folders.insert(folder.toString().toStdString());
+    for (const Json& folder : report["supportFolders"]) folders.insert(Text(folder));
     EXPECT_EQ(folders, (std::set<std::string>{site + "/menu/", site + "/products/", site + "/v6/"}));
 
-    const QJsonArray copies = report["copies"].toArray();
-    EXPECT_EQ(copies.size(), 27);
-    for (const QJsonValue& copy : copies) {
-        EXPECT_TRUE(copy["ok"].toBool()) << copy["target"].toString().toStdString();
-        EXPECT_TRUE(copy["error"].isNull());
+    const Json& copies = report["copies"];
+    EXPECT_EQ(copies.size(), 27u);
+    for (const Json& copy : copies) {
+        EXPECT_EQ(copy["ok"], true) << Text(copy["target"]);
+        EXPECT_TRUE(copy["error"].is_null());
     }
     for (const std::string& folder : folders)
         for (const char* name : kRuntimeNames)
@@ -256,12 +257,12 @@ TEST_F(BatchCommandTest, DryRunWritesNothingAtAll)
         args.insert(args.end(), extra.begin(), extra.end());
         const RunResult run = Run(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        const QJsonObject report = run.json();
-        EXPECT_TRUE(report["dryRun"].toBool());
-        EXPECT_EQ(report["tally"]["convertedFiles"].toInt(), extra.empty() ? 3 : 4);
-        const QJsonArray copies = report["copies"].toArray();
-        EXPECT_EQ(copies.size(), 27);
-        for (const QJsonValue& copy : copies) EXPECT_TRUE(copy["ok"].isNull());
+        Json report = run.json();
+        EXPECT_EQ(report["dryRun"], true);
+        EXPECT_EQ(report["tally"]["convertedFiles"], extra.empty() ? 3 : 4);
+        const Json& copies = report["copies"];
+        EXPECT_EQ(copies.size(), 27u);
+        for (const Json& copy : copies) EXPECT_TRUE(copy["ok"].is_null());
         EXPECT_EQ(testfiles::Snapshot(dir.path()), before);
     }
     EXPECT_EQ(ReadFile(site + "/menu/vqmenu.js"), "the site's own runtime\n");
@@ -272,8 +273,8 @@ TEST_F(BatchCommandTest, OptionsChangeBackupTimeAndReadOnlyHandling)
     const RunResult run =
         Run({"--no-backup", "--no-keep-time", "--convert-read-only", "--no-copy-support", "--json", site});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.json()["copies"].toArray().size(), 0);
-    EXPECT_EQ(run.json()["supportFolders"].toArray().size(), 3);  // still reported: copy them later
+    EXPECT_EQ(run.json()["copies"].size(), 0u);
+    EXPECT_EQ(run.json()["supportFolders"].size(), 3u);  // still reported: copy them later
 
     EXPECT_EQ(ReadFile(site + "/readonly.htm"), Fixture("release5_menu.converted.htm"));
     EXPECT_EQ(testfiles::Mode(site + "/readonly.htm"), 0444u);  // read-only again
@@ -317,9 +318,9 @@ TEST_F(BatchCommandTest, APageNamedSeveralWaysIsConvertedOnce)
     const RunResult run =
         Run({"--json", "--no-copy-support", site + "/index.htm", site, site + "//./index.htm", site + "/"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const QJsonArray files = run.json()["files"].toArray();
-    EXPECT_EQ(files.first()["path"].toString().toStdString(), site + "/index.htm");  // argument order
-    EXPECT_EQ(files.size(), 7);
+    const Json files = run.json()["files"];
+    ASSERT_EQ(files.size(), 7u);
+    EXPECT_EQ(Text(files[0]["path"]), site + "/index.htm");  // argument order
     EXPECT_EQ(ReadFile(site + "/index.htm"), Fixture("release5_menu.converted.htm"));
     EXPECT_FALSE(Exists(site + "/index.htm[1].bak"));
 }
@@ -336,21 +337,21 @@ TEST_F(BatchCommandTest, ConcurrentPagesKeepListOrderAndLinkedPagesTakeTurns)
         SCOPED_TRACE(std::string("--jobs ") + jobs);
         Page("index.htm", "release5_menu.htm");  // rewritten in place: the links still point at it
         for (int i = 0; i < 40; ++i) Page("many/p" + std::to_string(i) + ".htm", "release5_menu.htm");
-        std::vector<std::string> args = {"--json", "--no-copy-support", "--no-backup", "--jobs", jobs,
-                                         site + "/index.htm", site + "/alias.htm", site + "/hard.htm"};
+        std::vector<std::string> args = {
+            "--json", "--no-copy-support", "--no-backup",       "--jobs",
+            jobs,     site + "/index.htm", site + "/alias.htm", site + "/hard.htm"};
         for (int i = 0; i < 40; ++i) args.push_back(site + "/many/p" + std::to_string(i) + ".htm");
         const RunResult run = Run(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        const QJsonArray files = run.json()["files"].toArray();
-        ASSERT_EQ(files.size(), 43);
-        for (int i = 0; i < files.size(); ++i)
-            EXPECT_EQ(files[i]["path"].toString().toStdString(), args[static_cast<std::size_t>(i) + 5]);
-        auto result = [&](int i) { return files[i]["result"].toString().toStdString(); };
+        const Json files = run.json()["files"];
+        ASSERT_EQ(files.size(), 43u);
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(Text(files[i]["path"]), args[i + 5]);
+        auto result = [&](std::size_t i) { return Text(files[i]["result"]); };
         EXPECT_EQ(result(0), "Converted");
         EXPECT_EQ(result(1), "NothingToConvert");  // already converted under its first name
         EXPECT_EQ(result(2), "NothingToConvert");
         EXPECT_EQ(ReadFile(site + "/index.htm"), Fixture("release5_menu.converted.htm"));
-        for (int i = 3; i < files.size(); ++i) EXPECT_EQ(result(i), "Converted") << i;
+        for (std::size_t i = 3; i < files.size(); ++i) EXPECT_EQ(result(i), "Converted") << i;
     }
 }
 
@@ -364,13 +365,16 @@ TEST_F(BatchCommandTest, MissingRuntimeFilesAreReportedCopyErrors)
     const RunResult run = Run({"--json", site});
     EXPECT_EQ(run.exitCode, 1);
     int failed = 0;
-    for (const QJsonValue& copy : run.json()["copies"].toArray()) {
-        const bool isMissing = copy["source"].toString().endsWith("/vqslip.js");
-        EXPECT_EQ(copy["ok"].toBool(), !isMissing);
+    Json report = run.json();
+    for (const Json& copy : report["copies"]) {
+        const std::string source = Text(copy["source"]);
+        const bool isMissing =
+            source.size() >= 10 && source.compare(source.size() - 10, 10, "/vqslip.js") == 0;
+        EXPECT_EQ(copy["ok"], !isMissing) << source;
         if (isMissing) {
             ++failed;
-            EXPECT_FALSE(copy["error"].toString().isEmpty());
-            EXPECT_FALSE(Exists(copy["target"].toString().toStdString()));
+            EXPECT_FALSE(Text(copy["error"]).empty());
+            EXPECT_FALSE(Exists(Text(copy["target"])));
         }
     }
     EXPECT_EQ(failed, 3);  // once per folder
@@ -401,6 +405,9 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
         {"--filter", " ; ;", site},
         {"--jobs", "0", site},
         {"--jobs", "many", site},
+        {"--jobs", "257", site},
+        {"--jobs=", site},
+        {site, "--jobs"},
         {site, "--filter"},
         {""},
     };
@@ -416,7 +423,7 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option :
          {"--filter", "--all-files", "--no-recursive", "--no-backup", "--no-keep-time", "--convert-read-only",
-          "--code-page", "--no-copy-support", "--dry-run", "--json"})
+          "--code-page", "--no-copy-support", "--dry-run", "--json", "--jobs", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -452,54 +459,77 @@ TEST_F(BatchCommandTest, ANamedFolderThatCannotBeReadIsAFailure)
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(output))).object();
-    EXPECT_EQ(report["unreadableFolders"].toArray().first().toString().toStdString(), site + "/locked");
-    ASSERT_EQ(report["files"].toArray().size(), 1);
-    EXPECT_EQ(report["files"].toArray().first()["result"].toString(), "NothingToConvert");
+    Json report = ParseReport(ReadFile(output));
+    ASSERT_EQ(report["unreadableFolders"].size(), 1u);
+    EXPECT_EQ(Text(report["unreadableFolders"][0]), site + "/locked");
+    ASSERT_EQ(report["files"].size(), 1u);
+    EXPECT_EQ(Text(report["files"][0]["result"]), "NothingToConvert");
 }
 
+// A page saved by a Chinese Windows editor and unpacked with its GBK name,
+// under a UTF-8 locale: the name is no text there, only bytes. Every way of
+// spelling the options must still reach the page.
 TEST_F(BatchCommandTest, PageNamesThatAreNotUtf8PassThroughAsBytes)
 {
-    // A page saved by a Chinese Windows editor and unpacked with its GBK name.
-    const std::string gbkName = "\xB2\xE2\xCA\xD4.htm";
-    WriteFile(site + "/gbk/" + gbkName, Fixture("release5_menu.htm"));
-    const std::string page = site + "/gbk/" + gbkName;
-    const std::string output = dir / "report.txt";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(78);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::execl(program.c_str(), program.c_str(), "--no-copy-support", page.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(79);
+    const std::string page = site + "/gbk/\xB2\xE2\xCA\xD4.htm";
+    const std::string shortName = site + "/m\xB2\xE2.htm";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"no options", {}, page},
+        {"--jobs 1", {"--jobs", "1"}, page},
+        {"--jobs=1", {"--jobs=1"}, page},
+        {"--jobs 1, short name", {"--jobs", "1"}, shortName},
+        {"--jobs=1, short name", {"--jobs=1"}, shortName},
+        {"--code-page 936 --jobs 4", {"--code-page", "936", "--jobs", "4"}, page},
+        {"after --", {"--jobs", "1", "--"}, page},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.page, Fixture("release5_menu.htm"));
+        std::vector<std::string> args = c.options;
+        args.insert(args.begin(), "--no-copy-support");
+        args.push_back(c.page);
+        const RunResult run = Run(args, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.rfind(c.page + "\t完成\n", 0), 0u) << run.out;
+        EXPECT_EQ(ReadFile(c.page), Fixture("release5_menu.converted.htm"));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(page), Fixture("release5_menu.converted.htm"));
-    EXPECT_EQ(ReadFile(output).rfind(page + "\t完成\n", 0), 0u) << ReadFile(output);
+
+    // Found by the folder scan too; the JSON report shows the name as valid
+    // UTF-8, each byte that is no character there as U+FFFD.
+    WriteFile(page, Fixture("release5_menu.htm"));
+    const RunResult run = Run({"--json", "--dry-run", "--jobs", "1", site + "/gbk"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    Json report = run.json();
+    ASSERT_EQ(report["files"].size(), 1u) << run.out;
+    EXPECT_EQ(Text(report["files"][0]["path"]), site + "/gbk/\uFFFD\uFFFD\uFFFD\uFFFD.htm");
+    EXPECT_EQ(Text(report["files"][0]["result"]), "Converted");
 }
 
 TEST_F(BatchCommandTest, AnInterruptStopsBetweenPagesAndCopiesNothing)
 {
     constexpr int kPages = 3000;
     for (int i = 0; i < kPages; ++i) Page("many/page" + std::to_string(i) + ".htm", "release5_menu.htm");
-    QProcess process;
-    process.start(QString::fromStdString(program), {QString::fromStdString(site + "/many")});
+    childprocess::Child process;
+    ASSERT_TRUE(process.Start(program, {site + "/many"}));
     // The first line shows the command is converting (its handlers are in
     // place). The report lines fill the pipe long before the last page, and
     // the command waits there until the test reads: the interrupt always
     // comes in the middle of the run.
-    ASSERT_TRUE(process.waitForReadyRead(60000));
-    QThread::msleep(300);
-    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 130);
-    const QByteArray out = process.readAllStandardOutput();
-    const int reported = static_cast<int>(out.count("\t完成\n"));
+    ASSERT_TRUE(process.WaitForOutput(60000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(process.Signal(SIGINT));
+    ASSERT_TRUE(process.Finish(60000));
+    EXPECT_EQ(process.exitCode, 130);
+    int reported = 0;
+    const std::string done = "\t完成\n";
+    for (std::size_t at = process.out.find(done); at != std::string::npos;
+         at = process.out.find(done, at + 1))
+        ++reported;
     EXPECT_GT(reported, 0);
     EXPECT_LT(reported, kPages);
     int converted = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "engine/platform/path_text.h"
 #include "support/test_files.h"
@@ -113,7 +114,7 @@ protected:
     {
         std::vector<std::string> found;
         core::ScanFolder(folder, extensions, recursive,
-                              [&](const std::string& path) { found.push_back(path); });
+                         [&](const std::string& path) { found.push_back(path); });
         return found;
     }
 
@@ -239,6 +240,38 @@ TEST_F(ScanFolderTest, UnreadableSubFolderAddsNothingAndTheRestIsScanned)
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the scan as an unprivileged user listed other files";
 }
+#endif  // !_WIN32
+
+#ifndef _WIN32  // (the Windows listing hands on no identity: the run reads it)
+// The run tells names of one file apart by the identity the scan hands on
+// without a stat of its own: it must be the one a stat gives, for a file, a
+// second name of it and a link to it from another folder.
+TEST(ScanFolderIdentity, EachFileComesWithTheIdentityAStatGives)
+{
+    TempDir dir;
+    const std::string root = dir.path();
+    WriteFile(root + "/a.htm", "a");
+    WriteFile(root + "/sub/b.htm", "b");
+    ASSERT_EQ(::link((root + "/a.htm").c_str(), (root + "/sub/hard.htm").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/sub/b.htm").c_str(), (root + "/soft.htm").c_str()), 0);
+
+    std::map<std::string, platform::FileIdentity> found;
+    core::ScanFolder(root, {"htm"}, true,
+                     [&](const std::string& path, const platform::FileIdentity& identity) {
+                         found[path.substr(root.size() + 1)] = identity;
+                     });
+    ASSERT_EQ(found.size(), 4u);
+    for (const auto& [relative, identity] : found) {
+        struct stat st {};
+        ASSERT_EQ(::stat((root + "/" + relative).c_str(), &st), 0) << relative;
+        EXPECT_EQ(identity.device, static_cast<unsigned long long>(st.st_dev)) << relative;
+        EXPECT_EQ(identity.inode, static_cast<unsigned long long>(st.st_ino)) << relative;
+    }
+    EXPECT_EQ(found["a.htm"], found["sub/hard.htm"]);
+    EXPECT_EQ(found["soft.htm"], found["sub/b.htm"]);
+    EXPECT_FALSE(found["a.htm"] == found["sub/b.htm"]);
+}
+
 #endif  // !_WIN32
 
 TEST(ScanFolderScale, ManyFilesInOneFolderAreAllListedOnce)

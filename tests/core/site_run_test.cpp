@@ -3,13 +3,19 @@
 #include "core/site_run.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "engine/platform/windows/wide_path.h"
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <functional>
 
+#include "core/folder_scan.h"
 #include "engine/platform/error_codes.h"
 #include "engine/platform/path_text.h"
 #include "support/test_files.h"
@@ -28,7 +34,9 @@ using engine::ConvertResult;
 class RecordingObserver : public core::RunObserver {
 public:
     std::vector<std::string> events;
-    std::function<core::PageDecision(std::size_t)> onFailed = [](std::size_t) { return core::PageDecision::GoOn; };
+    std::function<core::PageDecision(std::size_t)> onFailed = [](std::size_t) {
+        return core::PageDecision::GoOn;
+    };
     std::function<core::CopyDecision(const core::CopyOutcome&)> onCopyFailed = [](const core::CopyOutcome&) {
         return core::CopyDecision::Skip;
     };
@@ -94,11 +102,9 @@ TEST_P(SiteRunTest, TellsEveryPageInListOrderAndCountsIt)
 
     const std::string notFound = std::to_string(static_cast<int>(engine::FileErrorKind::FileNotFound));
     const std::vector<std::string> expected = {
-        "start 0", "done 0 Converted",
-        "start 1", "done 1 NothingToConvert",
+        "start 0", "done 0 Converted",    "start 1",  "done 1 NothingToConvert",
         "start 2", "error 2 " + notFound, "failed 2", "done 2 Failed",
-        "start 3", "done 3 OlderThan40",
-        "start 4", "done 4 Converted",
+        "start 3", "done 3 OlderThan40",  "start 4",  "done 4 Converted",
     };
     EXPECT_EQ(observer.events, expected);
     EXPECT_EQ(report.tally.totalFiles, 5);
@@ -107,7 +113,8 @@ TEST_P(SiteRunTest, TellsEveryPageInListOrderAndCountsIt)
     EXPECT_EQ(report.tally.nothingToConvertFiles, 1);
     EXPECT_EQ(report.tally.olderThan40Files, 1);
     EXPECT_FALSE(report.stopped);
-    EXPECT_EQ(report.EntriesWithResult(engine::ToInt(ConvertResult::Converted)), (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(report.EntriesWithResult(engine::ToInt(ConvertResult::Converted)),
+              (std::vector<std::size_t>{0, 4}));
     EXPECT_EQ(ReadFile(dir / "a.htm"), Fixture("release5_menu.converted.htm"));
     ASSERT_EQ(report.supportFolders.size(), 2u);  // "menu/" of a.htm, the page folder of d.htm
 }
@@ -129,11 +136,18 @@ TEST_P(SiteRunTest, RetryConvertsTheSamePageAgainAndOnlyTheLastAttemptCounts)
 
     const std::string notFound = std::to_string(static_cast<int>(engine::FileErrorKind::FileNotFound));
     const std::vector<std::string> expected = {
-        "start 0", "done 0 NothingToConvert",
-        "start 1", "error 1 " + notFound, "failed 1",
-        "start 1", "error 1 " + notFound, "failed 1",
-        "start 1", "done 1 Converted",
-        "start 2", "done 2 NothingToConvert",
+        "start 0",
+        "done 0 NothingToConvert",
+        "start 1",
+        "error 1 " + notFound,
+        "failed 1",
+        "start 1",
+        "error 1 " + notFound,
+        "failed 1",
+        "start 1",
+        "done 1 Converted",
+        "start 2",
+        "done 2 NothingToConvert",
     };
     EXPECT_EQ(observer.events, expected);
     EXPECT_EQ(report.tally.failedFiles, 0);
@@ -167,6 +181,59 @@ TEST_P(SiteRunTest, AStopEndsTheRunBetweenPagesAndEveryConvertedPageIsReported)
     EXPECT_EQ(report.tally.totalFiles, 40);
 }
 
+// Names of one file found by a folder scan carry the identity the listing
+// gave; the run must still convert the file once, under its first name, and
+// find it converted under the others, whether it writes or not.
+TEST_P(SiteRunTest, NamesOfOneFileFromAScanAreConvertedOneAfterTheOther)
+{
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "writing");
+        TempDir site;
+        const std::string root = site.path();
+        for (int i = 0; i < 300; ++i)
+            WriteFile(root + "/p" + std::to_string(i) + ".htm", Fixture("release6_menu.htm"));
+        WriteFile(root + "/menu.htm", Fixture("release6_menu.htm"));
+#ifdef _WIN32
+        // (Wine makes no symbolic links: a second hard link stands in.)
+        for (const char* name : {"/hard.htm", "/soft.htm"})
+            ASSERT_TRUE(::CreateHardLinkW(platform::windows::Widen(root + name).c_str(),
+                                          platform::windows::Widen(root + "/menu.htm").c_str(), nullptr));
+#else
+        ASSERT_EQ(::link((root + "/menu.htm").c_str(), (root + "/hard.htm").c_str()), 0);
+        ASSERT_EQ(::symlink((root + "/menu.htm").c_str(), (root + "/soft.htm").c_str()), 0);
+#endif
+
+        core::PageList pages;
+        core::ScanFolder(root, {"htm"}, false,
+                         [&](const std::string& path, const platform::FileIdentity& identity) {
+                             pages.Add(path, identity);
+                         });
+        ASSERT_EQ(pages.size(), 303u);
+        core::RunSettings settings = Settings();
+        settings.dryRun = dryRun;
+        settings.options.backup = 0;  // no disk flush per page: the test is about order
+        RecordingObserver observer;
+        const core::ConversionReport report = core::ConvertPages(pages, settings, observer);
+
+        std::vector<std::string> expected;
+        std::vector<std::string> namesOfMenu;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const std::string name = pages.Path(i).substr(root.size() + 1);
+            const bool laterName =
+                (name == "menu.htm" || name == "hard.htm" || name == "soft.htm") && !namesOfMenu.empty();
+            if (name == "menu.htm" || name == "hard.htm" || name == "soft.htm") namesOfMenu.push_back(name);
+            // A dry run writes nothing: every name still finds the old menu.
+            const char* result = laterName && !dryRun ? "NothingToConvert" : "Converted";
+            expected.push_back("start " + std::to_string(i));
+            expected.push_back("done " + std::to_string(i) + " " + result);
+        }
+        EXPECT_EQ(observer.events, expected);
+        EXPECT_EQ(report.tally.convertedFiles, dryRun ? 303 : 301);
+        EXPECT_EQ(ReadFile(root + "/menu.htm"),
+                  Fixture(dryRun ? "release6_menu.htm" : "release6_menu.converted.htm"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, SiteRunTest, ::testing::Values(1, 8),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("OneAtATime") : std::string("EightAtOnce");
@@ -177,7 +244,8 @@ TEST(CopySupportFiles, RetrySkipAndAbortAsTheFaceAnswers)
     TempDir dir;
     WriteFile(dir / "js/vqmenu.js", "menu");
     WriteFile(dir / "js/vqdom.js", "dom");
-    const std::vector<std::string> sources = {dir / "js/vqmenu.js", dir / "js/vqgone.js", dir / "js/vqdom.js"};
+    const std::vector<std::string> sources = {dir / "js/vqmenu.js", dir / "js/vqgone.js",
+                                              dir / "js/vqdom.js"};
 
     struct Case {
         const char* description;

@@ -411,16 +411,4 @@ TEST_F(PageFileTest, PageTooLargeForMemoryFailsWithTheWholeSizeRead)
 
 #endif  // !_WIN32
 
-TEST(FileErrorText, PathAndBackupArePutIn)
-{
-    EXPECT_EQ(engine::FileErrorStringId(FileErrorKind::Unspecified), 61857);
-    EXPECT_EQ(engine::FileErrorStringId(FileErrorKind::SharingViolation), 61867);
-    EXPECT_EQ(engine::FileErrorStringId(FileErrorKind::EndOfFile), 61870);
-    EXPECT_EQ(engine::FormatFileError(FileErrorKind::FileNotFound, "/site/a.htm"), "没有找到 /site/a.htm。");
-    EXPECT_EQ(engine::FormatFileError(FileErrorKind::DiskFull, "/s/a.htm", ""),
-              "在存取 /s/a.htm 时磁盘已满。");
-    EXPECT_EQ(engine::FormatFileError(FileErrorKind::DiskFull, "/s/a.htm", "/s/a.htm.bak"),
-              "在存取 /s/a.htm 时磁盘已满。\r\n页面原来的内容保存在 /s/a.htm.bak 中。");
-}
-
 }  // namespace

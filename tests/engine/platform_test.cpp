@@ -40,9 +40,11 @@ TEST(ErrorKindFor, MapsErrnoToTheKindShown)
     for (const auto& c : cases) EXPECT_EQ(platform::ErrorKindFor(c.code), c.kind) << c.code;
 }
 
+// The texts themselves depend on the user's language: system_error_text_test.
 TEST(SystemErrorText, SystemTextOrNumber)
 {
-    EXPECT_EQ(platform::SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_FALSE(platform::SystemErrorText(ENOENT).empty());
+    EXPECT_NE(platform::SystemErrorText(ENOENT), platform::SystemErrorText(EACCES));
     EXPECT_EQ(platform::SystemErrorText(0x7654), "(30292)");
 }
 
@@ -81,8 +83,8 @@ TEST(PathTests, ExistenceAndFolders)
     TempDir dir;
     WriteFile(dir.file("f"), "x");
     ::mkdir(dir.file("d").c_str(), 0755);
-    ::symlink(dir.file("d").c_str(), dir.file("link-to-d").c_str());
-    ::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str());
+    ASSERT_EQ(::symlink(dir.file("d").c_str(), dir.file("link-to-d").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
     EXPECT_TRUE(platform::PathExists(dir.file("f")));
     EXPECT_TRUE(platform::PathExists(dir.file("d")));
     EXPECT_TRUE(platform::PathExists(dir.file("dangling")));  // the name is taken

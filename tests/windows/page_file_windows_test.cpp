@@ -14,6 +14,7 @@
 #include "engine/platform/file_copy.h"
 #include "engine/platform/windows/wide_path.h"
 #include "engine/support/page_test_support.h"
+#include "resources/texts.h"
 
 using engine::ConvertResult;
 using engine::FileErrorKind;
@@ -104,7 +105,7 @@ TEST_F(WindowsPageFileTest, APageOpenElsewhereForWritingIsASharingViolation)
         ASSERT_EQ(sink.errors.size(), 1u);
         EXPECT_EQ(sink.errors[0].kind, FileErrorKind::SharingViolation);
         EXPECT_EQ(sink.errors[0].path, path);
-        EXPECT_EQ(engine::FormatFileError(sink.errors[0].kind, "a.htm"), "在存取 a.htm 时发生共享违例。");
+        EXPECT_EQ(texts::FileErrorMessage(sink.errors[0].kind, "a.htm"), "在存取 a.htm 时发生共享违例。");
     }
     {
         // A reader elsewhere is no obstacle.

@@ -55,7 +55,7 @@ int Lock(int fd, bool writable)
 
 }  // namespace
 
-int OpenPageLocked(const std::string& path, bool writable, int& fd)
+int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* stat)
 {
     fd = -1;
     // O_NONBLOCK keeps a FIFO given as a page from hanging the open.
@@ -74,6 +74,10 @@ int OpenPageLocked(const std::string& path, bool writable, int& fd)
     if (rc != 0) {
         ::close(handle);
         return rc;
+    }
+    if (stat) {
+        stat->size = static_cast<std::uint64_t>(st.st_size);
+        stat->mode = static_cast<unsigned>(st.st_mode);
     }
     fd = handle;
     return 0;

@@ -40,7 +40,7 @@ bool DirectoryListing::Read(const std::string& folder)
         if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
         const std::string narrow = windows::Narrow(name);
         entries_.push_back({static_cast<std::uint32_t>(names_.size()),
-                            static_cast<std::uint32_t>(narrow.size()), KindOf(data)});
+                            static_cast<std::uint32_t>(narrow.size()), KindOf(data), 0, 0});
         names_.append(narrow);
     } while (::FindNextFileW(find, &data));
     const DWORD error = ::GetLastError();
@@ -48,6 +48,7 @@ bool DirectoryListing::Read(const std::string& folder)
     if (error != ERROR_NO_MORE_FILES) {
         names_.clear();
         entries_.clear();
+        ::SetLastError(error);  // for LastSystemError
         return false;
     }
     return true;

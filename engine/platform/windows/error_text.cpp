@@ -6,6 +6,11 @@
 
 namespace platform {
 
+int LastSystemError()
+{
+    return static_cast<int>(::GetLastError());
+}
+
 std::string SystemErrorText(int code)
 {
     wchar_t* text = nullptr;

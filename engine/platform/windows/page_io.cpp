@@ -41,7 +41,7 @@ int WriteAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
 
 }  // namespace
 
-int OpenPageLocked(const std::string& path, bool writable, int& fd)
+int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* stat)
 {
     fd = -1;
     const std::wstring name = windows::ApiPath(path);
@@ -60,6 +60,16 @@ int OpenPageLocked(const std::string& path, bool writable, int& fd)
     if (value < 0 || value > INT_MAX) {
         ::CloseHandle(file);
         return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    if (stat) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(file, &info)) {
+            const int error = LastError();
+            ::CloseHandle(file);
+            return error;
+        }
+        stat->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        stat->mode = info.dwFileAttributes;
     }
     fd = windows::HandleToFd(file);
     return 0;

@@ -241,9 +241,9 @@ public:
             fl.l_type = F_WRLCK;
             fl.l_whence = SEEK_SET;
             char ok = (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0) ? '1' : '0';
-            (void)::write(ready[1], &ok, 1);
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
             char byte;
-            (void)::read(release[0], &byte, 1);  // until the parent closes its end
+            if (::read(release[0], &byte, 1) < 0) ::_exit(1);  // until the parent closes its end
             ::_exit(0);
         }
         ::close(ready[1]);
