@@ -9,7 +9,7 @@ cd "$hc_root"
 "$hc_root/scripts/install-windows-deps.sh"
 "$hc_root/scripts/build-windows-deps.sh"
 
-build=${BUILD_WIN_DIR:-build-win}
+build=$(realpath -m "${BUILD_WIN_DIR:-build-win}")
 # The batch command for Linux too: one test runs the same cases through both.
 "$hc_root/scripts/install-deps.sh"
 cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -19,7 +19,7 @@ cmake --build "$build/host" --parallel "$hc_jobs" --target html-convertor-cli
 export HC_WINDOWS_PREFIX=$hc_cache/prefix
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$hc_toolchain" -DHC_WINDOWS_PREFIX="$HC_WINDOWS_PREFIX" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DHC_HOST_CLI="$PWD/$build/host/cli/html-convertor-cli" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DHC_HOST_CLI="$build/host/cli/html-convertor-cli" \
   -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$hc_jobs"
 
@@ -33,6 +33,27 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "test-windows: making the Wine prefix $WINEPREFIX" >&2
   wineboot --init >/dev/null 2>&1 || true
   wineserver -w
+fi
+
+# Wine running as root lets a program open a read-only file for writing, as
+# Windows lets no ordinary user: run the test that needs that as another user.
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1; then
+  user=hc-wine home=/var/lib/hc-wine
+  id "$user" >/dev/null 2>&1 || useradd --system --create-home --home-dir "$home" --shell /usr/sbin/nologin "$user"
+  copy=$(mktemp -d)
+  cp "$build/tests/windows_page_file_windows_test.exe" "$copy/"
+  chmod -R a+rX "$copy"
+  as_user=(runuser -u "$user" -- env HOME="$home" WINEPREFIX="$home/wine" WINEDEBUG=-all
+           WINEDLLOVERRIDES="$WINEDLLOVERRIDES")
+  [ -f "$home/wine/system.reg" ] || "${as_user[@]}" wineboot --init >/dev/null 2>&1 </dev/null || true
+  status=0
+  "${as_user[@]}" wine "$copy/windows_page_file_windows_test.exe" \
+    --gtest_filter='WindowsPageFileTest.AReadOnly*' >"$copy/out" 2>&1 </dev/null || status=$?
+  "${as_user[@]}" wineserver -k 2>/dev/null || true
+  echo "test-windows: the read-only attribute as an ordinary user ($user):"
+  grep -E '^\[ +(OK|FAILED|SKIPPED) +\]' "$copy/out" || cat "$copy/out"
+  rm -rf "$copy"
+  [ "$status" -eq 0 ] || exit "$status"
 fi
 
 # Wine's server would otherwise be started by the first test and, living on,

@@ -178,6 +178,9 @@ TEST_F(WindowsPageFileTest, AReadOnlyPageIsConvertedAndReadOnlyAgainOrSkipped)
     const std::string path = dir.file("ro.htm");
     WriteFile(path, ReadFixture("engine/release6/one_menu.htm"));
     ::SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    // (Wine keeps the hidden attribute in an extended attribute, which not
+    // every file system takes from every user.)
+    const DWORD hidden = Attributes(path) & FILE_ATTRIBUTE_HIDDEN;
     std::string folder;
     engine::ConvertOptions options;
     EXPECT_EQ(engine::ConvertPage(path, options, folder, Context()), ConvertResult::ReadOnlySkipped);
@@ -188,11 +191,10 @@ TEST_F(WindowsPageFileTest, AReadOnlyPageIsConvertedAndReadOnlyAgainOrSkipped)
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     const DWORD after = Attributes(path);
     EXPECT_TRUE(after & FILE_ATTRIBUTE_READONLY);
-    EXPECT_TRUE(after & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(after & FILE_ATTRIBUTE_HIDDEN, hidden);
     // The backup is made while the page is writable: it keeps the other
     // attributes.
-    EXPECT_EQ(Attributes(path + ".bak") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
-              FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Attributes(path + ".bak") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), hidden);
     EXPECT_TRUE(sink.errors.empty());
 }
 
