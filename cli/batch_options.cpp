@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "resources/texts.h"
@@ -15,13 +16,15 @@ namespace {
 
 constexpr const char* kProgramName = "html-convertor-cli";
 
+using texts::TextId;
+
 void PrintUsageError(std::string message)
 {
     // One line, whatever the parser put into its message.
     for (char& c : message)
         if (c == '\n' || c == '\r') c = ' ';
     while (!message.empty() && message.back() == ' ') message.pop_back();
-    std::fputs(texts::Format("%1: %2 (see --help)\n", kProgramName, message).c_str(), stderr);
+    std::fputs((texts::Format(TextId::CliUsageError, kProgramName, message) + "\n").c_str(), stderr);
 }
 
 // A decimal number in [low, high], blanks around it allowed; false for
@@ -81,71 +84,96 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
 {
     // Every argument stays the bytes the shell passed: a page named in GBK
     // under a UTF-8 locale reaches the file system unchanged.
-    CLI::App app(
-        "Upgrades pages with menus of menu tool release 4.x or 5.x to the release-7 menu script, in place,\n"
-        "and copies the nine release-7 runtime files into every folder that received a converted page.",
-        kProgramName);
-    app.set_help_flag("-h,--help", "Print this help and exit.");
-    app.set_help_all_flag("--help-all", "The same help.");
-    app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION,
-                         "Print the version and exit.");
-
-    auto addFlag = [&app](const char* name, const std::string& description) {
-        return app.add_flag(name, description);
+    texts::SetLanguage(texts::LanguageFromEnvironment());
+    CLI::App app("", kProgramName);
+    // Option texts are put in once the language is known, after parsing.
+    std::vector<std::pair<CLI::Option*, TextId>> described;
+    auto describe = [&described](CLI::Option* option, TextId text) {
+        described.emplace_back(option, text);
+        return option;
     };
+    app.set_help_flag("-h,--help");
+    app.set_help_all_flag("--help-all");
+    app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION);
+
     std::string filter;
     std::string codePage;
     std::string jobs;
+    std::string language;
     std::vector<std::string> paths;
-    auto* filterOption =
-        app.add_option("--filter", filter,
-                       "Extension list for folders, separated by \";\" (default \"htm;html\").")
-            ->type_name("LIST");
-    auto* allFiles = addFlag("--all-files", "Take every file of a folder.");
-    auto* noRecursive = addFlag("--no-recursive", "Do not search sub-folders.");
-    auto* noBackup = addFlag("--no-backup", "Make no \".bak\" copies of converted pages.");
-    auto* noKeepTime = addFlag("--no-keep-time", "Converted pages take the time of the rewrite.");
-    auto* convertReadOnly = addFlag("--convert-read-only", "Convert read-only pages too.");
+    auto* filterOption = describe(app.add_option("--filter", filter)->type_name("LIST"), TextId::HelpFilter);
+    auto* allFiles = describe(app.add_flag("--all-files"), TextId::HelpAllFiles);
+    auto* noRecursive = describe(app.add_flag("--no-recursive"), TextId::HelpNoRecursive);
+    auto* noBackup = describe(app.add_flag("--no-backup"), TextId::HelpNoBackup);
+    auto* noKeepTime = describe(app.add_flag("--no-keep-time"), TextId::HelpNoKeepTime);
+    auto* convertReadOnly = describe(app.add_flag("--convert-read-only"), TextId::HelpConvertReadOnly);
     auto* codePageOption =
-        app.add_option("--code-page", codePage,
-                       "Code page for the caption search: 932, 936, 949, 950, or 0 for the locale's.")
-            ->type_name("N");
-    auto* noCopySupport = addFlag("--no-copy-support", "Do not copy the nine runtime files.");
-    auto* dryRun = addFlag("--dry-run", "Convert in memory only: report what would happen, write nothing.");
-    auto* json = addFlag("--json", "Print one JSON report on stdout instead of the text report.");
-    auto* jobsOption =
-        app.add_option("--jobs", jobs,
-                       "Pages converted at the same time (default: 32 with backups, else one per "
-                       "processor; 1: one after the other).")
-            ->type_name("N");
-    app.add_option("PATH", paths, "A page file, or a folder whose matching files are converted.");
+        describe(app.add_option("--code-page", codePage)->type_name("N"), TextId::HelpCodePage);
+    auto* noCopySupport = describe(app.add_flag("--no-copy-support"), TextId::HelpNoCopySupport);
+    auto* dryRun = describe(app.add_flag("--dry-run"), TextId::HelpDryRun);
+    auto* json = describe(app.add_flag("--json"), TextId::HelpJson);
+    auto* jobsOption = describe(app.add_option("--jobs", jobs)->type_name("N"), TextId::HelpJobs);
+    auto* quiet = describe(app.add_flag("-q,--quiet"), TextId::HelpQuiet);
+    auto* languageOption = describe(app.add_option("--lang", language)->type_name("zh|en"), TextId::HelpLang);
+    describe(app.add_option("PATH", paths), TextId::HelpPath);
     // As before: a repeated option takes its last value.
-    for (CLI::Option* option : {filterOption, codePageOption, jobsOption})
+    for (CLI::Option* option : {filterOption, codePageOption, jobsOption, languageOption})
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    // The language first: every later word depends on it.
+    auto applyLanguage = [&]() {
+        if (languageOption->count() > 0) {
+            if (language != "zh" && language != "en") return false;
+            texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
+            // The system's error texts follow too (they are looked up by language).
+#ifdef _WIN32
+            ::_putenv_s("LANGUAGE", language == "en" ? "en" : "zh_CN:zh");
+#else
+            ::setenv("LANGUAGE", language == "en" ? "en" : "zh_CN:zh", 1);
+#endif
+        }
+        app.description(texts::Text(TextId::HelpDescription));
+        for (auto& [option, text] : described) option->description(texts::Text(text));
+        app.get_help_ptr()->description(texts::Text(TextId::HelpHelp));
+        app.get_option("--help-all")->description(texts::Text(TextId::HelpHelpAll));
+        app.get_option("--version")->description(texts::Text(TextId::HelpVersion));
+        return true;
+    };
+    auto helpOrLanguageError = [&]() {
+        if (applyLanguage()) {
+            std::fputs(app.help().c_str(), stdout);
+            return ParseStatus::Done;
+        }
+        PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
+        return ParseStatus::UsageError;
+    };
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return ParseStatus::Done;
+        return helpOrLanguageError();
     } catch (const CLI::CallForAllHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return ParseStatus::Done;
+        return helpOrLanguageError();
     } catch (const CLI::CallForVersion& version) {
         std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
         return ParseStatus::Done;
     } catch (const CLI::ParseError& error) {
+        applyLanguage();
         PrintUsageError(error.what());
+        return ParseStatus::UsageError;
+    }
+    if (!applyLanguage()) {
+        PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
         return ParseStatus::UsageError;
     }
 
     if (paths.empty()) {
-        PrintUsageError("no PATH given");
+        PrintUsageError(texts::Text(TextId::UsageNoPath));
         return ParseStatus::UsageError;
     }
     for (const std::string& path : paths) {
         if (path.empty()) {
-            PrintUsageError("an empty PATH was given");
+            PrintUsageError(texts::Text(TextId::UsageEmptyPath));
             return ParseStatus::UsageError;
         }
         options.paths.push_back(TidyPath(path));
@@ -154,7 +182,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     if (allFiles->count() == 0) {
         options.extensions = core::ParseExtensionList(filterOption->count() > 0 ? filter : "htm;html");
         if (options.extensions.empty()) {
-            PrintUsageError("--filter needs at least one extension");
+            PrintUsageError(texts::Text(TextId::UsageEmptyFilter));
             return ParseStatus::UsageError;
         }
     }
@@ -163,17 +191,17 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     options.convert.keepFileTime = noKeepTime->count() > 0 ? 0 : 1;
     options.convert.skipReadOnly = convertReadOnly->count() > 0 ? 0 : 1;
     if (codePageOption->count() > 0 && !ParseNumber(codePage, 0, 65535, options.codePage)) {
-        PrintUsageError(
-            texts::Format("--code-page needs a code page number from 0 to 65535, not \"%1\"", codePage));
+        PrintUsageError(texts::Format(TextId::UsageBadCodePage, codePage));
         return ParseStatus::UsageError;
     }
     if (jobsOption->count() > 0 && !ParseNumber(jobs, 1, 256, options.jobs)) {
-        PrintUsageError(texts::Format("--jobs needs a number from 1 to 256, not \"%1\"", jobs));
+        PrintUsageError(texts::Format(TextId::UsageBadJobs, jobs));
         return ParseStatus::UsageError;
     }
     options.copySupport = noCopySupport->count() == 0;
     options.dryRun = dryRun->count() > 0;
     options.json = json->count() > 0;
+    options.quiet = quiet->count() > 0;
     return ParseStatus::Run;
 }
 

@@ -18,6 +18,7 @@ struct BatchOptions {
     bool dryRun = false;
     bool json = false;
     int jobs = 0;  // pages converted at once; 0: the default
+    bool quiet = false;  // no progress line on a terminal
 };
 
 enum class ParseStatus {
@@ -27,6 +28,7 @@ enum class ParseStatus {
 };
 
 // Parses argv. Help and version text go to stdout, usage errors to stderr.
+// Sets the language of the texts: --lang, else the environment's.
 ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options);
 
 }  // namespace cli

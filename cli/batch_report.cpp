@@ -9,16 +9,6 @@
 namespace cli {
 namespace {
 
-// The finished page's row labels, and the copy page's note for folders
-// whose runtime files are still to be copied.
-constexpr const char* kTotalLabel = "总计已处理的文件:";
-constexpr const char* kConvertedLabel = "发现并转换的 4.x 或 5.x 版本:";
-constexpr const char* kOlderThan40Label = "早于 4.0 版本的菜单:";
-constexpr const char* kFailedLabel = "转换失败的文件:";
-constexpr const char* kNothingToConvertLabel = "没有需要转换的文件:";
-constexpr const char* kInvalidCodeLabel = "无效的代码:";
-constexpr const char* kFoldersToCopyNote = "相关的支持文件必须被复制到下列文件夹。";
-
 using texts::TextId;
 
 // File names are bytes; JSON is Unicode: paths go in their display form.
@@ -27,9 +17,9 @@ std::string PathText(const std::string& path)
     return platform::DisplayPath(path);
 }
 
-void AppendCount(std::string& out, const char* label, int value)
+void AppendCount(std::string& out, TextId label, int value)
 {
-    out += label;
+    out += texts::Text(label);
     out += ' ';
     out += std::to_string(value);
     out += '\n';
@@ -66,7 +56,8 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     if (!report.supportFolders.empty()) {
         out += '\n';
         const bool copied = copyRequested && !dryRun;
-        out += copied ? texts::Text(TextId::PageCopySupportFilesTitle) : kFoldersToCopyNote;
+        out +=
+            copied ? texts::Text(TextId::PageCopySupportFilesTitle) : texts::Text(TextId::FoldersToCopyNote);
         out += '\n';
         std::size_t copyIndex = 0;
         for (const std::string& folder : report.supportFolders) {
@@ -84,12 +75,12 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     }
     out += '\n';
     const Tally& t = report.tally;
-    AppendCount(out, kTotalLabel, t.totalFiles);
-    AppendCount(out, kConvertedLabel, t.convertedFiles);
-    AppendCount(out, kOlderThan40Label, t.olderThan40Files);
-    AppendCount(out, kFailedLabel, t.failedFiles);
-    AppendCount(out, kNothingToConvertLabel, t.nothingToConvertFiles);
-    AppendCount(out, kInvalidCodeLabel, t.invalidCodeFiles);
+    AppendCount(out, TextId::SummaryTotal, t.totalFiles);
+    AppendCount(out, TextId::SummaryConverted, t.convertedFiles);
+    AppendCount(out, TextId::SummaryOlderThan40, t.olderThan40Files);
+    AppendCount(out, TextId::SummaryFailed, t.failedFiles);
+    AppendCount(out, TextId::SummaryNothingToConvert, t.nothingToConvertFiles);
+    AppendCount(out, TextId::SummaryInvalidCode, t.invalidCodeFiles);
     return out;
 }
 

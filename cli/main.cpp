@@ -5,6 +5,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch_options.h"
@@ -27,6 +29,7 @@
 
 namespace {
 
+constexpr const char* kProgramName = "html-convertor-cli";
 constexpr int kExitOk = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
@@ -87,31 +90,91 @@ void InstallStopHandlers()
 // A run over this many pages or fewer finishes before a progress line helps.
 constexpr std::size_t kProgressThreshold = 5;
 
-// "正在处理... 12/340" on stderr, redrawn in place at most ten times a second,
-// and wiped before anything else is written to the terminal.
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string ClockText(long long seconds)
+{
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    return text;
+}
+
+// Columns a UTF-8 text takes on a terminal: East Asian characters take two.
+std::size_t DisplayWidth(std::string_view text)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        width += (length >= 3) ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+// Keeps the end of a folder (its most telling part) within width columns.
+std::string ElideFront(const std::string& text, std::size_t width)
+{
+    if (DisplayWidth(text) <= width) return text;
+    if (width < 4) return {};
+    std::size_t start = 0;
+    while (start < text.size() && DisplayWidth(std::string_view(text).substr(start)) > width - 3) {
+        ++start;
+        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+    }
+    return "..." + text.substr(start);
+}
+
+// One live line on stderr while the pages go by: pages done of all, the
+// folder at hand, the time taken and the time still to go. Redrawn in
+// place at most five times a second, never wider than the terminal (a
+// wrapped line could not be redrawn), wiped before anything else is
+// written to the terminal. Only for a terminal: nothing of it reaches a
+// pipe or a file.
 class ProgressLine {
 public:
-    void Start(std::size_t total)
+    void Start(std::size_t total, bool wanted)
     {
         total_ = total;
 #ifdef _WIN32
         // The console of Windows 10 and later takes the escape sequences.
-        enabled_ = total > kProgressThreshold && ::_isatty(STDERR_FILENO);
+        enabled_ = wanted && total > kProgressThreshold && ::_isatty(STDERR_FILENO);
         stdoutIsTerminal_ = ::_isatty(STDOUT_FILENO);
 #else
-        enabled_ = total > kProgressThreshold && ::isatty(STDERR_FILENO);
+        enabled_ = wanted && total > kProgressThreshold && ::isatty(STDERR_FILENO);
         stdoutIsTerminal_ = ::isatty(STDOUT_FILENO);
 #endif
+        started_ = std::chrono::steady_clock::now();
     }
 
-    void Update(std::size_t done)
+    void Update(std::size_t done, const std::string& folder)
     {
         if (!enabled_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+        if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(200)) return;
         lastDraw_ = now;
-        std::fprintf(stderr, "\r%s %zu/%zu\033[K", texts::Text(texts::TextId::StatusProcessing), done,
-                     total_);
+        const double elapsed = std::chrono::duration<double>(now - started_).count();
+        std::string tail =
+            "  " + texts::Format(texts::TextId::ProgressElapsed, ClockText(static_cast<long long>(elapsed)));
+        // An estimate from the first second on, when the rate means something.
+        if (done > 0 && done < total_ && elapsed >= 1.0) {
+            const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
+            tail += ", " +
+                    texts::Format(texts::TextId::ProgressLeft, ClockText(static_cast<long long>(left + 0.5)));
+        }
+        const std::string head =
+            texts::Format("%1 %2/%3", texts::Text(texts::TextId::StatusProcessing), done, total_);
+        const std::size_t columns = TerminalColumns();
+        const std::size_t fixed = DisplayWidth(head) + DisplayWidth(tail) + 2;
+        std::string line = head;
+        if (!folder.empty() && columns > fixed + 8)
+            line += "  " + ElideFront(platform::DisplayPath(folder), columns - fixed - 1);
+        line += tail;
+        if (DisplayWidth(line) >= columns) line = head;
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -126,10 +189,25 @@ public:
     }
 
 private:
+    static std::size_t TerminalColumns()
+    {
+#ifdef _WIN32
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info) &&
+            info.srWindow.Right > info.srWindow.Left)
+            return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+        struct winsize size {};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+        return 80;
+    }
+
     std::size_t total_ = 0;
     bool enabled_ = false;
     bool stdoutIsTerminal_ = false;
     bool shown_ = false;
+    std::chrono::steady_clock::time_point started_{};
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
@@ -182,23 +260,23 @@ int main(int argc, char** argv)
     cli::BatchObserver observer;
     observer.stopRequested = [] { return stopRequested != 0; };
     observer.listed = [&](std::size_t total) {
-        progress.Start(total);
-        progress.Update(0);
+        progress.Start(total, !options.json && !options.quiet);
+        progress.Update(0, {});
     };
     observer.fileError = [&](const core::FileError& error) {
         progress.Clear();
         WriteStderrLine(cli::FileErrorText(error));
     };
     observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
-        WriteStderrLine(
-            texts::Format("html-convertor-cli: cannot read the folder %1: %2", folder, errorText));
+        WriteStderrLine(texts::Format(texts::TextId::CliCannotReadFolder, kProgramName, folder, errorText));
     };
     observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(true);
             cli::WritePageLine(stdout, path, page.result);
         }
-        progress.Update(done);
+        const std::size_t slash = path.rfind('/');
+        progress.Update(done, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
     };
     observer.copyDone = [&](const cli::CopyOutcome& copy) {
         if (copy.state != cli::CopyState::Failed) return;
@@ -212,10 +290,8 @@ int main(int argc, char** argv)
     for (const cli::CopyOutcome& copy : report.copies) {
         if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = platform::LastPathSeparator(copy.source);
-            WriteStderrLine(
-                texts::Format("html-convertor-cli: the release-7 runtime files belong in %1 (copy them "
-                              "there from your menu tool, or use --no-copy-support)",
-                              copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
+            WriteStderrLine(texts::Format(texts::TextId::CliRuntimeFilesMissing, kProgramName,
+                                          copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
             break;
         }
     }
@@ -226,8 +302,8 @@ int main(int argc, char** argv)
         WriteStdout(cli::TextSummary(report, options.copySupport, options.dryRun));
     std::fflush(stdout);
     if (report.interrupted) {
-        WriteStderrLine(texts::Format("html-convertor-cli: stopped after %1 of %2 pages; nothing was copied",
-                                      report.pages.size(), report.tally.totalFiles));
+        WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.pages.size(),
+                                      report.tally.totalFiles));
         return kExitInterrupted;
     }
     return report.HasFailures() ? kExitFailures : kExitOk;

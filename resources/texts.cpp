@@ -1,6 +1,8 @@
 #include "resources/texts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <iterator>
 
 namespace texts {
@@ -8,56 +10,137 @@ namespace {
 
 struct Entry {
     TextId id;
-    const char* text;
+    const char* chinese;  // the program's own language
+    const char* english;
 };
 
 // Kept sorted by id.
 constexpr Entry kTable[] = {
-    {TextId::PageAddFilesTitle, "选择要转换的 HTML 页面"},
-    {TextId::PageSettingsTitle, "查看/更改设置"},
-    {TextId::PageConvertTitle, "转换文件"},
-    {TextId::PageFinishedTitle, "已完成"},
-    {TextId::PageCopySupportFilesTitle, "复制支持文件"},
-    {TextId::PageNoticeTitle, "通知信息"},
+    {TextId::PageAddFilesTitle, "选择要转换的 HTML 页面", "Choose the HTML pages to convert"},
+    {TextId::PageSettingsTitle, "查看/更改设置", "Review or change the settings"},
+    {TextId::PageConvertTitle, "转换文件", "Converting the files"},
+    {TextId::PageFinishedTitle, "已完成", "Completed"},
+    {TextId::PageCopySupportFilesTitle, "复制支持文件", "Copy the support files"},
+    {TextId::PageNoticeTitle, "通知信息", "Notice"},
     {TextId::NoticeText,
      "注意:\r\n"
      "   * 7.* 版本的转换向导仅支持转换由 4.0 或更高版本的程序所创建的菜单。\r\n"
      "   * 它不可以转换跨框架菜单页面或者包含 JS 包含文件的页面。你必须使用新版本的 Veltrix "
      "程序打开 pgt 文件并重新生成文件。\r\n"
      "   * 当菜单内容类型为文本时，下列内容将必须被替换: "
-     "替换“<br>”为“\\r\\n”、替换“&lt;”为“<”、替换“&gt;”为“>”、替换“&amp”为“&”。"},
-    {TextId::StatusFailed, "失败"},
-    {TextId::StatusDone, "完成"},
-    {TextId::StatusProcessing, "正在处理..."},
-    {TextId::StatusNothingToConvert, "没有需要转换的文件"},
-    {TextId::StatusOlderThan40, "早于 4.0 版本的菜单:"},
-    {TextId::StatusInvalidCode, "无效的代码"},
-    {TextId::StatusReadOnlySkipped, "文件为只读，已跳过"},
-    {TextId::FileListHeadings, "文件\n状态"},
-    {TextId::NoFilesChosen, "你没有选择任何要转换的文件。请点击“添加”按钮选择文件。"},
-    {TextId::FilesAlreadyListed, "下列文件已位于该列表中并且无法被重新添加:%1"},
-    {TextId::ErrorConvertingPage, "转换“%1”时出现错误:\r\n%2"},
-    {TextId::ConfirmQuitUnfinished, "不是所有的文件都已被转换。你确定你想要立即退出吗?"},
-    {TextId::ErrorCopyingFile, "复制“%1”到“%2”时出现错误:\r\n%3"},
-    {TextId::FileColumnHeading, "文件"},
-    {TextId::FolderColumnHeading, "文件夹"},
-    {TextId::InvalidFilter, "请输入一个有效的过滤"},
-    {TextId::BackupNote, "页面原来的内容保存在 %1 中。"},
-    {TextId::AppTitle, "Veltrix 转换向导"},
-    {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。"},
-    {TextId::FileNotFound, "没有找到 %1。"},
-    {TextId::BadPath, "%1 中包含无效的路径。"},
-    {TextId::TooManyOpenFiles, "无法打开 %1 因为太多文件已被打开。"},
-    {TextId::AccessDenied, "对 %1 的存取被拒绝。"},
-    {TextId::InvalidHandle, "一个无效的文件柄与 %1 相关联。"},
-    {TextId::RemoveCurrentDir, "无法删除 %1 因为它是当前目录。"},
-    {TextId::DirectoryFull, "该目录已满，无法创建 %1。"},
-    {TextId::BadSeek, "对 %1 进行查找失败。"},
-    {TextId::HardwareIO, "在存取 %1 时一个硬件输入/输出错误被报告。"},
-    {TextId::SharingViolation, "在存取 %1 时发生共享违例。"},
-    {TextId::LockViolation, "在存取 %1 时发生锁违例。"},
-    {TextId::DiskFull, "在存取 %1 时磁盘已满。"},
-    {TextId::EndOfFile, "试图越过其尾端对 %1 进行读写。"},
+     "替换“<br>”为“\\r\\n”、替换“&lt;”为“<”、替换“&gt;”为“>”、替换“&amp”为“&”。",
+     "Please note:\r\n"
+     "   * Version 7.* of the conversion wizard only converts menus created with version 4.0 or later of "
+     "the program.\r\n"
+     "   * It cannot convert cross-frame menu pages or pages that use JS include files. Open the pgt file "
+     "in the new version of the Veltrix program and generate the files again.\r\n"
+     "   * When the menu content type is text, the following must be replaced: “<br>” with “\\r\\n”, "
+     "“&lt;” with “<”, “&gt;” with “>”, “&amp” with “&”."},
+    {TextId::StatusFailed, "失败", "Failed"},
+    {TextId::StatusDone, "完成", "Done"},
+    {TextId::StatusProcessing, "正在处理...", "Processing..."},
+    {TextId::StatusNothingToConvert, "没有需要转换的文件", "Nothing to convert"},
+    {TextId::StatusOlderThan40, "早于 4.0 版本的菜单:", "Menu older than 4.0:"},
+    {TextId::StatusInvalidCode, "无效的代码", "Invalid code"},
+    {TextId::StatusReadOnlySkipped, "文件为只读，已跳过", "Read-only file, skipped"},
+    {TextId::FileListHeadings, "文件\n状态", "File\nStatus"},
+    {TextId::NoFilesChosen, "你没有选择任何要转换的文件。请点击“添加”按钮选择文件。",
+     "You have not chosen any files to convert. Click “Add” to choose files."},
+    {TextId::FilesAlreadyListed, "下列文件已位于该列表中并且无法被重新添加:%1",
+     "The following files are already in the list and cannot be added again:%1"},
+    {TextId::ErrorConvertingPage, "转换“%1”时出现错误:\r\n%2",
+     "An error occurred while converting “%1”:\r\n%2"},
+    {TextId::ConfirmQuitUnfinished, "不是所有的文件都已被转换。你确定你想要立即退出吗?",
+     "Not all files have been converted. Are you sure you want to quit now?"},
+    {TextId::ErrorCopyingFile, "复制“%1”到“%2”时出现错误:\r\n%3",
+     "An error occurred while copying “%1” to “%2”:\r\n%3"},
+    {TextId::FileColumnHeading, "文件", "File"},
+    {TextId::FolderColumnHeading, "文件夹", "Folder"},
+    {TextId::InvalidFilter, "请输入一个有效的过滤", "Please enter a valid filter."},
+    {TextId::BackupNote, "页面原来的内容保存在 %1 中。", "The page’s original content is kept in %1."},
+    {TextId::SummaryTotal, "总计已处理的文件:", "Files processed in all:"},
+    {TextId::SummaryConverted,
+     "发现并转换的 4.x 或 5.x 版本:", "Release 4.x or 5.x menus found and converted:"},
+    {TextId::SummaryOlderThan40, "早于 4.0 版本的菜单:", "Menus older than release 4.0:"},
+    {TextId::SummaryFailed, "转换失败的文件:", "Files that could not be converted:"},
+    {TextId::SummaryNothingToConvert, "没有需要转换的文件:", "Files with nothing to convert:"},
+    {TextId::SummaryInvalidCode, "无效的代码:", "Invalid code:"},
+    {TextId::FoldersToCopyNote, "相关的支持文件必须被复制到下列文件夹。",
+     "The support files must be copied into the following folders."},
+    {TextId::CliCannotReadFolder, "%1: 无法读取文件夹 %2: %3", "%1: cannot read the folder %2: %3"},
+    {TextId::CliRuntimeFilesMissing,
+     "%1: 第 7 版运行文件应位于 %2 (请从菜单工具中把它们复制到那里，或使用 --no-copy-support)",
+     "%1: the release-7 runtime files belong in %2 (copy them there from your menu tool, or use "
+     "--no-copy-support)"},
+    {TextId::CliStopped, "%1: 在 %3 个页面中处理了 %2 个后停止；没有复制任何文件",
+     "%1: stopped after %2 of %3 pages; nothing was copied"},
+    {TextId::CliUsageError, "%1: %2 (参见 --help)", "%1: %2 (see --help)"},
+    {TextId::ProgressElapsed, "已用 %1", "%1 elapsed"},
+    {TextId::ProgressLeft, "剩余约 %1", "about %1 left"},
+    {TextId::HelpDescription,
+     "把由菜单工具 4.x 或 5.x 版本制作的菜单页面就地升级为第 7 版菜单脚本，\n"
+     "并把九个第 7 版运行文件复制到每个收到已转换页面的文件夹中。",
+     "Upgrades pages with menus of menu tool release 4.x or 5.x to the release-7 menu script, in place,\n"
+     "and copies the nine release-7 runtime files into every folder that received a converted page."},
+    {TextId::HelpHelp, "显示此帮助并退出。", "Print this help and exit."},
+    {TextId::HelpHelpAll, "同样的帮助。", "The same help."},
+    {TextId::HelpVersion, "显示版本并退出。", "Print the version and exit."},
+    {TextId::HelpFilter, "文件夹的扩展名列表，以“;”分隔 (默认为“htm;html”)。",
+     "Extension list for folders, separated by \";\" (default \"htm;html\")."},
+    {TextId::HelpAllFiles, "取文件夹中的所有文件。", "Take every file of a folder."},
+    {TextId::HelpNoRecursive, "不搜索子文件夹。", "Do not search sub-folders."},
+    {TextId::HelpNoBackup, "不为已转换的页面制作“.bak”备份。", "Make no \".bak\" copies of converted pages."},
+    {TextId::HelpNoKeepTime, "已转换的页面采用改写时的时间。",
+     "Converted pages take the time of the rewrite."},
+    {TextId::HelpConvertReadOnly, "也转换只读页面。", "Convert read-only pages too."},
+    {TextId::HelpCodePage, "标题搜索所用的代码页: 932、936、949、950，或 0 表示区域设置的代码页。",
+     "Code page for the caption search: 932, 936, 949, 950, or 0 for the locale's."},
+    {TextId::HelpNoCopySupport, "不复制九个运行文件。", "Do not copy the nine runtime files."},
+    {TextId::HelpDryRun, "只在内存中转换: 报告将会发生的情况，不写入任何内容。",
+     "Convert in memory only: report what would happen, write nothing."},
+    {TextId::HelpJson, "在标准输出上打印一个 JSON 报告，代替文本报告。",
+     "Print one JSON report on stdout instead of the text report."},
+    {TextId::HelpJobs, "同时转换的页面数 (默认: 有备份时为 32，否则每个处理器一个；1: 逐个转换)。",
+     "Pages converted at the same time (default: 32 with backups, else one per processor; 1: one after "
+     "the other)."},
+    {TextId::HelpPath, "一个页面文件，或一个文件夹 (转换其中匹配的文件)。",
+     "A page file, or a folder whose matching files are converted."},
+    {TextId::HelpQuiet, "不在终端上显示进度行。", "Show no progress line on the terminal."},
+    {TextId::HelpLang,
+     "消息和报告的语言: zh (中文) 或 en (英文)；默认取自 LANGUAGE、LC_ALL、LC_MESSAGES 和 LANG。",
+     "Language of the messages and the report: zh (Chinese) or en (English); by default from LANGUAGE, "
+     "LC_ALL, LC_MESSAGES and LANG."},
+    {TextId::UsageNoPath, "没有给出 PATH", "no PATH given"},
+    {TextId::UsageEmptyPath, "给出了一个空的 PATH", "an empty PATH was given"},
+    {TextId::UsageEmptyFilter, "--filter 至少需要一个扩展名", "--filter needs at least one extension"},
+    {TextId::UsageBadCodePage, "--code-page 需要一个从 0 到 65535 的代码页编号，而不是“%1”",
+     "--code-page needs a code page number from 0 to 65535, not \"%1\""},
+    {TextId::UsageBadJobs, "--jobs 需要一个从 1 到 256 的数字，而不是“%1”",
+     "--jobs needs a number from 1 to 256, not \"%1\""},
+    {TextId::UsageBadLanguage, "--lang 只接受 zh 或 en，而不是“%1”", "--lang takes zh or en, not \"%1\""},
+    {TextId::AppTitle, "Veltrix 转换向导", "Veltrix Conversion Wizard"},
+    {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",
+     "An unknown error occurred while accessing %1."},
+    {TextId::FileNotFound, "没有找到 %1。", "%1 was not found."},
+    {TextId::BadPath, "%1 中包含无效的路径。", "%1 contains an invalid path."},
+    {TextId::TooManyOpenFiles, "无法打开 %1 因为太多文件已被打开。",
+     "%1 could not be opened because too many files are open."},
+    {TextId::AccessDenied, "对 %1 的存取被拒绝。", "Access to %1 was denied."},
+    {TextId::InvalidHandle, "一个无效的文件柄与 %1 相关联。",
+     "An invalid file handle was associated with %1."},
+    {TextId::RemoveCurrentDir, "无法删除 %1 因为它是当前目录。",
+     "%1 could not be removed because it is the current folder."},
+    {TextId::DirectoryFull, "该目录已满，无法创建 %1。",
+     "%1 could not be created because the folder is full."},
+    {TextId::BadSeek, "对 %1 进行查找失败。", "Seeking in %1 failed."},
+    {TextId::HardwareIO, "在存取 %1 时一个硬件输入/输出错误被报告。",
+     "A hardware input/output error was reported while accessing %1."},
+    {TextId::SharingViolation, "在存取 %1 时发生共享违例。",
+     "A sharing violation occurred while accessing %1."},
+    {TextId::LockViolation, "在存取 %1 时发生锁违例。", "A lock violation occurred while accessing %1."},
+    {TextId::DiskFull, "在存取 %1 时磁盘已满。", "The disk was full while accessing %1."},
+    {TextId::EndOfFile, "试图越过其尾端对 %1 进行读写。",
+     "An attempt was made to read or write %1 past its end."},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),
@@ -70,12 +153,49 @@ const Entry* FindEntry(int n)
     return (it != std::end(kTable) && ToInt(it->id) == n) ? it : nullptr;
 }
 
+std::atomic<Language> currentLanguage{Language::Chinese};
+
 }  // namespace
+
+void SetLanguage(Language language)
+{
+    currentLanguage = language;
+}
+
+Language CurrentLanguage()
+{
+    return currentLanguage;
+}
+
+Language LanguageForTag(std::string_view tag)
+{
+    const std::string_view name = tag.substr(0, tag.find_first_of("_.@-"));
+    if (name.empty() || name == "C" || name == "POSIX") return Language::Chinese;
+    return (name == "zh" || name == "ZH") ? Language::Chinese : Language::English;
+}
+
+Language LanguageFromEnvironment()
+{
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::string_view tag(value);
+        if (std::string_view(variable) == "LANGUAGE") tag = tag.substr(0, tag.find(':'));
+        return LanguageForTag(tag);
+    }
+    return Language::Chinese;
+}
+
+const char* Text(TextId id, Language language)
+{
+    const Entry* e = FindEntry(ToInt(id));
+    if (!e) return "";
+    return language == Language::English ? e->english : e->chinese;
+}
 
 const char* Text(TextId id)
 {
-    const Entry* e = FindEntry(ToInt(id));
-    return e ? e->text : "";
+    return Text(id, currentLanguage);
 }
 
 std::optional<TextId> FindTextId(int n)

@@ -41,6 +41,48 @@ enum class TextId : int {
     FolderColumnHeading = 209,
     InvalidFilter = 210,
     BackupNote = 240,  // %1 backup path
+    // The report of the batch command: the finished page's row labels and
+    // the note for folders still to receive the runtime files.
+    SummaryTotal = 300,
+    SummaryConverted = 301,
+    SummaryOlderThan40 = 302,
+    SummaryFailed = 303,
+    SummaryNothingToConvert = 304,
+    SummaryInvalidCode = 305,
+    FoldersToCopyNote = 306,
+    // The batch command's own messages; %1 is the program's name.
+    CliCannotReadFolder = 320,     // %2 folder, %3 reason
+    CliRuntimeFilesMissing = 321,  // %2 folder
+    CliStopped = 322,              // %2 pages done, %3 pages in all
+    CliUsageError = 323,           // %2 what is wrong
+    ProgressElapsed = 324,         // %1 time
+    ProgressLeft = 325,            // %1 time
+    // The batch command's help.
+    HelpDescription = 340,
+    HelpHelp = 341,
+    HelpHelpAll = 342,
+    HelpVersion = 343,
+    HelpFilter = 344,
+    HelpAllFiles = 345,
+    HelpNoRecursive = 346,
+    HelpNoBackup = 347,
+    HelpNoKeepTime = 348,
+    HelpConvertReadOnly = 349,
+    HelpCodePage = 350,
+    HelpNoCopySupport = 351,
+    HelpDryRun = 352,
+    HelpJson = 353,
+    HelpJobs = 354,
+    HelpPath = 355,
+    HelpQuiet = 356,
+    HelpLang = 357,
+    // What is wrong with a command line.
+    UsageNoPath = 360,
+    UsageEmptyPath = 361,
+    UsageEmptyFilter = 362,
+    UsageBadCodePage = 363,  // %1 the value given
+    UsageBadJobs = 364,      // %1 the value given
+    UsageBadLanguage = 365,  // %1 the value given
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,
@@ -64,8 +106,27 @@ constexpr int ToInt(TextId id)
     return static_cast<int>(id);
 }
 
-// The text of id; "" for a value outside the table.
+// The languages the texts are written in. Chinese is the program's own;
+// English is for users whose languages put no Chinese first.
+enum class Language { Chinese, English };
+
+// The language Text gives from now on, for the whole process.
+void SetLanguage(Language language);
+Language CurrentLanguage();
+
+// The language of a locale or language tag ("zh_CN.UTF-8", "en_US", "zh",
+// "de"): Chinese for Chinese tags and for tags that name no language ("",
+// "C", "POSIX", "C.UTF-8"), English for every other language.
+Language LanguageForTag(std::string_view tag);
+
+// The language the environment asks for: the first of LANGUAGE (its first
+// entry), LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+Language LanguageFromEnvironment();
+
+// The text of id in the current language; "" for a value outside the table.
 const char* Text(TextId id);
+// The text of id in a given language.
+const char* Text(TextId id, Language language);
 
 // The id with number n, if the table has one.
 std::optional<TextId> FindTextId(int n);

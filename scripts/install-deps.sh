@@ -13,7 +13,7 @@ packages=(
   locales libc-l10n
   xvfb xauth imagemagick time
   clang libclang-rt-14-dev
-  help2man desktop-file-utils appstream lintian
+  help2man desktop-file-utils appstream lintian patch
 )
 
 missing=()

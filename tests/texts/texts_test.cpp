@@ -132,3 +132,52 @@ TEST(NumberLookup, KeepsTheFormsTheWizardFormats)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextLanguage, EveryTextHasBothLanguagesAndTheSamePlaceholders)
+{
+    using texts::Language;
+    for (int n = 0; n < 70000; ++n) {
+        const std::optional<TextId> id = texts::FindTextId(n);
+        if (!id) continue;
+        const std::string chinese = texts::Text(*id, Language::Chinese);
+        const std::string english = texts::Text(*id, Language::English);
+        EXPECT_FALSE(english.empty()) << n;
+        EXPECT_NE(chinese, english) << n;
+        for (const char* placeholder : {"%1", "%2", "%3"})
+            EXPECT_EQ(chinese.find(placeholder) == std::string::npos,
+                      english.find(placeholder) == std::string::npos)
+                << n << " " << placeholder;
+    }
+}
+
+TEST(TextLanguage, ATagNamesChineseEnglishOrNoLanguage)
+{
+    using texts::Language;
+    struct Case {
+        const char* tag;
+        Language language;
+    };
+    const Case cases[] = {
+        {"", Language::Chinese},           {"C", Language::Chinese},
+        {"POSIX", Language::Chinese},      {"C.UTF-8", Language::Chinese},
+        {"zh", Language::Chinese},         {"zh_CN.UTF-8", Language::Chinese},
+        {"zh_TW.Big5", Language::Chinese}, {"zh-Hans", Language::Chinese},
+        {"en", Language::English},         {"en_US.UTF-8", Language::English},
+        {"de_DE@euro", Language::English}, {"ja_JP.eucJP", Language::English},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texts::LanguageForTag(c.tag), c.language) << c.tag;
+}
+
+TEST(TextLanguage, TheCurrentLanguageChoosesTheText)
+{
+    texts::SetLanguage(texts::Language::English);
+    EXPECT_STREQ(texts::StatusText(engine::ConvertResult::Converted), "Done");
+    EXPECT_EQ(texts::FileErrorMessage(engine::FileErrorKind::FileNotFound, "/a.htm"),
+              "/a.htm was not found.");
+    texts::SetLanguage(texts::Language::Chinese);
+    EXPECT_STREQ(texts::StatusText(engine::ConvertResult::Converted), "完成");
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "engine/platform/windows/wide_path.h"
 
 namespace platform {
@@ -11,13 +14,37 @@ int LastSystemError()
     return static_cast<int>(::GetLastError());
 }
 
+namespace {
+
+// The language the texts were asked in (the batch command's --lang sets
+// LANGUAGE, as on other systems); 0, the user's own, otherwise.
+DWORD RequestedLanguage()
+{
+    const char* value = std::getenv("LANGUAGE");
+    if (!value) return 0;
+    const std::string_view tag(value);
+    if (tag.rfind("en", 0) == 0) return MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    if (tag.rfind("zh", 0) == 0) return MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+    return 0;
+}
+
+DWORD FormatSystemMessage(int code, DWORD language, wchar_t*& text)
+{
+    return ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+}
+
+}  // namespace
+
 std::string SystemErrorText(int code)
 {
     wchar_t* text = nullptr;
-    // Language 0: the user's language, as far as the system has its texts.
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    // In the user's language as far as the system has its texts; a language
+    // asked for that the system lacks falls back to that one.
+    const DWORD language = RequestedLanguage();
+    DWORD length = FormatSystemMessage(code, language, text);
+    if (length == 0 && language != 0) length = FormatSystemMessage(code, 0, text);
     std::wstring message;
     if (length > 0 && text) message.assign(text, length);
     if (text) ::LocalFree(text);

@@ -1,0 +1,209 @@
+// What the batch command says and in which language, and its progress line,
+// which only a terminal gets.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/test_files.h"
+
+using testfiles::Fixture;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+// Every variable the language is taken from, so that the test's own
+// environment decides nothing.
+std::vector<std::string> LanguageEnv(const std::string& language, const std::string& all,
+                                     const std::string& lang)
+{
+    return {"LANGUAGE=" + language, "LC_ALL=" + all, "LC_MESSAGES=", "LANG=" + lang};
+}
+
+TEST(BatchCommandLanguage, FollowsTheEnvironmentUnlessToldOtherwise)
+{
+    TempDir dir;
+    WriteFile(dir / "plain.htm", Fixture("plain_page.htm"));
+    struct Case {
+        const char* description;
+        std::vector<std::string> env;
+        std::vector<std::string> options;
+        bool english;
+    };
+    const Case cases[] = {
+        {"no language set", LanguageEnv("", "", ""), {}, false},
+        {"the C locale names no language", LanguageEnv("", "C", ""), {}, false},
+        {"a Chinese desktop", LanguageEnv("", "", "zh_CN.UTF-8"), {}, false},
+        {"an English desktop", LanguageEnv("", "", "en_US.UTF-8"), {}, true},
+        {"a German desktop gets English", LanguageEnv("", "", "de_DE.UTF-8"), {}, true},
+        {"LC_ALL before LANG", LanguageEnv("", "en_GB.UTF-8", "zh_CN.UTF-8"), {}, true},
+        {"the first entry of LANGUAGE decides", LanguageEnv("zh_TW:en", "", "en_US.UTF-8"), {}, false},
+        {"--lang en over a Chinese desktop", LanguageEnv("", "", "zh_CN.UTF-8"), {"--lang", "en"}, true},
+        {"--lang=zh over an English desktop", LanguageEnv("", "", "en_US.UTF-8"), {"--lang=zh"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back("--no-copy-support");
+        args.push_back(dir / "plain.htm");
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, args, c.env);
+        ASSERT_TRUE(run.finished) << c.description;
+        EXPECT_EQ(run.exitCode, 0) << c.description;
+        const char* status = c.english ? "\tNothing to convert\n" : "\t没有需要转换的文件\n";
+        const char* total = c.english ? "Files processed in all: 1" : "总计已处理的文件: 1";
+        EXPECT_NE(run.out.find(status), std::string::npos) << c.description << "\n" << run.out;
+        EXPECT_NE(run.out.find(total), std::string::npos) << c.description << "\n" << run.out;
+    }
+
+    // The JSON report stays the same whatever the language.
+    const auto zh = childprocess::Run(HC_CLI_PATH, {"--json", "--lang", "zh", dir / "plain.htm"});
+    const auto en = childprocess::Run(HC_CLI_PATH, {"--json", "--lang", "en", dir / "plain.htm"});
+    EXPECT_EQ(zh.out, en.out);
+
+    const auto bad =
+        childprocess::Run(HC_CLI_PATH, {"--lang", "fr", dir / "plain.htm"}, LanguageEnv("", "", "en_US"));
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("--lang takes zh or en, not \"fr\""), std::string::npos) << bad.err;
+}
+
+// Runs the batch command with stderr on a pseudo-terminal of 100 columns
+// (or a pipe) and stdout on a pipe; returns what each received.
+struct TerminalRun {
+    std::string terminal;
+    std::string out;
+    int exitCode = -1;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args)
+{
+    TerminalRun result;
+    int master = -1;
+    int slave = -1;
+    struct winsize size {};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    int out[2];
+    if (::pipe(out) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(slave, STDERR_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(master);
+        ::close(out[0]);
+        std::vector<char*> argv;
+        std::string program = HC_CLI_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::setenv("LANGUAGE", "en", 1);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    ::close(out[1]);
+    pollfd fds[2] = {{master, POLLIN, 0}, {out[0], POLLIN, 0}};
+    int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (::poll(fds, 2, 1000) <= 0) continue;
+        for (pollfd& fd : fds) {
+            if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(fd.fd);
+                fd.fd = -1;
+                --open;
+                continue;
+            }
+            (fd.fd == master ? result.terminal : result.out).append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    for (pollfd& fd : fds)
+        if (fd.fd >= 0) ::close(fd.fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class ProgressLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 60; ++i)
+            WriteFile(dir / ("site/folder" + std::to_string(i % 3) + "/page" + std::to_string(i) + ".htm"),
+                      Fixture(i % 2 ? "release6_menu.htm" : "plain_page.htm"));
+    }
+    TempDir dir;
+};
+
+TEST_F(ProgressLineTest, ATerminalSeesOneLiveLineThatIsGoneBeforeTheReport)
+{
+    const TerminalRun run = RunOnTerminal({"--dry-run", "--no-copy-support", dir / "site"});
+    EXPECT_EQ(run.exitCode, 0) << run.terminal;
+    // Drawn in place, with the count, the folder at hand and the time taken.
+    EXPECT_NE(run.terminal.find("\rProcessing... 0/60"), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("/60"), std::string::npos);
+    EXPECT_NE(run.terminal.find("elapsed"), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("/site/folder"), std::string::npos) << run.terminal;
+    // Each drawing fits the 100 columns of the terminal.
+    std::size_t from = 0;
+    while ((from = run.terminal.find('\r', from)) != std::string::npos) {
+        const std::size_t end = run.terminal.find("\033[K", from);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(end - from - 1, 100u);
+        from = end;
+    }
+    // Wiped at the end: the terminal is left with an empty line.
+    const std::string wipe = "\r\033[K";
+    ASSERT_GE(run.terminal.size(), wipe.size());
+    EXPECT_EQ(run.terminal.substr(run.terminal.size() - wipe.size()), wipe);
+    // The report on stdout carries none of it.
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    EXPECT_NE(run.out.find("Files processed in all: 60"), std::string::npos) << run.out;
+}
+
+TEST_F(ProgressLineTest, NoLineForAPipeForJsonOrWhenQuiet)
+{
+    struct Case {
+        const char* description;
+        std::vector<std::string> options;
+        bool terminal;
+    };
+    const Case cases[] = {
+        {"stderr is a pipe", {}, false},
+        {"--quiet", {"--quiet"}, true},
+        {"-q", {"-q"}, true},
+        {"--json", {"--json"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--dry-run", "--no-copy-support", dir / "site"});
+        if (c.terminal) {
+            const TerminalRun run = RunOnTerminal(args);
+            EXPECT_EQ(run.exitCode, 0) << c.description;
+            EXPECT_EQ(run.terminal.find("Processing..."), std::string::npos) << c.description;
+        } else {
+            const childprocess::Result run = childprocess::Run(HC_CLI_PATH, args, {"LANGUAGE=en"});
+            EXPECT_EQ(run.exitCode, 0) << c.description;
+            EXPECT_EQ(run.err.find("Processing..."), std::string::npos) << c.description;
+            EXPECT_EQ(run.err.find('\r'), std::string::npos) << c.description;
+        }
+    }
+}
+
+}  // namespace
