@@ -46,9 +46,15 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1; then
   as_user=(runuser -u "$user" -- env HOME="$home" WINEPREFIX="$home/wine" WINEDEBUG=-all
            WINEDLLOVERRIDES="$WINEDLLOVERRIDES")
   [ -f "$home/wine/system.reg" ] || "${as_user[@]}" wineboot --init >/dev/null 2>&1 </dev/null || true
+  # The conversion test reads the fixtures of this tree: only where that user may.
+  filter='WindowsPageFileTest.AReadOnly*'
+  if ! runuser -u "$user" -- test -r "$hc_root/tests/fixtures/engine/release6/one_menu.htm"; then
+    echo "test-windows: $user cannot read $hc_root: only the open of a read-only page runs as that user"
+    filter='WindowsPageFileTest.AReadOnlyPageRefusesAWriterAsAnOrdinaryUser'
+  fi
   status=0
   "${as_user[@]}" wine "$copy/windows_page_file_windows_test.exe" \
-    --gtest_filter='WindowsPageFileTest.AReadOnly*' >"$copy/out" 2>&1 </dev/null || status=$?
+    --gtest_filter="$filter" >"$copy/out" 2>&1 </dev/null || status=$?
   "${as_user[@]}" wineserver -k 2>/dev/null || true
   echo "test-windows: the read-only attribute as an ordinary user ($user):"
   grep -E '^\[ +(OK|FAILED|SKIPPED) +\]' "$copy/out" || cat "$copy/out"
