@@ -25,6 +25,13 @@ qt_prefix=$hc_cache/qt6-$host_qt_version
 if [ ! -f "$qt_prefix/.complete" ]; then
   echo "build-windows-wizard: cross-building Qt $host_qt_version for Windows (long)" >&2
   qt_source=$(hc_debian_source qt6-base)/tree
+  # Qt 6.4's Windows plugin asks for dynamic OpenGL without checking that
+  # OpenGL is built at all, and for the DirectWrite font database that Qt Gui
+  # builds only with Direct2D; the wizard needs neither.
+  sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$qt_source/src/plugins/platforms/windows/qwindowsintegration.cpp"
   qt_build=$hc_cache/build-qt6
   rm -rf "$qt_build" "$qt_prefix"
   # Only what the wizard uses; the Windows tablet support is off because
