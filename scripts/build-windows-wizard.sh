@@ -57,9 +57,11 @@ fi
 
 echo "build-windows-wizard: building the wizard in $out" >&2
 build=$out/build
+# Qt's own toolchain file puts its prefix among the search roots and loads ours.
 cmake -S "$hc_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$hc_toolchain" -DHC_STATIC_RUNTIME=OFF -DHC_WINDOWS_PREFIX="$hc_cache/prefix" \
-  -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_CHAINLOAD_TOOLCHAIN_FILE="$hc_toolchain" \
+  -DHC_STATIC_RUNTIME=OFF -DHC_WINDOWS_PREFIX="$hc_cache/prefix" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DHC_BUILD_TESTS=OFF -DHC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$hc_jobs" --target html-convertor html-convertor-cli
 
