@@ -89,6 +89,8 @@ while [ ${#pending[@]} -gt 0 ]; do
     done  # not found: a DLL of Windows itself
   done
 done
+# Symbols are of no use to a user and make up most of the runtime DLLs.
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/plugins/*/*.dll
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$stage/qt.conf"
 sed 's/$/\r/' "$hc_root/packaging/resource-js-README" >"$stage/resource/js/README.txt"
