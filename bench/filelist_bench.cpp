@@ -12,53 +12,56 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWizard>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
-#include "selection/dlg_file_filter.h"
-#include "selection/file_list_model.h"
 #include "core/folder_scan.h"
-#include "selection/list_ctrl_main.h"
-#include "selection/page_add_files.h"
+#include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/modal_seam.h"
-#include "wizard/page_import_info.h"
+#include "wizard/pages/page_add_files.h"
+#include "wizard/pages/page_import_info.h"
 #include "wizard/preferences.h"
 #include "wizard/sheet.h"
+#include "wizard/widgets/file_list_model.h"
+#include "wizard/widgets/list_ctrl_main.h"
 
 namespace {
 
 constexpr int kPaths = 100'000;
 
-std::vector<QString> MakePaths()
+std::vector<std::string> MakePaths()
 {
-    std::vector<QString> paths;
+    std::vector<std::string> paths;
     paths.reserve(kPaths);
     for (int i = 0; i < kPaths; ++i) {
-        paths.push_back(
-            QStringLiteral("/srv/www/site/section%1/folder%2/page%3.htm").arg(i % 10).arg(i % 100).arg(i));
+        paths.push_back("/srv/www/site/section" + std::to_string(i % 10) + "/folder" +
+                        std::to_string(i % 100) + "/page" + std::to_string(i) + ".htm");
     }
     return paths;
 }
 
-void BM_AddUnique100k(benchmark::State& state)
+void BM_AddPaths100k(benchmark::State& state)
 {
-    const std::vector<QString> paths = MakePaths();
+    const std::vector<std::string> paths = MakePaths();
     for (auto _ : state) {
-        selection::FileListModel model;
+        FileListModel model;
         CListCtrlMain view(&model);
         view.InitColumns();
         view.resize(600, 400);
         view.show();
-        for (const QString& p : paths) model.AddUnique(p);
+        for (const std::string& p : paths) model.Add(p);
         QApplication::processEvents();  // the view lays out and paints once
         if (model.Count() != kPaths) state.SkipWithError("paths lost");
         // Adding everything again finds every path listed.
         int refused = 0;
-        for (const QString& p : paths) refused += model.AddUnique(p) < 0;
+        for (const std::string& p : paths) refused += model.Add(p) ? 0 : 1;
         if (refused != kPaths) state.SkipWithError("duplicates accepted");
     }
     state.counters["paths"] = kPaths;
 }
-BENCHMARK(BM_AddUnique100k)
+BENCHMARK(BM_AddPaths100k)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
@@ -77,11 +80,11 @@ void ScanThroughThePage(benchmark::State& state, bool allFiles)
     int listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CSheet* sheet = GetSheet();
+        auto sheet = std::make_unique<CSheet>();
         sheet->show();
-        sheet->NextButton()->click();
+        sheet->button(QWizard::CommitButton)->click();
         sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
-        sheet->NextButton()->click();
+        sheet->button(QWizard::NextButton)->click();
         seam::test::PushFolder(QString::fromLocal8Bit(tree));
         seam::test::PushDialogHandler([allFiles](QDialog& d) {
             auto& filter = dynamic_cast<CDlgFileFilter&>(d);
@@ -98,8 +101,8 @@ void ScanThroughThePage(benchmark::State& state, bool allFiles)
         QApplication::processEvents();
 
         state.PauseTiming();
-        listed = sheet->Files().Count();
-        DestroySheet();
+        listed = sheet->State().Files().Count();
+        sheet.reset();
         seam::test::Reset();
         state.ResumeTiming();
     }

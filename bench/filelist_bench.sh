@@ -48,7 +48,7 @@ median_ms() {
   tr -d '\n ' <"$json" | grep -o "\"name\":\"$1[^\"]*_median\"[^}]*" | grep -o '"real_time":[0-9.e+-]*' |
     head -1 | cut -d: -f2 | awk '{ printf "%.1f", $1 }'
 }
-add=$(median_ms BM_AddUnique100k)
+add=$(median_ms BM_AddPaths100k)
 scan_all=$(median_ms BM_ScanTreeAllFiles)
 scan_ext=$(median_ms BM_ScanTreeHtmHtml)
 walk=$(median_ms BM_WalkTreeOnly)

@@ -6,12 +6,10 @@
 //
 // Each round converts fresh copies of the site, one with each face, in
 // alternating order; the best time of each counts. Both faces do the same
-// file work (a backup and a synced rewrite per converted page); the CPU
-// times show the faces' own costs.
-// The wizard converts one page after the other on its UI thread, so it is
-// held against the batch command doing the same (--jobs 1). Target: at most
-// 1.5 x. The batch command's default, several pages at once, is timed too
-// and shown for comparison.
+// file work (a backup and a synced rewrite per converted page) through the
+// same run of the core, pages converted ahead on worker threads; the CPU
+// times show the faces' own costs. The wizard is held against the batch
+// command's default run. Target: at most 1.2 x.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,14 +26,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "run/page_convert.h"
-#include "selection/file_list_model.h"
 #include "core/folder_scan.h"
 #include "wizard/modal_seam.h"
-#include "wizard/page_import_info.h"
+#include "wizard/pages/page_convert.h"
+#include "wizard/pages/page_import_info.h"
 #include "wizard/sheet.h"
+#include "wizard/widgets/file_list_model.h"
 #include "wizard_run_bench_site.h"
 
 namespace {
@@ -72,6 +72,8 @@ bool CopyTree(const QString& from, const QString& to)
 struct Timing {
     double seconds = -1;
     double cpuSeconds = 0;  // user + system
+    double firstPage = 0;   // the wizard: when the first page was reported
+    double lastPage = 0;    // ... and when the last one was
 };
 
 double CpuSeconds(int who)
@@ -99,37 +101,43 @@ Timing TimeBatchCommand(const QString& cli, const QString& site, const QStringLi
     return timing;
 }
 
-// From Next on the settings page until the run has finished.
+// From Next on the settings page until the wizard offers Next after the run
+// (the short pause that lets the final state be seen included).
 Timing TimeWizardRun(const QString& site, int* converted)
 {
     Timing timing;
     seam::test::SetScripted(true);
-    CSheet* sheet = GetSheet();
+    auto sheet = std::make_unique<CSheet>();
     sheet->show();
-    sheet->NextButton()->click();
+    sheet->button(QWizard::CommitButton)->click();
     sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
-    sheet->NextButton()->click();
+    sheet->button(QWizard::NextButton)->click();
     // The same files in the same order as the batch command lists them.
-    core::ScanFolder(
-        site.toStdString(), core::ParseExtensionList("htm;html"), true,
-        [sheet](const std::string& path) { sheet->Files().AddUnique(QString::fromStdString(path)); });
-    sheet->NextButton()->click();  // to the settings page
+    FileListModel& files = sheet->State().Files();
+    core::ScanFolder(QFile::encodeName(site).toStdString(), core::ParseExtensionList("htm;html"), true,
+                     [&files](const std::string& path) { files.Add(path); });
+    sheet->button(QWizard::NextButton)->click();  // to the settings page
 
     CPageConvert* page = sheet->PageConvert();
     QElapsedTimer timer;
     QEventLoop loop;
     double cpuBefore = 0;
-    QObject::connect(page, &CPageConvert::RunFinished, [&] {
+    QObject::connect(page, &CPageConvert::FileStarted, [&](int row) {
+        if (row == 0 && timing.firstPage == 0) timing.firstPage = timer.nsecsElapsed() / 1e9;
+    });
+    QObject::connect(page, &CPageConvert::RunFinished, [&] { timing.lastPage = timer.nsecsElapsed() / 1e9; });
+    QObject::connect(page, &QWizardPage::completeChanged, [&] {
+        if (!page->RunDone()) return;
         timing.seconds = timer.nsecsElapsed() / 1e9;
         timing.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
         loop.quit();
     });
     cpuBefore = CpuSeconds(RUSAGE_SELF);
     timer.start();
-    sheet->NextButton()->click();  // to the convert page: the run starts
+    sheet->button(QWizard::CommitButton)->click();  // to the convert page: the run starts
     loop.exec();
-    *converted = sheet->runTally.convertedFiles;
-    DestroySheet();
+    *converted = sheet->State().tally.convertedFiles;
+    sheet.reset();
     return timing;
 }
 
@@ -156,18 +164,17 @@ int main(int argc, char** argv)
                  qPrintable(master));
     const bench::SiteStats stats = bench::GenerateSite(master.toStdString(), options.pages);
 
-    const QStringList oneAtATime = {QStringLiteral("--jobs"), QStringLiteral("1")};
-    Timing batch;     // --jobs 1
-    Timing parallel;  // the batch command's default
+    Timing batch;  // the batch command's default run
     Timing wizard;
     int converted = 0;
+    std::vector<double> ratios;     // per round, the wizard until Next is offered
+    std::vector<double> runRatios;  // per round, the wizard until its last page was shown
     const auto keepBest = [](Timing& best, const Timing& round) {
         if (best.seconds < 0 || round.seconds < best.seconds) best = round;
     };
     for (int round = 0; round < options.rounds; ++round) {
-        const QString sites[3] = {work.path() + QStringLiteral("/batch%1").arg(round),
-                                  work.path() + QStringLiteral("/wizard%1").arg(round),
-                                  work.path() + QStringLiteral("/parallel%1").arg(round)};
+        const QString sites[2] = {work.path() + QStringLiteral("/batch%1").arg(round),
+                                  work.path() + QStringLiteral("/wizard%1").arg(round)};
         for (const QString& site : sites) {
             if (!CopyTree(master, site)) {
                 std::fprintf(stderr, "wizard_run_bench: copying the site failed\n");
@@ -178,35 +185,47 @@ int main(int argc, char** argv)
         Timing batchRound;
         Timing wizardRound;
         if (round % 2 == 0) {
-            batchRound = TimeBatchCommand(options.cli, sites[0], oneAtATime);
+            batchRound = TimeBatchCommand(options.cli, sites[0], {});
             wizardRound = TimeWizardRun(sites[1], &converted);
         } else {
             wizardRound = TimeWizardRun(sites[1], &converted);
-            batchRound = TimeBatchCommand(options.cli, sites[0], oneAtATime);
+            batchRound = TimeBatchCommand(options.cli, sites[0], {});
         }
-        const Timing parallelRound = TimeBatchCommand(options.cli, sites[2], {});
-        if (batchRound.seconds <= 0 || wizardRound.seconds <= 0 || parallelRound.seconds <= 0) {
+        if (batchRound.seconds <= 0 || wizardRound.seconds <= 0) {
             std::fprintf(stderr, "wizard_run_bench: a run did not complete\n");
             return 1;
         }
         std::printf(
-            "round %d: batch --jobs 1 %.3f s (cpu %.3f s), wizard %.3f s (cpu %.3f s), batch default %.3f "
-            "s\n",
+            "round %d: batch %.3f s (cpu %.3f s), wizard %.3f s (cpu %.3f s; first page at %.3f s, last at "
+            "%.3f "
+            "s)\n",
             round + 1, batchRound.seconds, batchRound.cpuSeconds, wizardRound.seconds, wizardRound.cpuSeconds,
-            parallelRound.seconds);
+            wizardRound.firstPage, wizardRound.lastPage);
+        std::fflush(stdout);
+        ratios.push_back(wizardRound.seconds / batchRound.seconds);
+        runRatios.push_back(wizardRound.lastPage / batchRound.seconds);
         keepBest(batch, batchRound);
         keepBest(wizard, wizardRound);
-        keepBest(parallel, parallelRound);
         if (!options.keep) {
             for (const QString& site : sites) QDir(site).removeRecursively();
         }
     }
     std::printf("site: %d pages, %.1f MB, %d expected to convert (wizard converted %d)\n", stats.pages,
                 stats.bytes / 1e6, stats.convertible, converted);
-    std::printf("batch command, default (pages at once, for comparison): %.3f s\n", parallel.seconds);
-    std::printf("batch command, --jobs 1: %.3f s (cpu %.3f s)\n", batch.seconds, batch.cpuSeconds);
+    std::printf("batch command, default run: %.3f s (cpu %.3f s)\n", batch.seconds, batch.cpuSeconds);
     std::printf("wizard run (offscreen, seam answering): %.3f s (cpu %.3f s)\n", wizard.seconds,
                 wizard.cpuSeconds);
-    std::printf("ratio wizard / batch --jobs 1: %.2f (target <= 1.5)\n", wizard.seconds / batch.seconds);
+    // Rounds run under the same conditions for both faces; on a busy machine
+    // the median of the rounds' ratios says more than the best times.
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("wizard's pages all shown after %.3f s; Next offered %.0f ms later (the end pause)\n",
+                wizard.lastPage, (wizard.seconds - wizard.lastPage) * 1e3);
+    std::printf("ratio wizard / batch command, best times: %.2f (target <= 1.2)\n",
+                wizard.seconds / batch.seconds);
+    std::printf("ratio wizard / batch command, median of rounds: %.2f; to the last page shown: %.2f\n",
+                median(ratios), median(runRatios));
     return converted == stats.convertible ? 0 : 1;
 }

@@ -96,10 +96,7 @@ std::vector<Change> ChangedLines(std::string_view oldText, std::string_view newT
 class Writer {
 public:
     Writer(std::string_view oldText, std::string_view newText, const DiffStyle& style)
-        : old_(oldText),
-          new_(newText),
-          oldStarts_(LineStarts(oldText)),
-          newStarts_(LineStarts(newText)),
+        : old_(oldText), new_(newText), oldStarts_(LineStarts(oldText)), newStarts_(LineStarts(newText)),
           style_(style)
     {
     }

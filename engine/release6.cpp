@@ -69,12 +69,13 @@ ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int c
     codePage = ResolveCodePage(codePage);
     ConvertResult result = ConvertResult::NothingToConvert;
     Output output(text, out);
+    ScriptScanner scanner(text);
     ScriptCall call;
     std::string decoded;
     std::size_t cursor = 0;
     for (;;) {
         bool jump = true;
-        if (ScanScriptCall(text, cursor, call)) {
+        if (scanner.Next(cursor, call)) {
             jump = false;
             if (call.name == "vqm_bm") {
                 // No version to read (no arguments, or only one): on to the next definition.

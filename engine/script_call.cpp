@@ -1,5 +1,6 @@
 #include "engine/script_call.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -87,13 +88,134 @@ bool ReplaceAll(std::string& text, const Replacement& r, int codePage)
 
 bool ScanScriptCall(std::string_view text, std::size_t& cursor, ScriptCall& call)
 {
+    ScriptScanner scanner(text);
+    return scanner.Next(cursor, call);
+}
+
+void ScriptScanner::Reset(std::string_view text)
+{
+    text_ = text;
+    abandoned_.clear();
+    markedFrom_ = markedTo_ = 0;
+    bracketFrom_ = std::string_view::npos;
+}
+
+namespace {
+constexpr std::size_t kMarkPageBits = 12;
+constexpr std::size_t kMarkPage = std::size_t{1} << kMarkPageBits;
+}  // namespace
+
+bool ScriptScanner::Abandons(std::size_t at, bool quoted) const
+{
+    if ((at >> kMarkPageBits) >= abandoned_.size()) return false;
+    const auto& page = abandoned_[at >> kMarkPageBits];
+    return page && (page[at & (kMarkPage - 1)] & (quoted ? 2 : 1)) != 0;
+}
+
+void ScriptScanner::Remember(std::size_t at, bool quoted)
+{
+    if ((at >> kMarkPageBits) >= abandoned_.size()) abandoned_.resize((text_.size() >> kMarkPageBits) + 1);
+    auto& page = abandoned_[at >> kMarkPageBits];
+    if (!page) page = std::make_unique<unsigned char[]>(kMarkPage);  // zeroed
+    page[at & (kMarkPage - 1)] |= quoted ? 2 : 1;
+    if (markedFrom_ == markedTo_) {
+        markedFrom_ = at;
+        markedTo_ = at + 1;
+    } else {
+        markedFrom_ = std::min(markedFrom_, at);
+        markedTo_ = std::max(markedTo_, at + 1);
+    }
+}
+
+void ScriptScanner::Forget(std::size_t from, std::size_t to)
+{
+    bracketFrom_ = std::string_view::npos;
+    const std::size_t begin = std::max(from, markedFrom_);
+    const std::size_t end = std::min({to, markedTo_, abandoned_.size() << kMarkPageBits});
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t pageEnd = std::min(end, ((at >> kMarkPageBits) + 1) << kMarkPageBits);
+        if (auto& page = abandoned_[at >> kMarkPageBits])
+            std::memset(page.get() + (at & (kMarkPage - 1)), 0, pageEnd - at);
+        at = pageEnd;
+    }
+    if (begin <= markedFrom_ && begin < end) markedFrom_ = std::max(markedFrom_, end);
+    if (markedFrom_ >= markedTo_) markedFrom_ = markedTo_ = 0;
+}
+
+std::size_t ScriptScanner::BracketOrParen(std::size_t from)
+{
+    if (from >= bracketFrom_ && from <= bracketAt_) return bracketAt_;
+    const std::size_t L = text_.size();
+    std::size_t c = from;
+    while (c < L && text_[c] != '[' && text_[c] != ')') ++c;
+    bracketFrom_ = from;
+    bracketAt_ = c;
+    return c;
+}
+
+// Reads the arguments of the array whose "[" stands at open and gives the
+// position of the "]" that closes it, or npos when an unquoted line break or
+// the text's end comes first. The scan is a walk through states (position,
+// inside quotes or not) that depends on nothing else: once a walk from some
+// state was abandoned, every later walk that reaches that state is too. With
+// kMark the walk only marks its states as abandoning, up to the first one
+// already marked.
+template <bool kMark>
+std::size_t ScriptScanner::WalkArray(std::size_t open, ScriptCall* call, std::size_t& count)
+{
+    const std::string_view text = text_;
+    const std::size_t L = text.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const bool remembered = !abandoned_.empty();
+    std::size_t c = open + 1;
+    for (;;) {
+        const std::size_t start = c;
+        // The first byte belongs to the argument whatever it is.
+        bool inQuotes = start < L && byte(start) == '"';
+        c = start + 1;
+        while (c < L) {
+            if (remembered && Abandons(c, inQuotes)) {
+                if (!kMark) walkReachedEnd_ = false;
+                return std::string_view::npos;
+            }
+            if (kMark) Remember(c, inQuotes);
+            const unsigned char b = byte(c);
+            if (!inQuotes && (b == '\r' || b == '\n' || b == ',' || b == ']')) break;
+            if (b == '"') inQuotes = !inQuotes;
+            c += (b == '\\') ? 2 : 1;
+        }
+        if (c >= L || byte(c) == '\r' || byte(c) == '\n') {
+            if (!kMark) walkReachedEnd_ = c >= L;
+            return std::string_view::npos;
+        }
+        if (call) {
+            const std::string_view argument = text.substr(start, c - start);
+            if (count < call->arguments.size())
+                call->arguments[count].assign(argument);
+            else
+                call->arguments.emplace_back(argument);
+        }
+        ++count;
+        if (byte(c) == ',') {
+            ++c;
+            continue;
+        }
+        return c;  // the "]"
+    }
+}
+
+bool ScriptScanner::Next(std::size_t& cursor, ScriptCall& call)
+{
+    const std::string_view text = text_;
     const std::size_t L = text.size();
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t c = cursor;
     std::size_t count = 0;  // arguments of the current name
+    reachedEnd_ = false;
     const auto finish = [&](std::size_t at, bool found) {
         call.arguments.resize(count);
         cursor = at;
+        if (!found) reachedEnd_ = true;  // every way to no call ends at the text's end
         return found;
     };
     for (;;) {
@@ -108,8 +230,10 @@ bool ScanScriptCall(std::string_view text, std::size_t& cursor, ScriptCall& call
         std::size_t nameEnd = open;
         while (nameEnd > c && IsBlank(byte(nameEnd - 1))) --nameEnd;
         std::size_t nameStart = nameEnd;
-        while (nameStart > c && (IsAsciiLetter(byte(nameStart - 1)) || byte(nameStart - 1) == '_')) --nameStart;
-        while (nameStart < nameEnd && !IsAsciiLetter(byte(nameStart))) ++nameStart;  // a name begins with a letter
+        while (nameStart > c && (IsAsciiLetter(byte(nameStart - 1)) || byte(nameStart - 1) == '_'))
+            --nameStart;
+        while (nameStart < nameEnd && !IsAsciiLetter(byte(nameStart)))
+            ++nameStart;  // a name begins with a letter
         if (nameStart == nameEnd) {
             c = open + 1;  // no name in front: no call
             continue;
@@ -127,46 +251,21 @@ bool ScanScriptCall(std::string_view text, std::size_t& cursor, ScriptCall& call
         if (c >= L) return finish(c, false);
         const std::size_t resume = c;
         if (byte(c) == ')') return finish(c + 1, true);
-        while (c < L && byte(c) != '[' && byte(c) != ')') ++c;
+        c = BracketOrParen(c);
         if (c >= L) return finish(c, false);
         if (byte(c) == ')') return finish(c + 1, true);
         call.openOffset = c;
-        ++c;
-        bool abandoned = false;
-        for (;;) {
-            const std::size_t start = c;
-            // The first byte belongs to the argument whatever it is.
-            bool inQuotes = start < L && byte(start) == '"';
-            c = start + 1;
-            while (c < L) {
-                const unsigned char b = byte(c);
-                if (!inQuotes && (b == '\r' || b == '\n' || b == ',' || b == ']')) break;
-                if (b == '"') inQuotes = !inQuotes;
-                c += (b == '\\') ? 2 : 1;
-            }
-            if (c >= L || byte(c) == '\r' || byte(c) == '\n') {
-                abandoned = true;
-                break;
-            }
-            const std::string_view argument = text.substr(start, c - start);
-            if (count < call.arguments.size())
-                call.arguments[count].assign(argument);
-            else
-                call.arguments.emplace_back(argument);
-            ++count;
-            if (byte(c) == ',') {
-                ++c;
-                continue;
-            }
-            call.closeOffset = c;  // the "]"
-            break;
-        }
-        if (abandoned) {
+        const std::size_t close = WalkArray<false>(c, &call, count);
+        if (close == std::string_view::npos) {
+            reachedEnd_ = reachedEnd_ || walkReachedEnd_;
+            std::size_t marked = 0;
+            WalkArray<true>(call.openOffset, nullptr, marked);
             count = 0;
             c = resume;  // the scan goes on inside the abandoned call
             continue;
         }
-        const std::size_t paren = text.find(')', c);
+        call.closeOffset = close;
+        const std::size_t paren = text.find(')', close);
         if (paren == std::string_view::npos) return finish(L, false);
         return finish(paren + 1, true);
     }

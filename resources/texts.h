@@ -40,6 +40,9 @@ enum class TextId : int {
     FileColumnHeading = 208,
     FolderColumnHeading = 209,
     InvalidFilter = 210,
+    NoFileMatchesFilter = 211,  // %1 folder, %2 filter
+    NoFileInFolder = 212,       // %1 folder
+    NoAssociatedApplication = 213,
     BackupNote = 240,  // %1 backup path
     // The report of the batch command: the finished page's row labels and
     // the note for folders still to receive the runtime files.

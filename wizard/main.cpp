@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     wizard::SetUpApplication(app);
-    GetSheet()->exec();
-    DestroySheet();  // stores the options however the wizard ended
-    return 0;
+    CSheet sheet;
+    sheet.exec();
+    return 0;  // the sheet stores the options on its way out, however it ended
 }

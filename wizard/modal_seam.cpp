@@ -16,19 +16,20 @@
 #include <deque>
 
 #include "engine/platform/error_text.h"
-#include "resources/strings.h"
-#include "selection/dlg_browse_folder.h"
+#include "engine/platform/file_attributes.h"
+#include "wizard/dialogs/dlg_browse_folder.h"
 
 namespace seam {
 namespace {
 
 struct Script {
     bool forced = false;
-    std::deque<int> answers;
+    std::deque<Button> answers;
     std::deque<QStringList> fileNames;
     std::deque<QString> folders;
     std::deque<std::function<int(QDialog&)>> dialogHandlers;
     std::deque<DesktopResult> desktopResults;
+    std::function<void(const test::AskedMessage&)> messageHook;
 
     std::vector<test::AskedMessage> messages;
     std::vector<test::AskedFileDialog> fileDialogs;
@@ -59,219 +60,71 @@ QWidget* DefaultParent()
 
 QString Caption()
 {
-    return QString::fromUtf8(strings::Load(57344));
+    return QString::fromUtf8(texts::Text(texts::TextId::AppTitle));
 }
 
-// All buttons share one role so that every desktop shows them in this
-// order, the order the texts were written for.
-struct ButtonSpec {
-    Answer answer;
+// The buttons a box may have, in the order their texts were written for;
+// the first one present is the default.
+struct ButtonText {
+    Button button;
     const char* text;
-    QMessageBox::ButtonRole role;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {QMessageBox::Ok, "确定"},         {QMessageBox::Abort, "中止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
+    {QMessageBox::Ignore, "忽略(&I)"}, {QMessageBox::Yes, "是(&Y)"},     {QMessageBox::No, "否(&N)"},
+    {QMessageBox::Cancel, "取消"},
 };
 
-std::vector<ButtonSpec> ButtonsFor(unsigned style)
+Button DefaultButton(Buttons buttons)
 {
-    switch (style & MbButtonMask) {
-        case MbOkCancel:
-            return {{IdOk, "确定", QMessageBox::ActionRole}, {IdCancel, "取消", QMessageBox::ActionRole}};
-        case MbAbortRetryIgnore:
-            return {{IdAbort, "中止(&A)", QMessageBox::ActionRole},
-                    {IdRetry, "重试(&R)", QMessageBox::ActionRole},
-                    {IdIgnore, "忽略(&I)", QMessageBox::ActionRole}};
-        case MbYesNoCancel:
-            return {{IdYes, "是(&Y)", QMessageBox::ActionRole},
-                    {IdNo, "否(&N)", QMessageBox::ActionRole},
-                    {IdCancel, "取消", QMessageBox::ActionRole}};
-        case MbYesNo:
-            return {{IdYes, "是(&Y)", QMessageBox::ActionRole}, {IdNo, "否(&N)", QMessageBox::ActionRole}};
-        case MbRetryCancel:
-            return {{IdRetry, "重试(&R)", QMessageBox::ActionRole},
-                    {IdCancel, "取消", QMessageBox::ActionRole}};
-        default:
-            return {{IdOk, "确定", QMessageBox::AcceptRole}};
+    for (const ButtonText& entry : kButtonTexts) {
+        if (buttons.testFlag(entry.button)) return entry.button;
     }
+    return QMessageBox::Ok;
 }
 
-QMessageBox::Icon IconFor(unsigned style)
-{
-    switch (style & MbIconMask) {
-        case MbIconError:
-            return QMessageBox::Critical;
-        case MbIconQuestion:
-            return QMessageBox::Question;
-        case MbIconWarning:
-            return QMessageBox::Warning;
-        case MbIconInformation:
-            return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
-    }
-}
-
-// The button a box answers with when closed by Escape or its close box;
-// none for Yes/No and Abort/Retry/Ignore, which must be answered.
-int EscapeAnswer(unsigned style)
-{
-    switch (style & MbButtonMask) {
-        case MbOk:
-            return IdOk;
-        case MbOkCancel:
-        case MbYesNoCancel:
-        case MbRetryCancel:
-            return IdCancel;
-        default:
-            return 0;
-    }
-}
-
-int ShowMessageBox(const QString& text, unsigned style)
+Button ShowMessageBox(const QString& text, Buttons buttons, QMessageBox::Icon icon)
 {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(IconFor(style), Caption(), shown, QMessageBox::NoButton, DefaultParent());
+    if (!buttons) buttons = QMessageBox::Ok;
+    QMessageBox box(icon, Caption(), shown, buttons, DefaultParent());
     box.setTextFormat(Qt::PlainText);
-    std::vector<std::pair<QAbstractButton*, int>> buttons;
-    const int escape = EscapeAnswer(style);
-    for (const ButtonSpec& entry : ButtonsFor(style)) {
-        QPushButton* button = box.addButton(QString::fromUtf8(entry.text), entry.role);
-        buttons.emplace_back(button, entry.answer);
-        if (buttons.size() == 1) box.setDefaultButton(button);
-        if (entry.answer == escape) box.setEscapeButton(button);
+    for (const ButtonText& entry : kButtonTexts) {
+        if (QAbstractButton* button = box.button(entry.button))
+            button->setText(QString::fromUtf8(entry.text));
     }
-    box.exec();
-    for (const auto& [button, answer] : buttons) {
-        if (box.clickedButton() == button) return answer;
-    }
-    return escape ? escape : buttons.front().second;
-}
-
-// Left-justified text is padded with spaces on the right, whatever the fill.
-QString Padded(const QString& text, int width, bool left, QChar fill)
-{
-    if (width <= text.size()) return text;
-    const qsizetype missing = width - text.size();
-    return left ? text + QString(missing, QLatin1Char(' ')) : QString(missing, fill) + text;
+    box.setDefaultButton(DefaultButton(buttons));
+    return static_cast<Button>(box.exec());
 }
 
 QString NotAssociatedText()
 {
-    return QString::fromUtf8("没有应用程序与此操作的指定文件有关联。");
+    return QString::fromUtf8(texts::Text(texts::TextId::NoAssociatedApplication));
 }
 
 }  // namespace
 
-QString FormatArg::Text() const
-{
-    if (const QString* text = std::get_if<QString>(&value_)) return *text;
-    return QString::number(std::get<long long>(value_));
-}
-
-long long FormatArg::Number() const
-{
-    if (const long long* number = std::get_if<long long>(&value_)) return *number;
-    return std::get<QString>(value_).toLongLong();
-}
-
-QString FormatMessage(const QString& format, const std::vector<FormatArg>& args)
-{
-    QString out;
-    out.reserve(format.size() + 64);
-    std::size_t nextArg = 0;
-    const qsizetype n = format.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%') || i + 1 >= n) {
-            out += c;
-            continue;
-        }
-        if (format.at(i + 1) == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            ++i;
-            continue;
-        }
-        // printf conversion: flags, width, precision, length, conversion.
-        qsizetype j = i + 1;
-        bool left = false;
-        QChar fill = QLatin1Char(' ');
-        while (j < n && QStringView(u"-+ #0").contains(format.at(j))) {
-            if (format.at(j) == QLatin1Char('-')) left = true;
-            if (format.at(j) == QLatin1Char('0')) fill = QLatin1Char('0');
-            ++j;
-        }
-        int width = 0;
-        while (j < n && format.at(j).isDigit()) width = width * 10 + format.at(j++).digitValue();
-        int precision = -1;
-        if (j < n && format.at(j) == QLatin1Char('.')) {
-            precision = 0;
-            ++j;
-            while (j < n && format.at(j).isDigit()) precision = precision * 10 + format.at(j++).digitValue();
-        }
-        while (j < n && QStringView(u"hlLqjzt").contains(format.at(j))) ++j;
-        const QChar conv = j < n ? format.at(j) : QChar();
-        if (!conv.isNull() && QStringView(u"sdiuxXc").contains(conv)) {
-            const FormatArg* arg = nextArg < args.size() ? &args[nextArg] : nullptr;
-            ++nextArg;
-            QString piece;
-            if (arg) {
-                switch (conv.unicode()) {
-                    case 's':
-                        piece = arg->Text();
-                        if (precision >= 0) piece.truncate(precision);
-                        break;
-                    case 'x':
-                        piece = QString::number(static_cast<qulonglong>(arg->Number()) & 0xFFFFFFFFu, 16);
-                        break;
-                    case 'X':
-                        piece = QString::number(static_cast<qulonglong>(arg->Number()) & 0xFFFFFFFFu, 16)
-                                    .toUpper();
-                        break;
-                    case 'u':
-                        piece = QString::number(static_cast<quint32>(arg->Number()));
-                        break;
-                    case 'c':
-                        piece = QChar(static_cast<char16_t>(arg->Number()));
-                        break;
-                    default:
-                        piece = QString::number(arg->Number());
-                        break;
-                }
-            }
-            out += Padded(piece, width, left, conv == QLatin1Char('s') ? QLatin1Char(' ') : fill);
-            i = j;
-            continue;
-        }
-        // Positional %1..%9.
-        const QChar digit = format.at(i + 1);
-        if (digit >= QLatin1Char('1') && digit <= QLatin1Char('9')) {
-            const std::size_t index = static_cast<std::size_t>(digit.digitValue() - 1);
-            if (index < args.size()) out += args[index].Text();
-            ++i;
-            continue;
-        }
-        out += c;  // not a conversion: shown as it is
-    }
-    return out;
-}
-
-int MessageBoxText(const QString& text, unsigned style, int stringId)
+Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon,
+                      std::optional<texts::TextId> textId)
 {
     if (Scripted()) {
         Script& s = TheScript();
-        int answer = ButtonsFor(style).front().answer;
+        Button answer = DefaultButton(buttons);
         if (!s.answers.empty()) {
             answer = s.answers.front();
             s.answers.pop_front();
         }
-        s.messages.push_back({stringId, text, style, answer});
+        s.messages.push_back({textId, text, buttons, icon, answer});
+        if (s.messageHook) {
+            // Copies: the hook may reset the script.
+            const auto hook = s.messageHook;
+            const test::AskedMessage asked = s.messages.back();
+            hook(asked);
+        }
         return answer;
     }
-    return ShowMessageBox(text, style);
-}
-
-int MessageBoxFromResourceV(unsigned style, int id, const std::vector<FormatArg>& args)
-{
-    return MessageBoxText(FormatMessage(QString::fromUtf8(strings::Load(id)), args), style, id);
+    return ShowMessageBox(text, buttons, icon);
 }
 
 QString LastErrorText(int errorCode)
@@ -283,7 +136,7 @@ QString LastErrorText(int errorCode)
 
 void ReportLastError(int errorCode)
 {
-    MessageBoxText(LastErrorText(errorCode), MbOk | MbIconError);
+    MessageBoxText(LastErrorText(errorCode), QMessageBox::Ok, QMessageBox::Critical);
 }
 
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStringList& filters)
@@ -317,13 +170,13 @@ bool BrowseForFolder(QWidget* parent, const QString& initialFolder, QString* fol
         if (folder) *folder = chosen;
         return true;
     }
-    selection::BrowseFolderDialog dialog(initialFolder, parent ? parent : DefaultParent());
+    CDlgBrowseFolder dialog(initialFolder, parent ? parent : DefaultParent());
     if (dialog.exec() != QDialog::Accepted || dialog.SelectedFolder().isEmpty()) return false;
     if (folder) *folder = dialog.SelectedFolder();
     return true;
 }
 
-int RunModal(QDialog& dialog)
+QDialog::DialogCode RunModal(QDialog& dialog)
 {
     if (Scripted()) {
         Script& s = TheScript();
@@ -331,14 +184,14 @@ int RunModal(QDialog& dialog)
         if (s.dialogHandlers.empty()) return QDialog::Rejected;
         auto handler = std::move(s.dialogHandlers.front());
         s.dialogHandlers.pop_front();
-        return handler(dialog);
+        return handler(dialog) == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
     }
-    return dialog.exec();
+    return dialog.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }
 
 namespace {
 
-bool TakeDesktopResult(test::DesktopCall call, const QString& path, DesktopResult* result)
+bool TakeDesktopResult(test::DesktopCall call, const std::string& path, DesktopResult* result)
 {
     if (!Scripted()) return false;
     Script& s = TheScript();
@@ -351,32 +204,43 @@ bool TakeDesktopResult(test::DesktopCall call, const QString& path, DesktopResul
     return true;
 }
 
-DesktopResult MissingFile(const QString& path)
+DesktopResult MissingFile(const std::string& path)
 {
     DesktopResult result;
-    if (QFileInfo::exists(path)) return result;
+    if (platform::PathExists(path)) return result;
     result.ok = false;
     result.errorText = QString::fromStdString(platform::SystemErrorText(ENOENT));
     return result;
 }
 
+DesktopResult NoApplication()
+{
+    DesktopResult result;
+    result.ok = false;
+    result.noApplication = true;
+    result.errorText = NotAssociatedText();
+    return result;
+}
+
 }  // namespace
 
-DesktopResult OpenWithDefaultApplication(const QString& path)
+QUrl FileUrl(const std::string& path)
+{
+    const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/");
+    return QUrl::fromEncoded(QByteArray("file://") + encoded, QUrl::StrictMode);
+}
+
+DesktopResult OpenWithDefaultApplication(const std::string& path)
 {
     DesktopResult result;
     if (TakeDesktopResult(test::DesktopCall::OpenDefault, path, &result)) return result;
     result = MissingFile(path);
     if (!result.ok) return result;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        result.ok = false;
-        result.noApplication = true;
-        result.errorText = NotAssociatedText();
-    }
+    if (!QDesktopServices::openUrl(FileUrl(path))) return NoApplication();
     return result;
 }
 
-DesktopResult OpenWithChooser(const QString& path)
+DesktopResult OpenWithChooser(const std::string& path)
 {
     DesktopResult result;
     if (TakeDesktopResult(test::DesktopCall::OpenChooser, path, &result)) return result;
@@ -389,17 +253,14 @@ DesktopResult OpenWithChooser(const QString& path)
     if (portal.isValid()) {
         QVariantMap options;
         options.insert(QStringLiteral("ask"), true);
-        QDBusReply<QDBusObjectPath> reply =
-            portal.call(QStringLiteral("OpenURI"), QString(), QUrl::fromLocalFile(path).toString(), options);
+        QDBusReply<QDBusObjectPath> reply = portal.call(
+            QStringLiteral("OpenURI"), QString(), QString::fromLatin1(FileUrl(path).toEncoded()), options);
         if (reply.isValid()) return result;
     }
-    result.ok = false;
-    result.noApplication = true;
-    result.errorText = NotAssociatedText();
-    return result;
+    return NoApplication();
 }
 
-DesktopResult ShowInFileManager(const QString& path)
+DesktopResult ShowInFileManager(const std::string& path)
 {
     DesktopResult result;
     if (TakeDesktopResult(test::DesktopCall::ShowInFileManager, path, &result)) return result;
@@ -407,16 +268,15 @@ DesktopResult ShowInFileManager(const QString& path)
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1"), QDBusConnection::sessionBus());
     if (manager.isValid()) {
-        QDBusReply<void> reply = manager.call(QStringLiteral("ShowItems"),
-                                              QStringList{QUrl::fromLocalFile(path).toString()}, QString());
+        QDBusReply<void> reply =
+            manager.call(QStringLiteral("ShowItems"),
+                         QStringList{QString::fromLatin1(FileUrl(path).toEncoded())}, QString());
         if (reply.isValid()) return result;
     }
     // No file manager service: open the folder instead.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
-        result.ok = false;
-        result.errorText = NotAssociatedText();
-    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    if (!QDesktopServices::openUrl(FileUrl(folder))) return NoApplication();
     return result;
 }
 
@@ -440,14 +300,14 @@ void Reset()
     s.forced = forced;
 }
 
-void PushAnswer(int answer)
+void PushAnswer(Button answer)
 {
     TheScript().answers.push_back(answer);
 }
 
-void PushAnswers(std::initializer_list<int> answers)
+void PushAnswers(std::initializer_list<Button> answers)
 {
-    for (int a : answers) PushAnswer(a);
+    for (Button a : answers) PushAnswer(a);
 }
 
 void PushFileNames(const QStringList& paths)
@@ -468,6 +328,11 @@ void PushDialogHandler(std::function<int(QDialog&)> handler)
 void PushDesktopResult(const DesktopResult& result)
 {
     TheScript().desktopResults.push_back(result);
+}
+
+void SetMessageHook(std::function<void(const AskedMessage&)> hook)
+{
+    TheScript().messageHook = std::move(hook);
 }
 
 const std::vector<AskedMessage>& Messages()

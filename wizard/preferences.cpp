@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <climits>
-#include <iterator>
 
 namespace prefs {
 namespace {
@@ -15,18 +14,19 @@ constexpr const char* kFilter = "HTML Convertor/Filter";
 
 // clang-format off
 constexpr KeyInfo kTable[] = {
-    {Key::Backup,           kMain,       "Backup",              Type::Integer, 1,   nullptr,    INT_MIN},
-    {Key::NoChangeFileTime, kMain,       "No change file time", Type::Integer, 1,   nullptr,    INT_MIN},
-    {Key::SkipReadOnly,     kMain,       "Skip readonly",       Type::Integer, 1,   nullptr,    INT_MIN},
+    {Key::Backup,           kMain,       "Backup",              Type::Bool,    1,   nullptr,    INT_MIN},
+    {Key::NoChangeFileTime, kMain,       "No change file time", Type::Bool,    1,   nullptr,    INT_MIN},
+    {Key::SkipReadOnly,     kMain,       "Skip readonly",       Type::Bool,    1,   nullptr,    INT_MIN},
     {Key::CopySupportFiles, kMain,       "Copy support files",  Type::Integer, 0,   nullptr,    INT_MIN},
     {Key::CodePage,         kMain,       "Code page",           Type::Integer, 0,   nullptr,    INT_MIN},
+    {Key::LastFolder,       kMain,       "Last folder",         Type::String,  0,   "",         INT_MIN},
     {Key::FolderListCol0,   kFolderList, "Col 0",               Type::Integer, 300, nullptr,    100},
     {Key::MainListCol0,     kMainList,   "Col 0",               Type::Integer, 310, nullptr,    50},
     {Key::MainListCol1,     kMainList,   "Col 1",               Type::Integer, 118, nullptr,    50},
     {Key::FileListCol0,     kFileList,   "Col 0",               Type::Integer, 300, nullptr,    100},
     {Key::FileListPosition, kFileList,   "Position",            Type::String,  0,   "",         INT_MIN},
     {Key::FilterMode,       kFilter,     "Filter mode",         Type::Integer, 0,   nullptr,    INT_MIN},
-    {Key::FilterRecursive,  kFilter,     "Recursive",           Type::Integer, 1,   nullptr,    INT_MIN},
+    {Key::FilterRecursive,  kFilter,     "Recursive",           Type::Bool,    1,   nullptr,    INT_MIN},
     {Key::FilterText,       kFilter,     "Filter",              Type::String,  0,   "htm;html", INT_MIN},
 };
 // clang-format on
@@ -49,6 +49,16 @@ const KeyInfo& Info(Key key)
         if (info.key == key) return info;
     }
     return kTable[0];  // unreachable: every key has a row
+}
+
+bool ReadBool(Key key)
+{
+    return ReadInt(key) != 0;
+}
+
+void WriteBool(Key key, bool value)
+{
+    WriteInt(key, value ? 1 : 0);
 }
 
 int ReadInt(Key key)
@@ -86,6 +96,19 @@ void WriteString(Key key, const QString& value)
 {
     QSettings store = Store();
     store.setValue(PathOf(Info(key)), value);
+}
+
+QByteArray ReadBinary(Key key)
+{
+    const QByteArray text = ReadString(key).toLatin1();
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+void WriteBinary(Key key, const QByteArray& value)
+{
+    WriteString(key, QString::fromLatin1(value.toBase64()));
 }
 
 bool Contains(Key key)

@@ -37,8 +37,7 @@ int main(int argc, char** argv)
         const QImage image = reader.read();
         const QString name = QStringLiteral("icons/app_icon_%1.png").arg(size);
         if (image.isNull() || !image.save(dir.filePath(name))) {
-            std::fprintf(stderr, "render_pictures: %s: %s\n", qPrintable(name),
-                         qPrintable(reader.errorString()));
+            std::fprintf(stderr, "render_pictures: %s: %s\n", qPrintable(name), qPrintable(reader.errorString()));
             return 1;
         }
     }

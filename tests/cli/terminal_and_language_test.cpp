@@ -23,8 +23,7 @@ namespace {
 
 // Every variable the language is taken from, so that the test's own
 // environment decides nothing.
-std::vector<std::string> LanguageEnv(const std::string& language, const std::string& all,
-                                     const std::string& lang)
+std::vector<std::string> LanguageEnv(const std::string& language, const std::string& all, const std::string& lang)
 {
     return {"LANGUAGE=" + language, "LC_ALL=" + all, "LC_MESSAGES=", "LANG=" + lang};
 }
@@ -68,8 +67,7 @@ TEST(BatchCommandLanguage, FollowsTheEnvironmentUnlessToldOtherwise)
     const auto en = childprocess::Run(HC_CLI_PATH, {"--json", "--lang", "en", dir / "plain.htm"});
     EXPECT_EQ(zh.out, en.out);
 
-    const auto bad =
-        childprocess::Run(HC_CLI_PATH, {"--lang", "fr", dir / "plain.htm"}, LanguageEnv("", "", "en_US"));
+    const auto bad = childprocess::Run(HC_CLI_PATH, {"--lang", "fr", dir / "plain.htm"}, LanguageEnv("", "", "en_US"));
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("--lang takes zh or en, not \"fr\""), std::string::npos) << bad.err;
 }

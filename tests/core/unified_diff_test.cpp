@@ -26,21 +26,10 @@ TEST(UnifiedDiff, ReadsAsDiffWouldWriteIt)
 {
     const std::string five = "one\ntwo\nthree\nfour\nfive\n";
     const Case cases[] = {
-        {"a word in the middle line",
-         five,
-         {{8, 5, "THREE"}},
-         1,
-         "@@ -2,3 +2,3 @@\n two\n-three\n+THREE\n four\n"},
+        {"a word in the middle line", five, {{8, 5, "THREE"}}, 1, "@@ -2,3 +2,3 @@\n two\n-three\n+THREE\n four\n"},
         {"no context", five, {{8, 5, "THREE"}}, 0, "@@ -3 +3 @@\n-three\n+THREE\n"},
-        {"CR LF stays in the line",
-         "a\r\nb\r\nc\r\n",
-         {{3, 1, "B"}},
-         3,
-         "@@ -1,3 +1,3 @@\n a\r\n-b\r\n+B\r\n c\r\n"},
-        {"a last line without a line break",
-         "a\nb",
-         {{2, 1, "B"}},
-         3,
+        {"CR LF stays in the line", "a\r\nb\r\nc\r\n", {{3, 1, "B"}}, 3, "@@ -1,3 +1,3 @@\n a\r\n-b\r\n+B\r\n c\r\n"},
+        {"a last line without a line break", "a\nb", {{2, 1, "B"}}, 3,
          "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+B\n\\ No newline at end of file\n"},
         {"a line inserted at the start", "a\nb\n", {{0, 0, "new\n"}}, 0, "@@ -0,0 +1 @@\n+new\n"},
         {"the same with the line behind it", "a\nb\n", {{0, 0, "new\n"}}, 1, "@@ -1 +1,2 @@\n+new\n a\n"},
@@ -48,15 +37,9 @@ TEST(UnifiedDiff, ReadsAsDiffWouldWriteIt)
         {"a whole line removed", five, {{4, 4, ""}}, 1, "@@ -1,3 +1,2 @@\n one\n-two\n three\n"},
         {"a line break removed joins two lines", "a\nb\n", {{1, 1, ""}}, 0, "@@ -1,2 +1 @@\n-a\n-b\n+ab\n"},
         {"two edits on one line", five, {{4, 1, "T"}, {6, 1, "O"}}, 0, "@@ -2 +2 @@\n-two\n+TwO\n"},
-        {"changes within twice the context share a hunk",
-         five,
-         {{0, 1, "O"}, {19, 1, "F"}},
-         2,
+        {"changes within twice the context share a hunk", five, {{0, 1, "O"}, {19, 1, "F"}}, 2,
          "@@ -1,5 +1,5 @@\n-one\n+One\n two\n three\n four\n-five\n+Five\n"},
-        {"changes farther apart make two hunks",
-         five,
-         {{0, 1, "O"}, {19, 1, "F"}},
-         1,
+        {"changes farther apart make two hunks", five, {{0, 1, "O"}, {19, 1, "F"}}, 1,
          "@@ -1,2 +1,2 @@\n-one\n+One\n two\n@@ -4,2 +4,2 @@\n four\n-five\n+Five\n"},
     };
     for (const Case& c : cases) {
@@ -74,7 +57,8 @@ TEST(UnifiedDiff, ColouredAsGitColoursIt)
     core::DiffStyle style;
     style.color = true;
     style.context = 0;
-    EXPECT_EQ(core::UnifiedDiff("a\n", {{0, 1, "b"}}, "p"), "--- a/p\n+++ b/p\n@@ -1 +1 @@\n-a\n+b\n");
+    EXPECT_EQ(core::UnifiedDiff("a\n", {{0, 1, "b"}}, "p"),
+              "--- a/p\n+++ b/p\n@@ -1 +1 @@\n-a\n+b\n");
     EXPECT_EQ(core::UnifiedDiff("a\n", {{0, 1, "b"}}, "p", style),
               "\033[1m--- a/p\033[m\n\033[1m+++ b/p\033[m\n\033[36m@@ -1 +1 @@\033[m\n\033[31m-a\033[m\n"
               "\033[32m+b\033[m\n");
@@ -114,13 +98,11 @@ TEST(UnifiedDiff, PatchGivesBackTheNewBytes)
         style.context = static_cast<int>(random() % 4);
         testfiles::WriteFile(dir / "page.htm", old);
         testfiles::WriteFile(dir / "page.diff", core::UnifiedDiff(old, edits, "page.htm", style));
-        const std::string command =
-            "cd '" + dir.path() + "' && patch -p1 --binary -s -f < page.diff >patch.log 2>&1";
+        const std::string command = "cd '" + dir.path() + "' && patch -p1 --binary -s -f < page.diff >patch.log 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0)
-            << "round " << round << "\n"
-            << testfiles::ReadFile(dir / "page.diff") << testfiles::ReadFile(dir / "patch.log");
-        ASSERT_EQ(testfiles::ReadFile(dir / "page.htm"), expected) << "round " << round << "\n"
-                                                                   << testfiles::ReadFile(dir / "page.diff");
+            << "round " << round << "\n" << testfiles::ReadFile(dir / "page.diff") << testfiles::ReadFile(dir / "patch.log");
+        ASSERT_EQ(testfiles::ReadFile(dir / "page.htm"), expected)
+            << "round " << round << "\n" << testfiles::ReadFile(dir / "page.diff");
     }
 }
 

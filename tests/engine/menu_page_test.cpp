@@ -15,6 +15,8 @@
 #include "engine/regexx.h"
 #include "engine/script_call.h"
 #include "support/page_test_support.h"
+#include "support/reference_scanner.h"
+#include "support/slow_layouts.h"
 
 namespace engine {
 
@@ -54,8 +56,9 @@ const std::string kCf = "vqm_cf([2,3,4,\"main\",window.name,1]);\n";
 
 // ---------------------------------------------------------------------------
 // A reference walk that edits one string in place, step by step, with
-// whole-buffer splices: slow, but a direct reading of the rules. The
-// converter must give the same result and bytes on every page.
+// whole-buffer splices and the byte-by-byte reference scanner: slow, but a
+// direct reading of the rules. The converter must give the same result and
+// bytes on every page.
 
 std::string ReferencePrefix(const std::string& block, const std::string& runtime)
 {
@@ -113,7 +116,7 @@ MenuTextOutcome ReferenceConvert(std::string& text)
     std::size_t c = 0;
     for (;;) {
         ScriptCall call;
-        if (!ScanScriptCall(text, c, call)) break;
+        if (!testsupport::ReferenceScanScriptCall(text, c, call)) break;
         bool nextMenu = false;
         if (call.name == "vqm_bm") {
             nextMenu = true;
@@ -514,6 +517,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ConvertResult::Converted,
                  Converted(NewDef("a") + "vqm_cf([,,,\"f\",window.name,]);\nvqm_em();" + NewDef("b") +
                            "vqm_ai([0,\"<\"]);")},
+        // Removing the statement ahead of the walk makes another one of the
+        // text around it, which the next end marker removes.
+        TextCase{"StatementMadeByARemovalAhead",
+                 Page(OldDef("a") + "vqm_em();" + OldDef("b") + "vqm_em();x=1;with(vq_" + kWith +
+                      "ms[vq_cm-1]){mcff=\"g\"}y=2;"),
+                 ConvertResult::Converted,
+                 Converted(NewDef("a") + kCf + "vqm_em();" + NewDef("b") +
+                           "vqm_cf([,,,\"g\",window.name,]);\nvqm_em();x=1;y=2;")},
         // A statement whose block encloses the end marker takes it along.
         TextCase{"BlockEnclosingTheEnd",
                  Page(OldDef("a") + "with(vq_ms[vq_cm-1]){mcff=\"f\";vqm_em();}" + OldDef("b") + "vqm_em();"),
@@ -610,6 +621,91 @@ TEST(MenuTextReference, RandomPagesGiveTheSameResultAndBytes)
     // The generator must reach the interesting outcome often.
     EXPECT_GT(converted, 600);
 }
+
+// Pages made mostly of cross-frame statements in every state (no "{", no
+// "}", no or an empty frame value, statements cut in two) among complete
+// menus, calls that never close and quoted stretches: the statements are
+// removed ahead of the walk, behind it and across the pieces the converter
+// keeps the page in, and each end marker asks again about one that stays.
+std::string RandomCrossFramePage(std::mt19937& rng)
+{
+    static const std::vector<std::string> pieces = {
+        kWith,
+        "with(vq_ms[vq_cm-1]){mcff=\"f\";mcfd=1}",
+        "with(vq_ms[vq_cm-1])",
+        "with(vq_ms[vq_cm-1]){mcfn=1;",
+        "with(vq_ms[vq_cm-1]){mcff=;}",
+        "with(vq_ms[vq_cm-1]){mcff=\r\n }",
+        "with(vq_ms[vq_cm-1]) mc",
+        "ff = 2;",
+        "with(vq_",
+        "ms[vq_cm-1]){mcff=3}",
+        "with(vq_ms[vq_cm-1])}",
+        "{",
+        "}",
+        "=",
+        ";",
+        "mcff",
+        OldDef("a") + "vqm_em();",
+        OldDef("b") + "vqm_sc([1]);vqm_em();",
+        OldDef("c") + "vqm_ai([0,\"&lt;\"]);",
+        "vqm_em();",
+        "vqm_sc([2],{mcff=4});",
+        "vqm_em(with(vq_ms[vq_cm-1]){mcff=5});",
+        "vqm_sc([6],with(vq_ms[vq_cm-1]);",
+        "vqm_sc([7])with(vq_ms[vq_cm-1]){mcff=7",
+        "a([",
+        "x([\"",
+        "\"",
+        "\\",
+        "\r\n",
+        " ",
+        "<p>text</p>",
+    };
+    std::string page = kInclude + "<script>";
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 90);
+    const int n = length(rng);
+    for (int i = 0; i < n; ++i) page += pieces[pick(rng)];
+    return page;
+}
+
+TEST(MenuTextReference, RandomCrossFramePagesGiveTheSameResultAndBytes)
+{
+    std::mt19937 rng(20260414);
+    int converted = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string page = RandomCrossFramePage(rng);
+        std::string fast = page, slow = page;
+        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte);
+        const MenuTextOutcome b = ReferenceConvert(slow);
+        ASSERT_EQ(a.result, b.result) << testing::PrintToString(page);
+        ASSERT_EQ(fast, slow) << testing::PrintToString(page);
+        converted += a.result == ConvertResult::Converted;
+    }
+    EXPECT_GT(converted, 600);
+}
+
+// The layouts whose cost once grew much faster than the page, small enough
+// for the reference walk: the same result and bytes.
+class SlowLayoutText : public ::testing::TestWithParam<testsupport::SlowLayoutInfo> {};
+
+TEST_P(SlowLayoutText, GivesWhatTheReferenceGives)
+{
+    for (const std::size_t bytes : {1000u, 3000u, 9000u}) {
+        const std::string page = testsupport::SlowLayoutPage(GetParam().layout, bytes);
+        std::string fast = page, slow = page;
+        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte);
+        const MenuTextOutcome b = ReferenceConvert(slow);
+        EXPECT_EQ(a.result, b.result) << bytes;
+        EXPECT_EQ(a.includePrefix, b.includePrefix) << bytes;
+        EXPECT_EQ(a.markerFound, b.markerFound) << bytes;
+        EXPECT_EQ(fast, slow) << bytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SlowLayoutText, ::testing::ValuesIn(testsupport::kSlowLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Realistic pages kept as fixtures, with their expected converted bytes.

@@ -5,11 +5,13 @@
 #include "engine/converters.h"
 #include "engine/script_call.h"
 #include "support/page_test_support.h"
+#include "support/reference_scanner.h"
+#include "support/slow_layouts.h"
 
 using engine::ConvertResult;
+using testsupport::PageFileFixture;
 using testsupport::ReadFile;
 using testsupport::ReadFixture;
-using testsupport::PageFileFixture;
 using testsupport::RecordingSink;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -89,6 +91,66 @@ const TextCase kTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, Release6TextTest, ::testing::ValuesIn(kTextCases));
+
+// The second converter read step by step: the byte-by-byte scanner and
+// whole-string splices.
+ConvertResult ReferenceRelease6(std::string& text)
+{
+    ConvertResult result = ConvertResult::NothingToConvert;
+    std::size_t c = 0;
+    for (;;) {
+        engine::ScriptCall call;
+        bool jump = true;
+        if (testsupport::ReferenceScanScriptCall(text, c, call)) {
+            jump = false;
+            if (call.name == "vqm_bm") {
+                if (call.arguments.size() < 2 || engine::ArgumentNumber(call.arguments[1]) != 600) {
+                    jump = true;
+                } else {
+                    std::string array = "[" + call.arguments[0] + ",640";
+                    for (std::size_t i = 2; i < call.arguments.size(); ++i) array += "," + call.arguments[i];
+                    array += "]";
+                    const std::size_t oldLength = call.closeOffset - call.openOffset + 1;
+                    text.replace(call.openOffset, oldLength, array);
+                    c = c + array.size() - oldLength;
+                }
+            } else if (call.name == "vqm_ai" || call.name == "vqm_aix") {
+                engine::DecodeTextItem(text, call, c, engine::CodePageSingleByte);
+            } else if (call.name == "vqm_em") {
+                result = ConvertResult::Converted;
+                jump = true;
+            }
+        }
+        if (jump) {
+            const std::size_t next = text.find("vqm_bm", c);
+            if (next == std::string::npos) break;
+            c = next;
+        }
+    }
+    return result;
+}
+
+// The layouts that once cost time growing much faster than the page, as
+// they are and with their menus made version 600: what the reference gives.
+class SlowLayoutRelease6 : public ::testing::TestWithParam<testsupport::SlowLayoutInfo> {};
+
+TEST_P(SlowLayoutRelease6, GivesWhatTheReferenceGives)
+{
+    for (const bool release6 : {false, true}) {
+        std::string page = testsupport::SlowLayoutPage(GetParam().layout, 5000);
+        for (std::size_t at = page.find(",500,"); release6 && at != std::string::npos;
+             at = page.find(",500,", at))
+            page[at + 1] = '6';
+        std::string fast;
+        const ConvertResult result = engine::ConvertRelease6Text(std::string_view(page), fast, 0);
+        std::string slow = page;
+        EXPECT_EQ(result, ReferenceRelease6(slow)) << release6;
+        if (result == ConvertResult::Converted) EXPECT_EQ(fast, slow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SlowLayoutRelease6, ::testing::ValuesIn(testsupport::kSlowLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Release6Text, EighteenArgumentsStayEighteen)
 {

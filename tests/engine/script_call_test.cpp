@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <random>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/reference_scanner.h"
+#include "support/slow_layouts.h"
 
 using engine::ScriptCall;
 
@@ -314,9 +315,42 @@ TEST(CodePagesFromLocale, LocaleDecidesTheCodePage)
 TEST(ScanScriptCall, FindsWhatAByteByByteScanFinds)
 {
     const char* const pieces[] = {
-        "vqm_bm(", "vqm_ai([0,\"", "vqm_em();", "document.write(", "x1(", "_(", "__a (", "a_\t(", "(", ")",
-        "[", "]", ",", "\"", "\\", "\r\n", "\n", " ", "\t", "abc", "Z", "_", "9", "<p>", "\xB2\xCB", "vqm31.js",
-        "f ( [ 1 , 2 ] )", "g([\"a,]\",b])", "h([a\r\nb])", ");", "'", "]);",
+        "vqm_bm(",
+        "vqm_ai([0,\"",
+        "vqm_em();",
+        "document.write(",
+        "x1(",
+        "_(",
+        "__a (",
+        "a_\t(",
+        "(",
+        ")",
+        "[",
+        "]",
+        ",",
+        "\"",
+        "\\",
+        "\r\n",
+        "\n",
+        " ",
+        "\t",
+        "abc",
+        "Z",
+        "_",
+        "9",
+        "<p>",
+        "\xB2\xCB",
+        "vqm31.js",
+        "f ( [ 1 , 2 ] )",
+        "g([\"a,]\",b])",
+        "h([a\r\nb])",
+        ");",
+        "'",
+        "]);",
+        "a([",
+        "x([\"",
+        "a(",
+        "\\\\",
     };
     std::mt19937 random(20261212);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
@@ -325,21 +359,99 @@ TEST(ScanScriptCall, FindsWhatAByteByByteScanFinds)
         const int count = 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i) text += pieces[pick(random)];
         const std::size_t start = random() % (text.size() + 1);
+        // Call by call, and with one scanner that keeps what it learnt over the text.
         std::size_t fast = start;
+        std::size_t kept = start;
         std::size_t slow = start;
+        engine::ScriptScanner scanner(text);
         engine::ScriptCall fastCall;
+        engine::ScriptCall keptCall;
         engine::ScriptCall slowCall;
         for (int calls = 0; calls < 100; ++calls) {
             const bool fastFound = engine::ScanScriptCall(text, fast, fastCall);
+            const bool keptFound = scanner.Next(kept, keptCall);
             const bool slowFound = testsupport::ReferenceScanScriptCall(text, slow, slowCall);
             ASSERT_EQ(fastFound, slowFound) << testing::PrintToString(text) << " from " << start;
+            ASSERT_EQ(keptFound, slowFound) << testing::PrintToString(text) << " from " << start;
             ASSERT_EQ(fast, slow) << testing::PrintToString(text) << " from " << start;
+            ASSERT_EQ(kept, slow) << testing::PrintToString(text) << " from " << start;
             if (!fastFound) break;
-            ASSERT_EQ(fastCall.name, slowCall.name) << testing::PrintToString(text);
-            ASSERT_EQ(fastCall.nameStart, slowCall.nameStart) << testing::PrintToString(text);
-            ASSERT_EQ(fastCall.openOffset, slowCall.openOffset) << testing::PrintToString(text);
-            ASSERT_EQ(fastCall.closeOffset, slowCall.closeOffset) << testing::PrintToString(text);
-            ASSERT_EQ(fastCall.arguments, slowCall.arguments) << testing::PrintToString(text);
+            for (const engine::ScriptCall* call : {&fastCall, &keptCall}) {
+                ASSERT_EQ(call->name, slowCall.name) << testing::PrintToString(text);
+                ASSERT_EQ(call->nameStart, slowCall.nameStart) << testing::PrintToString(text);
+                ASSERT_EQ(call->openOffset, slowCall.openOffset) << testing::PrintToString(text);
+                ASSERT_EQ(call->closeOffset, slowCall.closeOffset) << testing::PrintToString(text);
+                ASSERT_EQ(call->arguments, slowCall.arguments) << testing::PrintToString(text);
+            }
         }
     }
 }
+
+// A scanner that was told part of its text changed finds what a fresh scan
+// of the new text finds: what it learnt about the old bytes is not used.
+TEST(ScriptScanner, ForgetsWhatAChangeMadeWrong)
+{
+    // "a([x" runs into the line break and is abandoned; with the break
+    // overwritten, the array closes and "a" becomes a call.
+    std::string text = "a([x\n],1); b();";
+    engine::ScriptScanner scanner(text);
+    engine::ScriptCall call;
+    std::size_t cursor = 0;
+    ASSERT_TRUE(scanner.Next(cursor, call));
+    EXPECT_EQ(call.name, "b");
+    text[4] = ' ';
+    scanner.Forget(0, 5);
+    cursor = 0;
+    ASSERT_TRUE(scanner.Next(cursor, call));
+    EXPECT_EQ(call.name, "a");
+    EXPECT_EQ(call.arguments, (std::vector<std::string>{"x "}));
+}
+
+// The scanner on a shorter view of its text says when the view's end took
+// part in the answer, so that the caller can look again with more text.
+TEST(ScriptScanner, TellsWhenTheEndOfItsTextMattered)
+{
+    const std::string text = "f(); g([a,b]); h([c";
+    engine::ScriptScanner scanner(text);
+    engine::ScriptCall call;
+    std::size_t cursor = 0;
+    ASSERT_TRUE(scanner.Next(cursor, call));
+    EXPECT_FALSE(scanner.ReachedEnd());
+    const std::size_t from = cursor;
+    scanner.SetLength(9);  // "f(); g([a"
+    ASSERT_FALSE(scanner.Next(cursor, call));
+    EXPECT_TRUE(scanner.ReachedEnd());
+    cursor = from;
+    scanner.Forget(from, 9);
+    scanner.SetLength(text.size());
+    ASSERT_TRUE(scanner.Next(cursor, call));
+    EXPECT_EQ(call.name, "g");
+    EXPECT_FALSE(scanner.ReachedEnd());
+    EXPECT_FALSE(scanner.Next(cursor, call));
+    EXPECT_TRUE(scanner.ReachedEnd());
+}
+
+// The layouts that once cost time growing much faster than the page: every
+// call in order, as the byte-by-byte scan finds them.
+class SlowLayoutScan : public ::testing::TestWithParam<testsupport::SlowLayoutInfo> {};
+
+TEST_P(SlowLayoutScan, FindsWhatAByteByByteScanFinds)
+{
+    const std::string text = testsupport::SlowLayoutPage(GetParam().layout, 4000);
+    engine::ScriptScanner scanner(text);
+    std::size_t fast = 0;
+    std::size_t slow = 0;
+    engine::ScriptCall fastCall;
+    engine::ScriptCall slowCall;
+    for (;;) {
+        const bool fastFound = scanner.Next(fast, fastCall);
+        ASSERT_EQ(fastFound, testsupport::ReferenceScanScriptCall(text, slow, slowCall));
+        ASSERT_EQ(fast, slow);
+        if (!fastFound) break;
+        ASSERT_EQ(fastCall.nameStart, slowCall.nameStart);
+        ASSERT_EQ(fastCall.arguments, slowCall.arguments);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SlowLayoutScan, ::testing::ValuesIn(testsupport::kSlowLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });

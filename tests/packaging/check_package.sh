@@ -23,7 +23,7 @@ for path in ./usr/bin/html-convertor ./usr/bin/html-convertor-cli \
   grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libpcre2-8-0' <<<"$depends" || fail "dependencies were not computed: $depends"
+grep -q 'libstdc++6' <<<"$depends" || fail "dependencies were not computed: $depends"
 
 root=$work/root
 dpkg -x "$deb" "$root"

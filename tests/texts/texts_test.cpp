@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "resources/strings.h"
 
 using engine::ConvertResult;
 using engine::FileErrorKind;
@@ -118,19 +117,6 @@ TEST(FileErrorMessage, NamesThePathAndTheBackup)
     }
 }
 
-// The wizard still formats 201, 202 and 207 printf-style through the
-// number lookup until it moves to TextId.
-TEST(NumberLookup, KeepsTheFormsTheWizardFormats)
-{
-    EXPECT_STREQ(strings::Load(201), "下列文件已位于该列表中并且无法被重新添加:%s");
-    EXPECT_STREQ(strings::Load(202), "转换“%s”时出现错误:\r\n%s");
-    EXPECT_STREQ(strings::Load(207), "复制“%s”到“%s”时出现错误:\r\n%s");
-    EXPECT_STREQ(strings::Load(61858), "没有找到 %1。");
-    EXPECT_STREQ(strings::Load(122), texts::Text(TextId::StatusProcessing));
-    EXPECT_STREQ(strings::Load(999), "");
-    EXPECT_EQ(strings::Find(999), nullptr);
-}
-
 }  // namespace
 
 namespace {
@@ -146,8 +132,7 @@ TEST(TextLanguage, EveryTextHasBothLanguagesAndTheSamePlaceholders)
         EXPECT_FALSE(english.empty()) << n;
         EXPECT_NE(chinese, english) << n;
         for (const char* placeholder : {"%1", "%2", "%3"})
-            EXPECT_EQ(chinese.find(placeholder) == std::string::npos,
-                      english.find(placeholder) == std::string::npos)
+            EXPECT_EQ(chinese.find(placeholder) == std::string::npos, english.find(placeholder) == std::string::npos)
                 << n << " " << placeholder;
     }
 }
@@ -160,12 +145,10 @@ TEST(TextLanguage, ATagNamesChineseEnglishOrNoLanguage)
         Language language;
     };
     const Case cases[] = {
-        {"", Language::Chinese},           {"C", Language::Chinese},
-        {"POSIX", Language::Chinese},      {"C.UTF-8", Language::Chinese},
-        {"zh", Language::Chinese},         {"zh_CN.UTF-8", Language::Chinese},
-        {"zh_TW.Big5", Language::Chinese}, {"zh-Hans", Language::Chinese},
-        {"en", Language::English},         {"en_US.UTF-8", Language::English},
-        {"de_DE@euro", Language::English}, {"ja_JP.eucJP", Language::English},
+        {"", Language::Chinese},          {"C", Language::Chinese},           {"POSIX", Language::Chinese},
+        {"C.UTF-8", Language::Chinese},   {"zh", Language::Chinese},          {"zh_CN.UTF-8", Language::Chinese},
+        {"zh_TW.Big5", Language::Chinese}, {"zh-Hans", Language::Chinese},    {"en", Language::English},
+        {"en_US.UTF-8", Language::English}, {"de_DE@euro", Language::English}, {"ja_JP.eucJP", Language::English},
     };
     for (const Case& c : cases) EXPECT_EQ(texts::LanguageForTag(c.tag), c.language) << c.tag;
 }
@@ -174,8 +157,7 @@ TEST(TextLanguage, TheCurrentLanguageChoosesTheText)
 {
     texts::SetLanguage(texts::Language::English);
     EXPECT_STREQ(texts::StatusText(engine::ConvertResult::Converted), "Done");
-    EXPECT_EQ(texts::FileErrorMessage(engine::FileErrorKind::FileNotFound, "/a.htm"),
-              "/a.htm was not found.");
+    EXPECT_EQ(texts::FileErrorMessage(engine::FileErrorKind::FileNotFound, "/a.htm"), "/a.htm was not found.");
     texts::SetLanguage(texts::Language::Chinese);
     EXPECT_STREQ(texts::StatusText(engine::ConvertResult::Converted), "完成");
 }

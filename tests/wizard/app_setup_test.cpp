@@ -1,14 +1,16 @@
 // What the program sets up before the wizard opens: the CJK dialog font at
 // 9 points, Qt's own Chinese texts, the settings names and the icon.
+#include "wizard/app_setup.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 
-#include "support/wizard_fixture.h"
+#include "support/wizard_driver.h"
 
 namespace {
 
-using AppSetupTest = WizardTest;
+using AppSetupTest = driver::WizardTest;
 
 TEST_F(AppSetupTest, DialogsUseACjkFontAt9PointsAndQtSpeaksChinese)
 {

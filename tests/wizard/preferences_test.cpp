@@ -1,13 +1,16 @@
 // The preference table: names, defaults, floors, and where the values land.
+#include "wizard/preferences.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "support/wizard_fixture.h"
+#include "support/wizard_driver.h"
 
 namespace {
 
-using PreferencesTest = WizardTest;
+using PreferencesTest = driver::WizardTest;
+using driver::TestStore;
 
 TEST_F(PreferencesTest, MissingValuesGiveTheirDefaults)
 {
@@ -29,6 +32,38 @@ TEST_F(PreferencesTest, MissingValuesGiveTheirDefaults)
     }
     EXPECT_EQ(prefs::ReadString(prefs::Key::FilterText), QStringLiteral("htm;html"));
     EXPECT_EQ(prefs::ReadString(prefs::Key::FileListPosition), QString());
+    EXPECT_EQ(prefs::ReadString(prefs::Key::LastFolder), QString());
+    EXPECT_TRUE(prefs::ReadBinary(prefs::Key::FileListPosition).isEmpty());
+    for (prefs::Key key : {prefs::Key::Backup, prefs::Key::NoChangeFileTime, prefs::Key::SkipReadOnly,
+                           prefs::Key::FilterRecursive}) {
+        SCOPED_TRACE(prefs::Info(key).valueName);
+        EXPECT_EQ(prefs::Info(key).type, prefs::Type::Bool);
+        EXPECT_TRUE(prefs::ReadBool(key));
+    }
+}
+
+// Flags are kept as the integers 0 and 1, so that a value written by hand
+// (or by an older release) reads the same.
+TEST_F(PreferencesTest, FlagsAreStoredAsZeroOrOne)
+{
+    prefs::WriteBool(prefs::Key::Backup, false);
+    prefs::WriteBool(prefs::Key::SkipReadOnly, true);
+    EXPECT_EQ(TestStore().value(QStringLiteral("HTML Convertor/Backup")).toInt(), 0);
+    EXPECT_EQ(TestStore().value(QStringLiteral("HTML Convertor/Skip readonly")).toInt(), 1);
+    EXPECT_FALSE(prefs::ReadBool(prefs::Key::Backup));
+    prefs::WriteInt(prefs::Key::Backup, 7);
+    EXPECT_TRUE(prefs::ReadBool(prefs::Key::Backup));
+}
+
+// A window's geometry is kept as base64 text; text that is not base64 reads
+// as nothing stored.
+TEST_F(PreferencesTest, BinaryValuesRoundTripAndGarbageReadsAsNothing)
+{
+    const QByteArray state("\x01\xd9\xd0\xcb\x00\x03\x00\x00", 8);
+    prefs::WriteBinary(prefs::Key::FileListPosition, state);
+    EXPECT_EQ(prefs::ReadBinary(prefs::Key::FileListPosition), state);
+    prefs::WriteString(prefs::Key::FileListPosition, QStringLiteral("10,20,410,320,1,0"));
+    EXPECT_TRUE(prefs::ReadBinary(prefs::Key::FileListPosition).isEmpty());
 }
 
 TEST_F(PreferencesTest, WidthsBelowTheirFloorReadAsTheFloor)
@@ -53,7 +88,7 @@ TEST_F(PreferencesTest, WidthsBelowTheirFloorReadAsTheFloor)
 
 TEST_F(PreferencesTest, ValuesLandInTheSubKeysOfTheUsersSettingsFile)
 {
-    prefs::WriteInt(prefs::Key::Backup, 0);
+    prefs::WriteBool(prefs::Key::Backup, false);
     prefs::WriteInt(prefs::Key::MainListCol1, 140);
     prefs::WriteString(prefs::Key::FilterText, QStringLiteral(" htm ; php ;"));
     prefs::WriteString(prefs::Key::FileListPosition, QStringLiteral("10,20,410,320,1,0"));
@@ -81,7 +116,7 @@ TEST_F(PreferencesTest, HandEditedValuesAreReadSensibly)
         "[HTML%20Convertor]\nBackup=abc\nCode%20page= 936\n\n"
         "[HTML%20Convertor/File%20list]\nPosition=1,2,3,4,5,6\n");
     f.close();
-    EXPECT_EQ(prefs::ReadInt(prefs::Key::Backup), 1);  // not a number: the default
+    EXPECT_TRUE(prefs::ReadBool(prefs::Key::Backup));  // not a number: the default
     EXPECT_EQ(prefs::ReadInt(prefs::Key::CodePage), 936);
     EXPECT_EQ(prefs::ReadString(prefs::Key::FileListPosition), QStringLiteral("1,2,3,4,5,6"));
 }

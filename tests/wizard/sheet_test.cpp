@@ -1,22 +1,30 @@
-// The sheet: page order, the wizard buttons each page asks for (and that
-// QWizard must not change behind the page's back), cancelling, and the
-// options read at start and stored at the end.
+// The wizard as QWizard runs it: page order and titles, the buttons each page
+// gets (Back never on the notice page), Enter and Escape, one fixed size,
+// cancelling, and the options read at start and stored at the end.
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 #include <QWizardPage>
+#include <functional>
 
 #include "core/support_files.h"
-#include "selection/list_ctrl_main.h"
-#include "support/wizard_fixture.h"
-#include "wizard/page_settings.h"
-#include "wizard/page_welcome.h"
-#include "wizard/static_label.h"
+#include "support/wizard_driver.h"
+#include "wizard/modal_seam.h"
+#include "wizard/pages/page_import_info.h"
+#include "wizard/pages/page_settings.h"
+#include "wizard/pages/page_welcome.h"
+#include "wizard/preferences.h"
+#include "wizard/widgets/file_list_model.h"
+#include "wizard/widgets/list_ctrl_main.h"
+#include "wizard/widgets/static_label.h"
 
 namespace {
+
+using driver::ClickNext;
+using driver::ForwardButton;
 
 struct ButtonState {
     bool back;
@@ -25,10 +33,12 @@ struct ButtonState {
 
 ButtonState Buttons(CSheet* sheet)
 {
-    return {sheet->BackButton()->isEnabled(), sheet->NextButton()->isEnabled()};
+    QAbstractButton* back = sheet->button(QWizard::BackButton);
+    QAbstractButton* next = ForwardButton(sheet);
+    return {back->isVisible() && back->isEnabled(), next->isVisible() && next->isEnabled()};
 }
 
-using SheetTest = WizardTest;
+class SheetTest : public driver::WizardTest {};
 
 TEST_F(SheetTest, PagesComeInWizardOrderWithTheirHeaderTitles)
 {
@@ -54,18 +64,20 @@ TEST_F(SheetTest, PagesComeInWizardOrderWithTheirHeaderTitles)
     }
     EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8("Veltrix 转换向导"));
     EXPECT_EQ(sheet->currentId(), CSheet::kPageWelcome);
+    EXPECT_TRUE(sheet->Page(CSheet::kPageFinished)->isFinalPage());
 }
 
 TEST_F(SheetTest, ButtonsReadInChineseAndThereIsNoHelp)
 {
     CSheet* sheet = Start();
-    EXPECT_EQ(sheet->BackButton()->text(), QString::fromUtf8("< 上一步(&B)"));
-    EXPECT_EQ(sheet->NextButton()->text(), QString::fromUtf8("下一步(&N) >"));
-    EXPECT_EQ(sheet->FinishButton()->text(), QString::fromUtf8("完成"));
-    EXPECT_EQ(sheet->CancelButton()->text(), QString::fromUtf8("取消"));
+    const QString next = QString::fromUtf8("下一步(&N) >");
+    EXPECT_EQ(sheet->buttonText(QWizard::BackButton), QString::fromUtf8("< 上一步(&B)"));
+    EXPECT_EQ(sheet->buttonText(QWizard::NextButton), next);
+    EXPECT_EQ(sheet->buttonText(QWizard::CommitButton), next);
+    EXPECT_EQ(sheet->buttonText(QWizard::FinishButton), QString::fromUtf8("完成"));
+    EXPECT_EQ(sheet->buttonText(QWizard::CancelButton), QString::fromUtf8("取消"));
+    EXPECT_EQ(ForwardButton(sheet)->text(), next);
     EXPECT_FALSE(sheet->testOption(QWizard::HaveHelpButton));
-    EXPECT_TRUE(sheet->button(QWizard::HelpButton) == nullptr ||
-                !sheet->button(QWizard::HelpButton)->isVisible());
     QTest::keyClick(sheet, Qt::Key_F1);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->currentId(), CSheet::kPageWelcome);
@@ -76,15 +88,15 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
     CSheet* sheet = Start();
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
-    EXPECT_FALSE(sheet->FinishButton()->isVisible());
+    EXPECT_FALSE(sheet->button(QWizard::FinishButton)->isVisible());
 
-    sheet->NextButton()->click();
+    ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
     QCheckBox* box = sheet->PageImportInfo()->AcknowledgeBox();
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_FALSE(Buttons(sheet).next);
-    sheet->NextButton()->click();  // disabled: nothing happens
+    ClickNext(sheet);  // disabled: nothing happens
     EXPECT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
 
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
@@ -95,14 +107,14 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
     EXPECT_FALSE(Buttons(sheet).next);
     box->click();
 
-    sheet->NextButton()->click();
+    ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
     EXPECT_TRUE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
 
     // Back from the add-files page: the box is still ticked, Next enabled,
     // and Back stays off although the wizard has a page to go back to.
-    sheet->BackButton()->click();
+    sheet->button(QWizard::BackButton)->click();
     ASSERT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(Buttons(sheet).next);
@@ -111,18 +123,17 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
         QString::fromUtf8("注意:\n   * 7.*")));
 }
 
-TEST_F(SheetTest, QWizardRecomputingItsButtonsDoesNotUndoThePage)
+TEST_F(SheetTest, QWizardRecomputingItsButtonsKeepsBackOffOnTheNotice)
 {
     CSheet* sheet = StartAt(CSheet::kPageImportInfo);
     QWizardPage* page = sheet->Page(CSheet::kPageImportInfo);
     emit page->completeChanged();  // QWizard recomputes Back/Next here
     EXPECT_FALSE(Buttons(sheet).next);
     EXPECT_FALSE(Buttons(sheet).back);
-    EXPECT_TRUE(sheet->NextButton()->isVisible());
 
     sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
-    sheet->NextButton()->click();
-    sheet->BackButton()->click();
+    ClickNext(sheet);
+    sheet->button(QWizard::BackButton)->click();
     emit page->completeChanged();
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
@@ -135,9 +146,14 @@ TEST_F(SheetTest, EnterPressesNextOnlyWhileItIsEnabled)
     ASSERT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
-    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
-    QTest::keyClick(sheet, Qt::Key_Return);
+    // Space on the focused box ticks it, Enter then goes on.
+    QCheckBox* box = sheet->PageImportInfo()->AcknowledgeBox();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(box->isChecked());
+    QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(SheetTest, AddFilesAndSettingsOfferBackAndNext)
@@ -145,49 +161,28 @@ TEST_F(SheetTest, AddFilesAndSettingsOfferBackAndNext)
     CSheet* sheet = StartAt(CSheet::kPageSettings);
     EXPECT_TRUE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
-    sheet->BackButton()->click();
+    sheet->button(QWizard::BackButton)->click();
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
     EXPECT_TRUE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
 }
 
-TEST_F(SheetTest, AButtonStateHoldsUntilThePageAsksAgain)
+TEST_F(SheetTest, OneFixedSizeOnEveryPage)
 {
-    CSheet* sheet = StartAt(CSheet::kPageAddFiles);
-    sheet->SetWizardButtons(CSheet::kWizFinish);
-    EXPECT_FALSE(sheet->NextButton()->isVisible());
-    EXPECT_TRUE(sheet->FinishButton()->isVisible());
-    EXPECT_TRUE(sheet->FinishButton()->isEnabled());
-    EXPECT_FALSE(sheet->BackButton()->isEnabled());
-    sheet->SetWizardButtons(CSheet::kWizDisabledFinish);
-    EXPECT_TRUE(sheet->FinishButton()->isVisible());
-    EXPECT_FALSE(sheet->FinishButton()->isEnabled());
-    sheet->SetWizardButtons(0);
-    EXPECT_TRUE(sheet->NextButton()->isVisible());
-    EXPECT_FALSE(sheet->NextButton()->isEnabled());
-    EXPECT_EQ(sheet->WizardButtons(), 0u);
-}
-
-TEST_F(SheetTest, SetActivePageJumpsForwardAndBackThroughTheHistory)
-{
-    CSheet* sheet = StartAt(CSheet::kPageSettings);
-    sheet->SetActivePage(CSheet::kPageFinished);
-    EXPECT_EQ(sheet->currentId(), CSheet::kPageFinished);
-    EXPECT_TRUE(sheet->Page(CSheet::kPageFinished)->IsCreated());
-    EXPECT_FALSE(sheet->Page(CSheet::kPageConvert)->IsCreated());
-    sheet->SetActivePage(CSheet::kPageAddFiles);
-    EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
-}
-
-TEST_F(SheetTest, CancelToCloseDisablesCancelAndEscape)
-{
-    CSheet* sheet = StartAt(CSheet::kPageAddFiles);
-    EXPECT_TRUE(sheet->CancelButton()->isEnabled());
-    sheet->CancelToClose();
-    EXPECT_FALSE(sheet->CanCancel());
-    EXPECT_FALSE(sheet->CancelButton()->isEnabled());
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_TRUE(sheet->isVisible());
+    CSheet* sheet = Start();
+    for (int id = CSheet::kPageWelcome; id <= CSheet::kPageSettings; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(sheet->currentId(), id);
+        EXPECT_EQ(sheet->size(), CSheet::kSize);
+        EXPECT_EQ(sheet->minimumSize(), CSheet::kSize);
+        EXPECT_EQ(sheet->maximumSize(), CSheet::kSize);
+        if (id == CSheet::kPageImportInfo) sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+        if (id == CSheet::kPageAddFiles) sheet->State().Files().Add("/tmp/page.htm");
+        if (id < CSheet::kPageSettings) ClickNext(sheet);
+    }
+    EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    sheet->resize(CSheet::kSize + QSize(100, 200));
+    EXPECT_EQ(sheet->size(), CSheet::kSize);
 }
 
 TEST_F(SheetTest, CancelEscapeAndTheCloseBoxEndTheWizard)
@@ -196,7 +191,7 @@ TEST_F(SheetTest, CancelEscapeAndTheCloseBoxEndTheWizard)
         const char* name;
         std::function<void(CSheet*)> cancel;
     } ways[] = {
-        {"Cancel button", [](CSheet* s) { s->CancelButton()->click(); }},
+        {"Cancel button", [](CSheet* s) { s->button(QWizard::CancelButton)->click(); }},
         {"Escape", [](CSheet* s) { QTest::keyClick(s, Qt::Key_Escape); }},
         {"close box", [](CSheet* s) { s->close(); }},
     };
@@ -206,7 +201,7 @@ TEST_F(SheetTest, CancelEscapeAndTheCloseBoxEndTheWizard)
         way.cancel(sheet);
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(sheet->result(), QDialog::Rejected);
-        DestroySheet();
+        CloseWizard();
     }
 }
 
@@ -218,24 +213,24 @@ TEST_F(SheetTest, FirstRunShowsEveryOptionTickedAndStoresThemAtTheEnd)
     EXPECT_TRUE(page->KeepFileTimeBox()->isChecked());
     EXPECT_TRUE(page->SkipReadOnlyBox()->isChecked());
     EXPECT_FALSE(prefs::Contains(prefs::Key::Backup));
-    DestroySheet();
+    CloseWizard();
     for (prefs::Key key : {prefs::Key::Backup, prefs::Key::NoChangeFileTime, prefs::Key::SkipReadOnly}) {
         EXPECT_TRUE(prefs::Contains(key));
-        EXPECT_EQ(prefs::ReadInt(key), 1);
+        EXPECT_TRUE(prefs::ReadBool(key));
+        EXPECT_EQ(prefs::ReadInt(key), 1);  // stored as the integer 1
     }
 }
 
 TEST_F(SheetTest, CancelOnTheWelcomePageStoresTheOptionsUnchanged)
 {
-    prefs::WriteInt(prefs::Key::Backup, 0);
+    prefs::WriteBool(prefs::Key::Backup, false);
     CSheet* sheet = Start();
-    sheet->CancelButton()->click();
+    sheet->button(QWizard::CancelButton)->click();
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
-    DestroySheet();
+    CloseWizard();
     EXPECT_EQ(prefs::ReadInt(prefs::Key::Backup), 0);
     EXPECT_TRUE(prefs::Contains(prefs::Key::NoChangeFileTime));
     EXPECT_TRUE(prefs::Contains(prefs::Key::SkipReadOnly));
-    EXPECT_FALSE(SheetExists());
 }
 
 TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
@@ -244,15 +239,15 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
     CPageSettings* page = sheet->PageSettings();
     page->BackupBox()->click();
     page->SkipReadOnlyBox()->click();
-    sheet->NextButton()->click();
-    EXPECT_EQ(sheet->options.backup, 0);
-    EXPECT_EQ(sheet->options.keepFileTime, 1);
-    EXPECT_EQ(sheet->options.skipReadOnly, 0);
-    sheet->CancelButton()->click();
-    DestroySheet();
+    ClickNext(sheet);
+    EXPECT_FALSE(sheet->State().options.backup);
+    EXPECT_TRUE(sheet->State().options.keepFileTime);
+    EXPECT_FALSE(sheet->State().options.skipReadOnly);
+    sheet->button(QWizard::CancelButton)->click();  // before the run starts: no question
+    CloseWizard();
 
-    EXPECT_EQ(prefs::ReadInt(prefs::Key::Backup), 0);
-    EXPECT_EQ(prefs::ReadInt(prefs::Key::SkipReadOnly), 0);
+    EXPECT_FALSE(prefs::ReadBool(prefs::Key::Backup));
+    EXPECT_FALSE(prefs::ReadBool(prefs::Key::SkipReadOnly));
     sheet = StartAt(CSheet::kPageSettings);
     EXPECT_FALSE(sheet->PageSettings()->BackupBox()->isChecked());
     EXPECT_TRUE(sheet->PageSettings()->KeepFileTimeBox()->isChecked());
@@ -263,29 +258,31 @@ TEST_F(SheetTest, BoxesChangedButLeftWithBackAreNotTaken)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
     sheet->PageSettings()->KeepFileTimeBox()->click();
-    sheet->BackButton()->click();
-    EXPECT_EQ(sheet->options.keepFileTime, 1);
-    DestroySheet();
-    EXPECT_EQ(prefs::ReadInt(prefs::Key::NoChangeFileTime), 1);
+    sheet->button(QWizard::BackButton)->click();
+    EXPECT_TRUE(sheet->State().options.keepFileTime);
+    ClickNext(sheet);
+    EXPECT_FALSE(sheet->PageSettings()->KeepFileTimeBox()->isChecked()) << "the page keeps what was ticked";
+    CloseWizard();
+    EXPECT_TRUE(prefs::ReadBool(prefs::Key::NoChangeFileTime));
 }
 
-TEST_F(SheetTest, TheListsColumnWidthsAreStoredWhenTheSheetCloses)
+TEST_F(SheetTest, TheListsColumnWidthsAreStoredWhenTheWizardCloses)
 {
     CSheet* sheet = StartAt(CSheet::kPageAddFiles);
-    EXPECT_EQ(sheet->FileList().header()->sectionSize(0), 310);
-    sheet->FileList().header()->resizeSection(0, 260);
-    sheet->CancelButton()->click();
-    DestroySheet();
+    EXPECT_EQ(sheet->State().FileList().header()->sectionSize(0), 310);
+    sheet->State().FileList().header()->resizeSection(0, 260);
+    sheet->button(QWizard::CancelButton)->click();
+    CloseWizard();
     EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol0), 260);
     EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol1), 118);
 
-    StartAt(CSheet::kPageAddFiles);
-    EXPECT_EQ(GetSheet()->FileList().header()->sectionSize(0), 260);
-    DestroySheet();
+    sheet = StartAt(CSheet::kPageAddFiles);
+    EXPECT_EQ(sheet->State().FileList().header()->sectionSize(0), 260);
+    CloseWizard();
 
-    TestStore().clear();
-    Start()->CancelButton()->click();  // the list was never shown
-    DestroySheet();
+    driver::TestStore().clear();
+    Start()->button(QWizard::CancelButton)->click();  // the list was never shown
+    CloseWizard();
     EXPECT_FALSE(prefs::Contains(prefs::Key::MainListCol0));
 }
 
@@ -305,36 +302,21 @@ TEST_F(SheetTest, WelcomePageShowsTheWatermarkAndABigBoldTitle)
 
 TEST_F(SheetTest, SupportFilePathsAreTheNineNamesBelowTheProgramFolder)
 {
-    CSheet* sheet = GetSheet();
-    ASSERT_EQ(sheet->supportFilePaths.size(), 9u);
+    const std::vector<std::string>& paths = Start()->State().supportFilePaths;
+    ASSERT_EQ(paths.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
-        const std::string& path = sheet->supportFilePaths[i];
         const std::string tail = std::string("/resource/js/") + core::SupportFileNames[i];
-        ASSERT_GE(path.size(), tail.size());
-        EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+        ASSERT_GE(paths[i].size(), tail.size());
+        EXPECT_EQ(paths[i].substr(paths[i].size() - tail.size()), tail);
     }
-    EXPECT_EQ(sheet->supportFilePaths, core::SupportFilePaths());
+    EXPECT_EQ(paths, core::SupportFilePaths());
 }
 
 TEST_F(SheetTest, CodePagePreferenceDefaultsToTheLocale)
 {
-    CSheet* sheet = GetSheet();
-    EXPECT_EQ(sheet->CodePagePreference(), 0);
+    EXPECT_EQ(WizardState::CodePagePreference(), 0);
     prefs::WriteInt(prefs::Key::CodePage, 936);
-    EXPECT_EQ(sheet->CodePagePreference(), 936);
-}
-
-TEST_F(SheetTest, GetSheetBuildsOneSheetUntilDestroyed)
-{
-    CSheet* first = GetSheet();
-    EXPECT_EQ(GetSheet(), first);
-    DestroySheet();
-    EXPECT_FALSE(SheetExists());
-    CSheet* second = GetSheet();
-    EXPECT_TRUE(SheetExists());
-    EXPECT_EQ(GetSheet(), second);
-    EXPECT_EQ(second->runTally.totalFiles, 0);
-    EXPECT_TRUE(second->supportFolders.folders().empty());
+    EXPECT_EQ(WizardState::CodePagePreference(), 936);
 }
 
 }  // namespace

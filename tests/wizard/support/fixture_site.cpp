@@ -1,0 +1,137 @@
+#include "support/fixture_site.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <fstream>
+#include <iterator>
+
+#include "core/support_files.h"
+
+namespace fixture {
+namespace {
+
+const char* const kDefinitionTail =
+    R"("horizontal","#ffffff","#000080","Arial",12,"normal","none",1,"#c0c0c0",120,22,0,0,0,"",0)";
+
+std::string Head(const std::string& includeSrc)
+{
+    return "<html>\r\n<head>\r\n<title>Page</title>\r\n<script type=\"text/javascript\" src=\"" + includeSrc +
+           "\"></script>\r\n</head>\r\n<body>\r\n";
+}
+
+}  // namespace
+
+std::string ConvertiblePage(const std::string& includeSrc)
+{
+    return Head(includeSrc) +
+           "<script type=\"text/javascript\">\r\n"
+           "vqm_bm([\"mainMenu\",500," +
+           std::string(kDefinitionTail) +
+           "]);\r\n"
+           "vqm_ai([0,\"Home<br>Page\",\"index.htm\"]);\r\n"
+           "vqm_ai([0,\"News &amp; Events\",\"news.htm\"]);\r\n"
+           "vqm_em();\r\n"
+           "</script>\r\n</body>\r\n</html>\r\n";
+}
+
+std::string PlainPage()
+{
+    return "<html>\r\n<head><title>Plain</title></head>\r\n<body><p>No menu here.</p></body>\r\n</html>\r\n";
+}
+
+std::string OlderThan40Page()
+{
+    return Head("vqm31.js") +
+           "<script type=\"text/javascript\">\r\nbeginVQM(\"oldMenu\");\r\nvqm_bm([\"oldMenu\",300]);\r\n"
+           "</script>\r\n</body>\r\n</html>\r\n";
+}
+
+std::string InvalidCodePage()
+{
+    // Version 500 needs 18 arguments; this definition has five.
+    return Head("vqm31.js") +
+           "<script type=\"text/javascript\">\r\nvqm_bm([\"brokenMenu\",500,\"horizontal\",1,2]);\r\n"
+           "vqm_ai([0,\"Home\",\"index.htm\"]);\r\nvqm_em();\r\n</script>\r\n</body>\r\n</html>\r\n";
+}
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    if (file.exists()) file.setPermissions(file.permissions() | QFile::WriteOwner);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void WriteFileAt(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileAt(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+bool IsReadOnly(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void MakeReadOnly(const QString& path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+}
+
+Site::Site()
+{
+    if (!dir_.isValid()) return;
+    WriteFile(Path("site/index.htm"), ConvertiblePage());
+    WriteFile(Path("site/plain.htm"), PlainPage());
+    WriteFile(Path("site/old.htm"), OlderThan40Page());
+    WriteFile(Path("site/invalid.htm"), InvalidCodePage());
+    WriteFile(Path("site/locked.htm"), ConvertiblePage());
+    MakeReadOnly(Path("site/locked.htm"));
+    // A page whose runtime sits in a sibling folder: "news/../menu/".
+    WriteFile(Path("site/news/today.htm"), ConvertiblePage("../menu/vqm31.js"));
+    QDir().mkpath(Path("site/menu"));
+    for (const char* name : core::SupportFileNames)
+        WriteFile(Path("program/resource/js/") + QLatin1String(name), StandInText(name));
+}
+
+QStringList Site::Pages() const
+{
+    return {Path("site/index.htm"),     Path("site/plain.htm"),  Path("site/old.htm"),
+            Path("site/invalid.htm"),   Path("site/locked.htm"), Path("site/missing.htm"),
+            Path("site/news/today.htm")};
+}
+
+std::string Site::Bytes(const std::string& relative) const
+{
+    return QFile::encodeName(dir_.path()).toStdString() + "/" + relative;
+}
+
+std::vector<std::string> Site::SupportPaths() const
+{
+    return core::SupportFilePathsIn(QFile::encodeName(programFolder()).toStdString());
+}
+
+std::string Site::StandInText(const char* name)
+{
+    return std::string("/* stand-in for ") + name + " */\n";
+}
+
+}  // namespace fixture

@@ -1,0 +1,157 @@
+#include "support/wizard_driver.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "wizard/app_setup.h"
+#include "wizard/dialogs/dlg_file_filter.h"
+#include "wizard/dialogs/dlg_file_list.h"
+#include "wizard/modal_seam.h"
+#include "wizard/pages/page_add_files.h"
+#include "wizard/pages/page_convert.h"
+#include "wizard/pages/page_import_info.h"
+#include "wizard/preferences.h"
+#include "wizard/widgets/file_list_model.h"
+
+namespace driver {
+
+QSettings TestStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, prefs::kOrganization,
+                     prefs::kApplication);
+}
+
+QAbstractButton* ForwardButton(CSheet* sheet)
+{
+    const bool commit = sheet->currentPage() && sheet->currentPage()->isCommitPage();
+    return sheet->button(commit ? QWizard::CommitButton : QWizard::NextButton);
+}
+
+void ClickNext(CSheet* sheet)
+{
+    ForwardButton(sheet)->click();
+}
+
+std::vector<texts::TextId> AskedIds()
+{
+    std::vector<texts::TextId> ids;
+    for (const seam::test::AskedMessage& message : seam::test::Messages())
+        if (message.textId) ids.push_back(*message.textId);
+    return ids;
+}
+
+void CaptureNextFileList(CapturedList* captured)
+{
+    seam::test::PushDialogHandler([captured](QDialog& dialog) {
+        auto* fileList = dynamic_cast<CDlgFileList*>(&dialog);
+        if (!fileList) return static_cast<int>(QDialog::Rejected);
+        captured->ran = true;
+        captured->paths = fileList->paths();
+        for (int i = 0; i < fileList->list()->topLevelItemCount(); ++i)
+            captured->shown.append(fileList->list()->topLevelItem(i)->text(0));
+        fileList->accept();
+        return static_cast<int>(QDialog::Accepted);
+    });
+}
+
+void AnswerFilter(const FilterChoice& choice)
+{
+    seam::test::PushDialogHandler([choice](QDialog& d) {
+        auto& filter = dynamic_cast<CDlgFileFilter&>(d);
+        (choice.mode == 0 ? filter.ExtensionRadio() : filter.AllFilesRadio())->click();
+        filter.FilterCombo()->setEditText(choice.text);
+        filter.RecursiveBox()->setChecked(choice.recursive);
+        filter.OkButton()->click();
+        return d.result();
+    });
+}
+
+void WizardTest::SetUp()
+{
+    wizard::InitResources();
+    QSettings store = TestStore();
+    store.clear();
+    store.sync();
+    seam::test::SetScripted(true);
+    seam::test::Reset();
+}
+
+void WizardTest::TearDown()
+{
+    sheet_.reset();
+    seam::test::Reset();
+}
+
+CSheet* WizardTest::Start()
+{
+    sheet_ = std::make_unique<CSheet>();
+    sheet_->show();
+    return sheet_.get();
+}
+
+CSheet* WizardTest::StartAt(int id, const std::string& fileForTheList)
+{
+    CSheet* sheet = Start();
+    if (id >= CSheet::kPageImportInfo) ClickNext(sheet);
+    if (id >= CSheet::kPageAddFiles) {
+        sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+        ClickNext(sheet);
+    }
+    if (id >= CSheet::kPageSettings) {
+        if (sheet->State().Files().Count() == 0) sheet->State().Files().Add(fileForTheList);
+        ClickNext(sheet);
+    }
+    EXPECT_EQ(sheet->currentId(), id);
+    return sheet;
+}
+
+CSheet* WizardTest::StartWizard(const fixture::Site& site)
+{
+    sheet_ = std::make_unique<CSheet>();
+    sheet_->State().supportFilePaths = site.SupportPaths();
+    sheet_->show();
+    return sheet_.get();
+}
+
+void WizardTest::AddFilesThroughDialog(const QStringList& paths)
+{
+    CSheet* sheet = sheet_.get();
+    ClickNext(sheet);
+    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+    ClickNext(sheet);
+    EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
+    seam::test::PushFileNames(paths);
+    sheet->PageAddFiles()->AddFilesAction()->trigger();
+}
+
+void WizardTest::GoToConvertPage()
+{
+    CSheet* sheet = sheet_.get();
+    ClickNext(sheet);
+    EXPECT_EQ(sheet->currentId(), CSheet::kPageSettings);
+    ClickNext(sheet);
+    EXPECT_EQ(sheet->currentId(), CSheet::kPageConvert);
+}
+
+bool WizardTest::WaitForRun(int timeoutMs)
+{
+    CPageConvert* page = sheet_->PageConvert();
+    return QTest::qWaitFor([page] { return page->RunDone(); }, timeoutMs);
+}
+
+CSheet* WizardTest::RunWizard(const fixture::Site& site, const QStringList& paths)
+{
+    CSheet* sheet = StartWizard(site);
+    AddFilesThroughDialog(paths);
+    GoToConvertPage();
+    EXPECT_TRUE(WaitForRun());
+    return sheet;
+}
+
+}  // namespace driver

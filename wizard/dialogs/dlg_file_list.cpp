@@ -1,0 +1,114 @@
+#include "wizard/dialogs/dlg_file_list.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "resources/texts.h"
+#include "ui_dlg_file_list.h"
+#include "wizard/modal_seam.h"
+#include "wizard/path_bytes.h"
+
+CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::make_unique<Ui::DlgFileList>())
+{
+    ui_->setupUi(this);
+
+    // The form's size, or more when the font needs it.
+    templateSize_ = size().expandedTo(minimumSizeHint());
+    resize(templateSize_);
+    InitResizable();
+    PersistPlacement(prefs::Key::FileListPosition);
+
+    ui_->fileList->headerItem()->setText(0, QString::fromUtf8(texts::Text(texts::TextId::FileColumnHeading)));
+    ui_->fileList->header()->setSectionsClickable(false);
+    ui_->fileList->header()->resizeSection(0, prefs::ReadInt(prefs::Key::FileListCol0));
+
+    connect(ui_->openButton, &QPushButton::clicked, this, &CDlgFileList::OpenSelected);
+    connect(ui_->exploreButton, &QPushButton::clicked, this, &CDlgFileList::ExploreSelected);
+    connect(ui_->fileList, &QTreeWidget::itemSelectionChanged, this, &CDlgFileList::UpdateButtons);
+    UpdateButtons();
+}
+
+CDlgFileList::~CDlgFileList()
+{
+    SaveState();
+}
+
+QDialog::DialogCode CDlgFileList::Run()
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(paths_.size()));
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        const QString shown = wizard::DisplayText(paths_[i]);
+        auto* item = new QTreeWidgetItem(QStringList{shown});
+        item->setToolTip(0, shown);  // a long path is shortened in its middle
+        item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
+        items.append(item);
+    }
+    ui_->fileList->clear();
+    ui_->fileList->addTopLevelItems(items);
+    UpdateButtons();
+    return seam::RunModal(*this);
+}
+
+QTreeWidget* CDlgFileList::list() const
+{
+    return ui_->fileList;
+}
+QPushButton* CDlgFileList::openButton() const
+{
+    return ui_->openButton;
+}
+QPushButton* CDlgFileList::exploreButton() const
+{
+    return ui_->exploreButton;
+}
+QPushButton* CDlgFileList::closeButton() const
+{
+    return ui_->closeButton;
+}
+
+const std::string* CDlgFileList::SelectedPath() const
+{
+    const QList<QTreeWidgetItem*> selected = ui_->fileList->selectedItems();
+    if (selected.isEmpty()) return nullptr;
+    const auto index = static_cast<std::size_t>(selected.first()->data(0, Qt::UserRole).toULongLong());
+    return index < paths_.size() ? &paths_[index] : nullptr;
+}
+
+void CDlgFileList::UpdateButtons()
+{
+    const bool any = !ui_->fileList->selectedItems().isEmpty();
+    ui_->openButton->setEnabled(any);
+    ui_->exploreButton->setEnabled(any);
+}
+
+void CDlgFileList::OpenSelected()
+{
+    const std::string* path = SelectedPath();
+    if (!path) return;
+    seam::DesktopResult result = seam::OpenWithDefaultApplication(*path);
+    if (!result.ok && result.noApplication) {
+        // Nothing is associated with the type: let the user pick a program.
+        const seam::DesktopResult chooser = seam::OpenWithChooser(*path);
+        if (chooser.ok || !chooser.errorText.isEmpty()) result = chooser;
+    }
+    if (!result.ok) seam::MessageBoxText(result.errorText, QMessageBox::Ok, QMessageBox::Critical);
+}
+
+void CDlgFileList::ExploreSelected()
+{
+    const std::string* path = SelectedPath();
+    if (!path) return;
+    const seam::DesktopResult result = seam::ShowInFileManager(*path);
+    // Without a file manager nothing would happen at all: say so, as Open
+    // does. Other failures of showing a file are not worth a message.
+    if (!result.ok && result.noApplication)
+        seam::MessageBoxText(result.errorText, QMessageBox::Ok, QMessageBox::Critical);
+}
+
+void CDlgFileList::SaveState()
+{
+    CDlgResizable::SaveState();
+    prefs::WriteInt(prefs::Key::FileListCol0, ui_->fileList->header()->sectionSize(0));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// "查看文件": a resizable list of files; the selected one can be opened with
+// its application or shown in the file manager. Files are given as bytes
+// and reach the desktop as those bytes; the list shows their display form.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wizard/dialogs/dlg_resizable.h"
+
+namespace Ui {
+class DlgFileList;
+}
+class QTreeWidget;
+class QPushButton;
+
+class CDlgFileList : public CDlgResizable {
+    Q_OBJECT
+public:
+    explicit CDlgFileList(QWidget* parent = nullptr);
+    ~CDlgFileList() override;
+
+    // The caller appends the paths before running the dialog.
+    std::vector<std::string>& paths() { return paths_; }
+
+    // Fills the list and runs the dialog modally (through the seam).
+    QDialog::DialogCode Run();
+
+    QTreeWidget* list() const;
+    QPushButton* openButton() const;
+    QPushButton* exploreButton() const;
+    QPushButton* closeButton() const;
+
+    // The dialog's opening size before any stored geometry (its smallest size).
+    QSize templateSize() const { return templateSize_; }
+
+    void OpenSelected();
+    void ExploreSelected();
+
+protected:
+    void SaveState() override;
+
+private:
+    void UpdateButtons();
+    // The selected entry's path, or nullptr.
+    const std::string* SelectedPath() const;
+
+    std::unique_ptr<Ui::DlgFileList> ui_;
+    std::vector<std::string> paths_;
+    QSize templateSize_;
+};

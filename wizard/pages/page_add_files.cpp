@@ -1,0 +1,157 @@
+#include "wizard/pages/page_add_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "core/folder_scan.h"
+#include "ui_page_add_files.h"
+#include "wizard/dialogs/dlg_file_filter.h"
+#include "wizard/modal_seam.h"
+#include "wizard/path_bytes.h"
+#include "wizard/preferences.h"
+#include "wizard/wait_cursor.h"
+#include "wizard/widgets/file_list_model.h"
+#include "wizard/widgets/list_ctrl_main.h"
+#include "wizard/wizard_state.h"
+
+namespace {
+
+// Duplicates named in the report before it ends with "more...".
+constexpr int kMaxNamedDuplicates = 8;
+
+}  // namespace
+
+CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
+    : CPropertyPageFixed(state, texts::TextId::PageAddFilesTitle, parent),
+      ui_(std::make_unique<Ui::PageAddFiles>())
+{
+    ui_->setupUi(this);
+    addMenu_ = new QMenu(this);
+    addFilesAction_ = addMenu_->addAction(QString::fromUtf8("添加文件(&F)..."));
+    addFolderAction_ = addMenu_->addAction(QString::fromUtf8("添加文件夹..."));
+    connect(addFilesAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFiles);
+    connect(addFolderAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFolder);
+    connect(ui_->addButton, &QPushButton::clicked, this, &CPageAddFiles::ShowAddMenu);
+    connect(ui_->removeButton, &QPushButton::clicked, this, &CPageAddFiles::OnRemove);
+    ui_->removeButton->setEnabled(false);
+}
+
+CPageAddFiles::~CPageAddFiles() = default;
+
+void CPageAddFiles::initializePage()
+{
+    if (listPlaced_) return;
+    listPlaced_ = true;
+    CListCtrlMain& list = State().FileList();
+    ui_->listPlace->addWidget(&list);
+    list.InitColumns();
+    list.show();
+    connect(&list, &CListCtrlMain::SelectionCountChanged, this, &CPageAddFiles::OnSelectionCountChanged);
+}
+
+bool CPageAddFiles::validatePage()
+{
+    if (State().Files().Count() > 0) return true;
+    seam::MessageBox(texts::TextId::NoFilesChosen, QMessageBox::Ok, QMessageBox::Warning);
+    return false;
+}
+
+QStringList CPageAddFiles::OpenFileFilters()
+{
+    return {QStringLiteral("All HTML Files (*.htm *.html *.asp *.php *.jsp)"),
+            QStringLiteral("HTML Files (*.htm *.html)"), QStringLiteral("All Files (*)")};
+}
+
+QString CPageAddFiles::InitialBrowseFolder()
+{
+    const QString last = prefs::ReadString(prefs::Key::LastFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    return QDir::homePath();
+}
+
+QPushButton* CPageAddFiles::AddButton() const
+{
+    return ui_->addButton;
+}
+
+QPushButton* CPageAddFiles::RemoveButton() const
+{
+    return ui_->removeButton;
+}
+
+void CPageAddFiles::ShowAddMenu()
+{
+    // popup, not exec: the page never waits inside a menu loop.
+    addMenu_->popup(ui_->addButton->mapToGlobal(QPoint(0, ui_->addButton->height())));
+}
+
+void CPageAddFiles::OnAddFiles()
+{
+    const QStringList chosen = seam::GetOpenFileNames(this, QString::fromUtf8("打开"), OpenFileFilters());
+    if (chosen.isEmpty()) return;
+
+    WaitCursor wait;
+    FileListModel& files = State().Files();
+    int duplicates = 0;
+    QString report;
+    for (const QString& name : chosen) {
+        std::string path = wizard::PathBytes(name);
+        const QString shown = wizard::DisplayText(path);
+        if (files.Add(std::move(path))) continue;
+        ++duplicates;
+        if (duplicates <= kMaxNamedDuplicates) {
+            report += QLatin1String("\n  ") + shown;
+        } else if (duplicates == kMaxNamedDuplicates + 1) {
+            report += QLatin1String("\n  more...");
+        }
+    }
+    if (duplicates > 0)
+        seam::MessageBox(texts::TextId::FilesAlreadyListed, QMessageBox::Ok, QMessageBox::Warning, report);
+}
+
+void CPageAddFiles::OnAddFolder()
+{
+    QString chosen;
+    if (!seam::BrowseForFolder(this, InitialBrowseFolder(), &chosen)) return;
+    prefs::WriteString(prefs::Key::LastFolder, chosen);
+    CDlgFileFilter filter(window());
+    if (seam::RunModal(filter) != QDialog::Accepted) return;
+
+    const std::string folder = wizard::PathBytes(chosen);
+    const core::ExtensionSet extensions = filter.AllFiles()
+                                              ? core::ExtensionSet{}
+                                              : core::ParseExtensionList(filter.FilterText().toStdString());
+    int matched = 0;
+    {
+        WaitCursor wait;
+        FileListModel& files = State().Files();
+        CListCtrlMain& list = State().FileList();
+        list.BeginBulkAdd();
+        core::ScanFolder(folder, extensions, filter.Recursive(), [&](const std::string& path) {
+            ++matched;  // a file already listed matched too
+            files.Add(path);
+            list.BulkAddStep();
+        });
+        list.EndBulkAdd();
+    }
+    if (matched > 0) return;
+    // Say why nothing was added rather than leave the user guessing.
+    const QString shownFolder = wizard::DisplayText(folder);
+    if (filter.AllFiles())
+        seam::MessageBox(texts::TextId::NoFileInFolder, QMessageBox::Ok, QMessageBox::Information,
+                         shownFolder);
+    else
+        seam::MessageBox(texts::TextId::NoFileMatchesFilter, QMessageBox::Ok, QMessageBox::Information,
+                         shownFolder, filter.FilterText());
+}
+
+void CPageAddFiles::OnRemove()
+{
+    State().FileList().RemoveSelected();
+}
+
+void CPageAddFiles::OnSelectionCountChanged(int count)
+{
+    ui_->removeButton->setEnabled(count != 0);
+}

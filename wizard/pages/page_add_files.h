@@ -1,0 +1,54 @@
+#pragma once
+// The page on which the user builds the file list: single files through the
+// open-file dialog, whole folders through the folder browser and the filter
+// dialog; selected entries can be removed. Next is refused on an empty list.
+#include <QStringList>
+#include <memory>
+
+#include "wizard/pages/property_page_fixed.h"
+
+namespace Ui {
+class PageAddFiles;
+}
+class QAction;
+class QMenu;
+class QPushButton;
+
+class CPageAddFiles : public CPropertyPageFixed {
+    Q_OBJECT
+
+public:
+    explicit CPageAddFiles(WizardState& state, QWidget* parent = nullptr);
+    ~CPageAddFiles() override;
+
+    void initializePage() override;
+    bool validatePage() override;
+
+    // The open-file dialog's three filters, the first selected.
+    static QStringList OpenFileFilters();
+
+    // Where the folder browser opens: the folder chosen last time while it
+    // exists, else the home folder.
+    static QString InitialBrowseFolder();
+
+    QPushButton* AddButton() const;
+    QPushButton* RemoveButton() const;
+    QMenu* AddMenu() const { return addMenu_; }
+    QAction* AddFilesAction() const { return addFilesAction_; }
+    QAction* AddFolderAction() const { return addFolderAction_; }
+
+public slots:
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnRemove();
+
+private:
+    void ShowAddMenu();
+    void OnSelectionCountChanged(int count);
+
+    std::unique_ptr<Ui::PageAddFiles> ui_;
+    QMenu* addMenu_ = nullptr;
+    QAction* addFilesAction_ = nullptr;
+    QAction* addFolderAction_ = nullptr;
+    bool listPlaced_ = false;
+};

@@ -1,0 +1,105 @@
+#include "wizard/widgets/list_ctrl_main.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <algorithm>
+
+#include "wizard/preferences.h"
+#include "wizard/widgets/file_list_model.h"
+
+CListCtrlMain::CListCtrlMain(FileListModel* model, QWidget* parent) : QTreeView(parent), files_(model)
+{
+    setModel(files_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit SelectionCountChanged(SelectedCount()); });
+    connect(files_, &QAbstractItemModel::modelReset, this,
+            [this] { emit SelectionCountChanged(SelectedCount()); });
+}
+
+CListCtrlMain::~CListCtrlMain()
+{
+    if (columnsInitialized_) SaveColumnWidths();
+}
+
+void CListCtrlMain::InitColumns()
+{
+    if (columnsInitialized_) return;
+    columnsInitialized_ = true;
+    for (int column = 0; column < FileListModel::kColumnCount; ++column) {
+        header()->resizeSection(column, prefs::ReadInt(prefs::MainListColumn(column)));
+    }
+}
+
+void CListCtrlMain::SaveColumnWidths() const
+{
+    for (int column = 0; column < FileListModel::kColumnCount; ++column) {
+        prefs::WriteInt(prefs::MainListColumn(column), header()->sectionSize(column));
+    }
+}
+
+void CListCtrlMain::RemoveSelected()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    setUpdatesEnabled(false);  // one repaint for the whole removal
+    files_->RemoveEntries(rows);
+    setUpdatesEnabled(true);
+    emit SelectionCountChanged(SelectedCount());
+}
+
+void CListCtrlMain::SelectOnly(int row)
+{
+    if (row < 0 || row >= files_->rowCount()) return;
+    const QModelIndex index = files_->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int CListCtrlMain::SelectedCount() const
+{
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
+
+std::vector<int> CListCtrlMain::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CListCtrlMain::BeginBulkAdd(int repaintIntervalMs)
+{
+    bulk_ = true;
+    repaintIntervalMs_ = repaintIntervalMs;
+    files_->DeferViewUpdates(true);
+    sinceRepaint_.start();
+}
+
+void CListCtrlMain::BulkAddStep()
+{
+    if (!bulk_ || sinceRepaint_.elapsed() < repaintIntervalMs_) return;
+    files_->FlushToViews();
+    // Paint now, so that the list is seen to grow; input waits for the end.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint_.restart();
+}
+
+void CListCtrlMain::EndBulkAdd()
+{
+    bulk_ = false;
+    files_->DeferViewUpdates(false);
+}

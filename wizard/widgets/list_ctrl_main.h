@@ -1,0 +1,51 @@
+#pragma once
+// The report-style view of the file list: two columns whose widths are
+// remembered per user ("HTML Convertor\Main list"). The wizard's state owns
+// the one instance; the add-files page shows it first and the convert page
+// takes it over later by putting it into its own layout.
+#include <QElapsedTimer>
+#include <QTreeView>
+#include <vector>
+
+class FileListModel;
+
+class CListCtrlMain : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit CListCtrlMain(FileListModel* model, QWidget* parent = nullptr);
+    ~CListCtrlMain() override;  // stores the column widths once they were set up
+    CListCtrlMain(const CListCtrlMain&) = delete;
+    CListCtrlMain& operator=(const CListCtrlMain&) = delete;
+
+    FileListModel& Model() const { return *files_; }
+
+    // Sets the column widths from the stored values (at least 50 pixels,
+    // 310 and 118 when none are stored). Once; later calls do nothing.
+    void InitColumns();
+    bool ColumnsInitialized() const { return columnsInitialized_; }
+    void SaveColumnWidths() const;
+
+    void RemoveSelected();
+    // Selects entry row alone and makes it the current entry.
+    void SelectOnly(int row);
+    int SelectedCount() const;
+    std::vector<int> SelectedRows() const;
+
+    // A long series of additions (a folder scan): the view catches up with
+    // the list and repaints at most every repaintIntervalMs, not per entry.
+    void BeginBulkAdd(int repaintIntervalMs = 50);
+    // Call after each addition; repaints when the interval has passed.
+    void BulkAddStep();
+    void EndBulkAdd();
+
+signals:
+    void SelectionCountChanged(int count);
+
+private:
+    FileListModel* files_;
+    bool columnsInitialized_ = false;
+    bool bulk_ = false;
+    int repaintIntervalMs_ = 50;
+    QElapsedTimer sinceRepaint_;
+};

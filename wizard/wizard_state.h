@@ -1,0 +1,51 @@
+#pragma once
+// What the wizard's pages share, for the whole life of the wizard: the file
+// list and its view, the user's options, the run's counts, the folders that
+// received converted pages and the runtime files to copy into them. The
+// sheet owns the one instance and hands it to every page.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/run_tally.h"
+#include "engine/convert_types.h"
+
+class CListCtrlMain;
+class FileListModel;
+
+class WizardState {
+public:
+    // The three options of the settings page.
+    struct Options {
+        bool backup = true;        // copy each page to a ".bak" file before rewriting it
+        bool keepFileTime = true;  // give a rewritten page back its last-write time
+        bool skipReadOnly = true;  // leave read-only pages alone
+    };
+
+    // Reads the options from the preferences and finds the runtime files.
+    WizardState();
+    ~WizardState();
+    WizardState(const WizardState&) = delete;
+    WizardState& operator=(const WizardState&) = delete;
+
+    FileListModel& Files() const { return *files_; }
+    // The one view of the file list; the page that shows it holds it in its
+    // layout, the state keeps ownership.
+    CListCtrlMain& FileList() const { return *fileList_; }
+
+    Options options;
+    core::RunTally tally;
+    std::vector<std::string> supportFolders;    // bytes, each ending in "/", in order of collection
+    std::vector<std::string> supportFilePaths;  // the nine sources, in copy order
+    int jobs = 0;                               // pages converted at once; 0: the core's default
+
+    engine::ConvertOptions EngineOptions() const;
+    // The "Code page" preference for the engine (0: from the locale).
+    static int CodePagePreference();
+    // Writes the three options to the preferences.
+    void StoreOptions() const;
+
+private:
+    std::unique_ptr<FileListModel> files_;
+    std::unique_ptr<CListCtrlMain> fileList_;  // after the model: goes first
+};
