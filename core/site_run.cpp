@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,7 +11,9 @@
 #include "core/support_files.h"
 #include "core/support_folders.h"
 #include "engine/engine.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
+#include "engine/platform/path_text.h"
 
 namespace core {
 namespace {
@@ -458,7 +459,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                 report.aborted = true;
                 return report;
             }
-            const std::size_t slash = source.rfind('/');
+            const std::size_t slash = platform::LastPathSeparator(source);
             CopyOutcome copy{source, folder + source.substr(slash == std::string::npos ? 0 : slash + 1),
                              CopyState::Planned, 0};
             observer.CopyStarted(index++, total);
@@ -468,7 +469,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                     const bool exists = platform::PathExists(source);
                     if (!exists || platform::IsDirectory(source)) {
                         copy.state = CopyState::Failed;
-                        copy.systemError = exists ? EISDIR : ENOENT;
+                        copy.systemError = exists ? platform::kErrorIsDirectory : platform::kErrorNotFound;
                     }
                     break;
                 }

@@ -1,19 +1,20 @@
 #include "engine/page_file.h"
 
-#include <cerrno>
 #include <cstring>
 
+#include "engine/platform/error_codes.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
 #include "engine/platform/page_io.h"
+#include "engine/platform/path_text.h"
 
 namespace engine {
 
 std::string MakeUniquePath(const std::string& path)
 {
     if (!platform::PathExists(path)) return path;
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = platform::LastPathSeparator(path);
     const std::size_t componentStart = (slash == std::string::npos) ? 0 : slash + 1;
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < componentStart)
@@ -82,7 +83,7 @@ PageFile::ReadStatus PageFile::Read()
         Report(rc, path_);
         bytes_.clear();
         bytes_.shrink_to_fit();
-        return rc == ENOMEM ? ReadStatus::TooLarge : ReadStatus::ReadError;
+        return rc == platform::kErrorOutOfMemory ? ReadStatus::TooLarge : ReadStatus::ReadError;
     }
     if (bytes_.empty()) return ReadStatus::Empty;  // emptied since its size was taken
     const void* nul = std::memchr(bytes_.data(), '\0', bytes_.size());
@@ -107,12 +108,12 @@ bool PageFile::MakeBackup()
             backupPath_ = name;
             return true;
         }
-        if (rc != EEXIST) {
+        if (rc != platform::kErrorExists) {
             Report(rc, name);
             return false;
         }
     }
-    Report(EEXIST, path_ + ".bak");
+    Report(platform::kErrorExists, path_ + ".bak");
     return false;
 }
 
@@ -131,7 +132,7 @@ bool PageFile::Commit(std::string_view newText, bool backup, bool keepFileTime)
     platform::FileTime before;
     const bool haveTime = platform::ReadLastWriteTime(fd_, before) == 0;
     if (keepFileTime && !haveTime) {
-        Report(EBADF, path_);
+        Report(platform::kErrorBadHandle, path_);
         Close();
         return false;
     }

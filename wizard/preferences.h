@@ -15,6 +15,7 @@ enum class Key {
     CopySupportFiles,  // "HTML Convertor" / "Copy support files" (0 now, 1 later, else neither)
     CodePage,          // "HTML Convertor" / "Code page" (0 = from the locale)
     LastFolder,        // "HTML Convertor" / "Last folder" (where the folder browser opens)
+    Language,          // "HTML Convertor" / "Language" (0 automatic, 1 Chinese, 2 English)
     FolderListCol0,    // "HTML Convertor\Folder list" / "Col 0"
     MainListCol0,      // "HTML Convertor\Main list" / "Col 0"
     MainListCol1,      // "HTML Convertor\Main list" / "Col 1"

@@ -29,8 +29,8 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
 {
     ui_->setupUi(this);
     addMenu_ = new QMenu(this);
-    addFilesAction_ = addMenu_->addAction(QString::fromUtf8("添加文件(&F)..."));
-    addFolderAction_ = addMenu_->addAction(QString::fromUtf8("添加文件夹..."));
+    addFilesAction_ = addMenu_->addAction(tr("添加文件(&F)..."));
+    addFolderAction_ = addMenu_->addAction(tr("添加文件夹..."));
     connect(addFilesAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFiles);
     connect(addFolderAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFolder);
     connect(ui_->addButton, &QPushButton::clicked, this, &CPageAddFiles::ShowAddMenu);
@@ -99,7 +99,7 @@ void CPageAddFiles::ShowAddMenu()
 
 void CPageAddFiles::OnAddFiles()
 {
-    const QStringList chosen = seam::GetOpenFileNames(this, QString::fromUtf8("打开"), OpenFileFilters());
+    const QStringList chosen = seam::GetOpenFileNames(this, tr("打开"), OpenFileFilters());
     if (chosen.isEmpty()) return;
 
     WaitCursor wait;

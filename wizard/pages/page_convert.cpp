@@ -245,8 +245,7 @@ void CPageConvert::RunConversion()
         state.supportFolders = report.supportFolders;
     }
     files.HoldChanges(false);
-    currentRow_ = -1;
-    CatchUp();  // the final state, and a last look for a quit request
+    CatchUp();  // the final state (the last page selected), and a last look for a quit request
     quitWatcher_ = nullptr;
 
     running_ = false;

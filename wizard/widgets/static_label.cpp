@@ -2,8 +2,11 @@
 
 #include <QCursor>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 CStaticLabel::CStaticLabel(QWidget* parent) : QLabel(parent) {}
 
@@ -69,6 +72,7 @@ void CStaticLink::Init()
 {
     setCursor(Qt::PointingHandCursor);
     setTextInteractionFlags(Qt::NoTextInteraction);
+    setFocusPolicy(Qt::StrongFocus);
     SetUnderline(true);
     ShowState(false);
 }
@@ -103,7 +107,38 @@ void CStaticLink::mouseReleaseEvent(QMouseEvent* event)
         pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     CStaticLabel::mouseReleaseEvent(event);
-    if (!click) return;
+    if (click) Activate();
+}
+
+void CStaticLink::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            Activate();
+            return;
+        default:
+            CStaticLabel::keyPressEvent(event);
+    }
+}
+
+void CStaticLink::paintEvent(QPaintEvent* event)
+{
+    CStaticLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    // Around the text, as a focused button shows it, not the whole label.
+    option.rect =
+        style()->itemTextRect(fontMetrics(), contentsRect(), alignment(), true, text()).adjusted(-1, 0, 1, 0);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
+void CStaticLink::Activate()
+{
     QPointer<CStaticLink> self(this);
     emit Clicked();  // may run a modal dialog
     if (!self) return;

@@ -1,7 +1,8 @@
 #pragma once
 // A label with its own font, text colour and background, and a label that
 // behaves as a hyperlink: blue and underlined at rest, red while the pointer
-// is over it, with the pointing hand; a click emits Clicked().
+// is over it, with the pointing hand; a click emits Clicked(). The link takes
+// the keyboard focus too (Tab), shows it, and Space or Enter clicks it.
 #include <QColor>
 #include <QLabel>
 
@@ -47,10 +48,13 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Init();
     void ShowState(bool hovered);
+    void Activate();
 
     bool hover_ = false;
     bool pressed_ = false;

@@ -276,6 +276,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         EXPECT_EQ(seen[i].laterRowsBlank, expected[i].laterRowsBlank);
     }
     EXPECT_EQ(started, (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(view.SelectedRows(), std::vector<int>{5}) << "the last page stays selected";
     for (int row : {0, 2, 3, 5}) EXPECT_EQ(files.Status(row), Shown(TextId::StatusNothingToConvert)) << row;
     EXPECT_EQ(files.Status(1), failed);
     EXPECT_EQ(files.Status(4), failed);

@@ -73,6 +73,19 @@ TEST_F(ControlsTest, AClickEmitsOnceAndTheLinkIsBlueAgainWhenTheDialogItOpenedCl
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// A keyboard user reaches a link with Tab and follows it with Space or Enter.
+TEST_F(ControlsTest, TheKeyboardReachesAndFollowsALink)
+{
+    QWidget parent;
+    CStaticLink link(QString::fromUtf8("查看文件"), &parent);
+    EXPECT_EQ(link.focusPolicy(), Qt::StrongFocus);
+    QSignalSpy clicked(&link, &CStaticLink::Clicked);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(&link, key);
+    EXPECT_EQ(clicked.count(), 3);
+    QTest::keyClick(&link, Qt::Key_A);
+    EXPECT_EQ(clicked.count(), 3);
+}
+
 TEST_F(ControlsTest, LabelFontChangesAccumulate)
 {
     QWidget parent;
