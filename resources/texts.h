@@ -92,19 +92,6 @@ enum class TextId : int {
     HelpColor = 372,
     UsageBadContext = 373,  // %1 the value given
     UsageBadColor = 374,    // %1 the value given
-    // The wizard's preview of one page's changes.
-    PreviewTitle = 380,
-    PreviewButton = 381,
-    PreviewOld = 382,               // heading of the left side
-    PreviewNew = 383,               // heading of the right side
-    PreviewPrevious = 384,
-    PreviewNext = 385,
-    PreviewChangeOf = 386,          // %1 this change, %2 changes in all
-    PreviewNothingChanges = 387,    // %1 the page's status text
-    PreviewAgainstBackup = 388,     // %1 backup path
-    PreviewNoBackup = 389,          // %1 page path
-    PreviewPageChangedSince = 390,  // the page is no longer what the conversion wrote
-    PreviewClose = 391,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

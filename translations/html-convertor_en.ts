@@ -17,6 +17,60 @@
     </message>
 </context>
 <context>
+    <name>CDlgFileList</name>
+    <message>
+        <source>预览(&amp;P)...</source>
+        <translation>&amp;Preview...</translation>
+    </message>
+</context>
+<context>
+    <name>CDlgPreview</name>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>原来的页面</source>
+        <translation>The page as it is</translation>
+    </message>
+    <message>
+        <source>转换后的页面</source>
+        <translation>The page converted</translation>
+    </message>
+    <message>
+        <source>上一处改动(&amp;R)</source>
+        <translation>P&amp;revious change</translation>
+    </message>
+    <message>
+        <source>下一处改动(&amp;N)</source>
+        <translation>&amp;Next change</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>这个页面不会被改动: %1</source>
+        <translation>This page would not change: %1</translation>
+    </message>
+    <message>
+        <source>没有找到 %1 的备份。</source>
+        <translation>No backup of %1 was found.</translation>
+    </message>
+    <message>
+        <source>与备份 %1 比较</source>
+        <translation>Compared with the backup %1</translation>
+    </message>
+    <message>
+        <source>注意: 页面在转换后又被改动过，右边是转换写下的内容。</source>
+        <translation>Note: the page was changed after the conversion; the right side shows what the conversion wrote.</translation>
+    </message>
+    <message>
+        <source>第 %1 处改动，共 %2 处</source>
+        <translation>Change %1 of %2</translation>
+    </message>
+</context>
+<context>
     <name>CPageAddFiles</name>
     <message>
         <source>添加文件(&amp;F)...</source>
@@ -29,6 +83,10 @@
     <message>
         <source>打开</source>
         <translation>Open</translation>
+    </message>
+    <message>
+        <source>预览(&amp;P)...</source>
+        <translation>&amp;Preview...</translation>
     </message>
 </context>
 <context>

@@ -28,7 +28,7 @@ CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::ma
     connect(ui_->openButton, &QPushButton::clicked, this, &CDlgFileList::OpenSelected);
     connect(ui_->exploreButton, &QPushButton::clicked, this, &CDlgFileList::ExploreSelected);
     connect(ui_->fileList, &QTreeWidget::itemSelectionChanged, this, &CDlgFileList::UpdateButtons);
-    previewButton_ = new QPushButton(QString::fromUtf8(texts::Text(texts::TextId::PreviewButton)), this);
+    previewButton_ = new QPushButton(tr("预览(&P)..."), this);
     previewButton_->hide();
     // Below Explore, in the column of the dialog's buttons.
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;

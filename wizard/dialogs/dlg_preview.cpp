@@ -19,13 +19,6 @@
 
 namespace {
 
-using texts::TextId;
-
-QString Shown(TextId id)
-{
-    return QString::fromUtf8(texts::Text(id));
-}
-
 // Keeps the engine's file errors for the reason line.
 class ErrorTexts final : public engine::FileErrorSink {
 public:
@@ -204,13 +197,13 @@ private:
 
 CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
 {
-    setWindowTitle(Shown(TextId::PreviewTitle));
+    setWindowTitle(tr("预览"));
     auto* layout = new QGridLayout(this);
     headingLabel_ = new QLabel(this);
     headingLabel_->setTextFormat(Qt::PlainText);
     layout->addWidget(headingLabel_, 0, 0, 1, 2);
-    layout->addWidget(new QLabel(Shown(TextId::PreviewOld), this), 1, 0);
-    layout->addWidget(new QLabel(Shown(TextId::PreviewNew), this), 1, 1);
+    layout->addWidget(new QLabel(tr("原来的页面"), this), 1, 0);
+    layout->addWidget(new QLabel(tr("转换后的页面"), this), 1, 1);
     for (QPlainTextEdit** view : {&oldView_, &newView_}) {
         *view = new QPlainTextEdit(this);
         (*view)->setReadOnly(true);
@@ -234,10 +227,10 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
     layout->addWidget(noteLabel_, 4, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    previousButton_ = new QPushButton(Shown(TextId::PreviewPrevious), this);
-    nextButton_ = new QPushButton(Shown(TextId::PreviewNext), this);
+    previousButton_ = new QPushButton(tr("上一处改动(&R)"), this);
+    nextButton_ = new QPushButton(tr("下一处改动(&N)"), this);
     positionLabel_ = new QLabel(this);
-    closeButton_ = new QPushButton(Shown(TextId::PreviewClose), this);
+    closeButton_ = new QPushButton(tr("关闭"), this);
     closeButton_->setDefault(true);
     buttons->addWidget(previousButton_);
     buttons->addWidget(nextButton_);
@@ -281,8 +274,7 @@ void CDlgPreview::ShowConversion(const std::string& path, const engine::ConvertO
     std::string supportFolder;
     const engine::ConvertResult result = engine::ConvertPage(path, options, supportFolder, context);
     if (result != engine::ConvertResult::Converted) {
-        const QString reason =
-            QString::fromUtf8(texts::Format(TextId::PreviewNothingChanges, texts::StatusText(result)));
+        const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
         const QString details = errors.Joined();
         ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
         return;
@@ -295,12 +287,10 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
     const std::string backup = NewestBackup(path);
     if (backup.empty()) {
         headingLabel_->setText(wizard::DisplayText(path));
-        ShowReason(QString::fromUtf8(
-            texts::Format(TextId::PreviewNoBackup, wizard::DisplayText(path).toStdString())));
+        ShowReason(tr("没有找到 %1 的备份。").arg(wizard::DisplayText(path)));
         return;
     }
-    headingLabel_->setText(QString::fromUtf8(
-        texts::Format(TextId::PreviewAgainstBackup, wizard::DisplayText(backup).toStdString())));
+    headingLabel_->setText(tr("与备份 %1 比较").arg(wizard::DisplayText(backup)));
     ErrorTexts errors;
     engine::PageChanges changes;
     engine::EngineContext context;
@@ -313,8 +303,7 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
     std::string supportFolder;
     const engine::ConvertResult result = engine::ConvertPage(backup, options, supportFolder, context);
     if (result != engine::ConvertResult::Converted) {
-        const QString reason =
-            QString::fromUtf8(texts::Format(TextId::PreviewNothingChanges, texts::StatusText(result)));
+        const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
         const QString details = errors.Joined();
         ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
         return;
@@ -326,7 +315,7 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
         page.open(QIODevice::ReadOnly) &&
         page.readAll() == QByteArray::fromStdString(engine::ApplyEdits(changes.oldBytes, changes.edits));
     if (!same) {
-        noteLabel_->setText(Shown(TextId::PreviewPageChangedSince));
+        noteLabel_->setText(tr("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
         noteLabel_->show();
     }
 }
@@ -464,7 +453,6 @@ void CDlgPreview::UpdatePosition()
     newView_->setVisible(any || reasonLabel_->isHidden());
     previousButton_->setEnabled(any && current_ > 0);
     nextButton_->setEnabled(any && current_ + 1 < ChangeCount());
-    positionLabel_->setText(
-        any ? QString::fromUtf8(texts::Format(TextId::PreviewChangeOf, current_ + 1, ChangeCount()))
-            : QString());
+    positionLabel_->setText(any ? tr("第 %1 处改动，共 %2 处").arg(current_ + 1).arg(ChangeCount())
+                                : QString());
 }

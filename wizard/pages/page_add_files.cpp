@@ -36,7 +36,7 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
     connect(ui_->addButton, &QPushButton::clicked, this, &CPageAddFiles::ShowAddMenu);
     connect(ui_->removeButton, &QPushButton::clicked, this, &CPageAddFiles::OnRemove);
     ui_->removeButton->setEnabled(false);
-    previewButton_ = new QPushButton(QString::fromUtf8(texts::Text(texts::TextId::PreviewButton)), this);
+    previewButton_ = new QPushButton(tr("预览(&P)..."), this);
     ui_->buttonRow->insertWidget(ui_->buttonRow->indexOf(ui_->removeButton) + 1, previewButton_);
     connect(previewButton_, &QPushButton::clicked, this, &CPageAddFiles::OnPreview);
     previewButton_->setEnabled(false);
