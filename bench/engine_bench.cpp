@@ -8,12 +8,16 @@
 
 namespace {
 
-void Release6Text(benchmark::State& state, std::size_t bytes)
+// With collectEdits the conversion also yields its edits, as a preview asks for.
+void Release6Text(benchmark::State& state, std::size_t bytes, bool collectEdits = false)
 {
     const std::string page = benchpages::GenerateRelease6Page(bytes);
     std::string out;
+    engine::EditList edits;
+    engine::EditList* const wanted = collectEdits ? &edits : nullptr;
     for (auto _ : state) {
-        const engine::ConvertResult result = engine::ConvertRelease6Text(std::string_view(page), out, 0);
+        const engine::ConvertResult result =
+            engine::ConvertRelease6Text(std::string_view(page), out, 0, wanted);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(out.data());
     }
@@ -33,6 +37,19 @@ void BM_Release6Text_16MB(benchmark::State& state)
     Release6Text(state, 16 * 1024 * 1024);
 }
 BENCHMARK(BM_Release6Text_16MB)->Unit(benchmark::kMillisecond);
+
+// Against BM_Release6Text_200KB: the rate with edits must stay at 80% or more.
+void BM_Release6TextWithEdits_200KB(benchmark::State& state)
+{
+    Release6Text(state, 200 * 1024, true);
+}
+BENCHMARK(BM_Release6TextWithEdits_200KB);
+
+void BM_Release6TextWithEdits_16MB(benchmark::State& state)
+{
+    Release6Text(state, 16 * 1024 * 1024, true);
+}
+BENCHMARK(BM_Release6TextWithEdits_16MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

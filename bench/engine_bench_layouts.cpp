@@ -23,15 +23,18 @@ void Finish(benchmark::State& state, const std::string& page)
                             static_cast<std::int64_t>(page.size()));
 }
 
-void MenuText(benchmark::State& state, SlowLayout layout, std::size_t bytes)
+// With collectEdits the walk also yields its edits, as a preview asks for.
+void MenuText(benchmark::State& state, SlowLayout layout, std::size_t bytes, bool collectEdits)
 {
     const std::string page = testsupport::SlowLayoutPage(layout, bytes);
     std::string text;
+    engine::EditList edits;
     for (auto _ : state) {
         state.PauseTiming();  // the converter's own work only: the copy is the benchmark's
         text = page;
         state.ResumeTiming();
-        const engine::MenuTextOutcome outcome = engine::ConvertMenuText(text, 0);
+        const engine::MenuTextOutcome outcome =
+            engine::ConvertMenuText(text, 0, collectEdits ? &edits : nullptr);
         benchmark::DoNotOptimize(outcome.result);
         benchmark::DoNotOptimize(text.data());
     }
@@ -85,7 +88,10 @@ int Register()
         for (const std::size_t size : {1 * kMB, 4 * kMB}) {
             const std::string suffix = std::string(info.name) + "/" + std::to_string(size / kMB) + "MB";
             benchmark::RegisterBenchmark(("BM_Layout_MenuText/" + suffix).c_str(), MenuText, info.layout,
-                                         size)
+                                         size, false)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_Layout_MenuTextWithEdits/" + suffix).c_str(), MenuText,
+                                         info.layout, size, true)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_Layout_Release6Text/" + suffix).c_str(), Release6Text,
                                          info.layout, size)

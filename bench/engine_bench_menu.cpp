@@ -71,7 +71,8 @@ std::string GenerateRelease5Page(std::size_t bytes)
     return page;
 }
 
-void MenuText(benchmark::State& state, std::size_t bytes)
+// With collectEdits the conversion also yields its edits, as a preview asks for.
+void MenuText(benchmark::State& state, std::size_t bytes, bool collectEdits = false)
 {
     const std::string page = GenerateRelease5Page(bytes);
     {
@@ -82,12 +83,14 @@ void MenuText(benchmark::State& state, std::size_t bytes)
         }
     }
     std::string text;
+    engine::EditList edits;
+    engine::EditList* const wanted = collectEdits ? &edits : nullptr;
     for (auto _ : state) {
         // The converter works on its argument: a fresh copy is setup, not work.
         state.PauseTiming();
         text = page;
         state.ResumeTiming();
-        const engine::MenuTextOutcome outcome = engine::ConvertMenuText(text, engine::CodePageGbk);
+        const engine::MenuTextOutcome outcome = engine::ConvertMenuText(text, engine::CodePageGbk, wanted);
         benchmark::DoNotOptimize(outcome.result);
         benchmark::DoNotOptimize(text.data());
     }
@@ -107,5 +110,18 @@ void BM_MenuText_16MB(benchmark::State& state)
     MenuText(state, 16 * 1024 * 1024);
 }
 BENCHMARK(BM_MenuText_16MB)->Unit(benchmark::kMillisecond);
+
+// Against BM_MenuText_200KB: the rate with edits must stay at 80% or more.
+void BM_MenuTextWithEdits_200KB(benchmark::State& state)
+{
+    MenuText(state, 200 * 1024, true);
+}
+BENCHMARK(BM_MenuTextWithEdits_200KB);
+
+void BM_MenuTextWithEdits_16MB(benchmark::State& state)
+{
+    MenuText(state, 16 * 1024 * 1024, true);
+}
+BENCHMARK(BM_MenuTextWithEdits_16MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

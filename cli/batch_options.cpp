@@ -100,6 +100,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     std::string codePage;
     std::string jobs;
     std::string language;
+    std::string context;
+    std::string color;
     std::vector<std::string> paths;
     auto* filterOption = describe(app.add_option("--filter", filter)->type_name("LIST"), TextId::HelpFilter);
     auto* allFiles = describe(app.add_flag("--all-files"), TextId::HelpAllFiles);
@@ -115,9 +117,15 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     auto* jobsOption = describe(app.add_option("--jobs", jobs)->type_name("N"), TextId::HelpJobs);
     auto* quiet = describe(app.add_flag("-q,--quiet"), TextId::HelpQuiet);
     auto* languageOption = describe(app.add_option("--lang", language)->type_name("zh|en"), TextId::HelpLang);
+    auto* diff = describe(app.add_flag("--diff"), TextId::HelpDiff);
+    auto* contextOption =
+        describe(app.add_option("-U,--unified", context)->type_name("N"), TextId::HelpUnified);
+    auto* colorOption =
+        describe(app.add_option("--color", color)->type_name("auto|always|never"), TextId::HelpColor);
     describe(app.add_option("PATH", paths), TextId::HelpPath);
     // As before: a repeated option takes its last value.
-    for (CLI::Option* option : {filterOption, codePageOption, jobsOption, languageOption})
+    for (CLI::Option* option :
+         {filterOption, codePageOption, jobsOption, languageOption, contextOption, colorOption})
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     // The language first: every later word depends on it.
@@ -194,8 +202,25 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         PrintUsageError(texts::Format(TextId::UsageBadJobs, jobs));
         return ParseStatus::UsageError;
     }
+    if (contextOption->count() > 0 && !ParseNumber(context, 0, 100000, options.diffContext)) {
+        PrintUsageError(texts::Format(TextId::UsageBadContext, context));
+        return ParseStatus::UsageError;
+    }
+    if (colorOption->count() > 0) {
+        if (color == "auto")
+            options.color = BatchOptions::Color::Auto;
+        else if (color == "always")
+            options.color = BatchOptions::Color::Always;
+        else if (color == "never")
+            options.color = BatchOptions::Color::Never;
+        else {
+            PrintUsageError(texts::Format(TextId::UsageBadColor, color));
+            return ParseStatus::UsageError;
+        }
+    }
     options.copySupport = noCopySupport->count() == 0;
-    options.dryRun = dryRun->count() > 0;
+    options.diff = diff->count() > 0;
+    options.dryRun = dryRun->count() > 0 || options.diff;  // a preview writes nothing
     options.json = json->count() > 0;
     options.quiet = quiet->count() > 0;
     return ParseStatus::Run;

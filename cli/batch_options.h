@@ -17,8 +17,11 @@ struct BatchOptions {
     bool copySupport = true;
     bool dryRun = false;
     bool json = false;
-    int jobs = 0;  // pages converted at once; 0: the default
-    bool quiet = false;  // no progress line on a terminal
+    int jobs = 0;         // pages converted at once; 0: the default
+    bool quiet = false;   // no progress line on a terminal
+    bool diff = false;    // a unified diff per converting page on stdout (implies dryRun)
+    int diffContext = 3;  // lines of context in the diff
+    enum class Color { Auto, Always, Never } color = Color::Auto;  // of the diff
 };
 
 enum class ParseStatus {

@@ -21,6 +21,11 @@ std::string CopyErrorMessage(const CopyOutcome& copy);
 std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun);
 
 // The whole report as one JSON object (UTF-8, ends with a line break).
-std::string JsonReport(const BatchReport& report, bool dryRun);
+// withEdits: each converted page's entry lists its edits.
+std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits = false);
+
+// The name a page has in the headers of its diff ("a/" and "b/" go in
+// front): the path as listed, without a leading "./" or "/".
+std::string DiffName(const std::string& path);
 
 }  // namespace cli

@@ -15,8 +15,8 @@ namespace {
 // Hands the core run's reports to the batch command's callbacks.
 class BatchRunObserver final : public core::RunObserver {
 public:
-    BatchRunObserver(const BatchObserver& observer, BatchReport& report)
-        : observer_(observer), report_(report)
+    BatchRunObserver(const BatchObserver& observer, BatchReport& report, bool keepEdits)
+        : observer_(observer), report_(report), keepEdits_(keepEdits)
     {
     }
 
@@ -34,6 +34,11 @@ public:
         page.result = outcome.result;
         page.supportFolder = outcome.supportFolder;
         page.errors = outcome.errors;
+        if (outcome.result == engine::ConvertResult::Converted && !outcome.oldBytes.empty()) {
+            if (observer_.pageChanges)
+                observer_.pageChanges(report_.list.Path(index), outcome.oldBytes, outcome.edits);
+            if (keepEdits_) page.edits = outcome.edits;
+        }
         if (observer_.pageDone) observer_.pageDone(report_.pages.size(), report_.list.Path(index), page);
     }
 
@@ -52,6 +57,7 @@ public:
 private:
     const BatchObserver& observer_;
     BatchReport& report_;
+    bool keepEdits_;
 };
 
 }  // namespace
@@ -106,8 +112,9 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     settings.codePage = options.codePage;
     settings.dryRun = options.dryRun;
     settings.jobs = options.jobs;
+    settings.collectChanges = options.diff;
 
-    BatchRunObserver runObserver(observer, report);
+    BatchRunObserver runObserver(observer, report, options.diff && options.json);
     report.pages.reserve(pages.size());
     const core::ConversionReport run = core::ConvertPages(pages, settings, runObserver);
     report.tally = run.tally;

@@ -3,6 +3,7 @@
 // support folders and copy the runtime files, as the wizard does.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch_options.h"
@@ -18,6 +19,7 @@ struct PageOutcome {
     engine::ConvertResult result = engine::ConvertResult::Failed;
     std::string supportFolder;            // as the engine reported it; empty when it reported none
     std::vector<core::FileError> errors;  // the file errors the engine reported for this page
+    engine::EditList edits;               // with --diff --json, a converted page's changes
 };
 
 enum class CopyState { Done, Failed, Planned };
@@ -53,6 +55,10 @@ struct BatchObserver {
     std::function<void(std::size_t total)> listed;  // the pages are listed
     std::function<void(std::size_t done, const std::string& path, const PageOutcome&)> pageDone;
     std::function<void(const core::FileError&)> fileError;  // an engine file error, as it happens
+    // With --diff, a converted page's changes, just before its pageDone; the
+    // bytes are only valid during the call.
+    std::function<void(const std::string& path, std::string_view oldBytes, const engine::EditList& edits)>
+        pageChanges;
     std::function<void(const CopyOutcome&)> copyDone;
     std::function<void(const std::string& folder, const std::string& errorText)> folderUnreadable;
 };

@@ -13,6 +13,7 @@
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
+#include "core/unified_diff.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/path_text.h"
 #include "resources/texts.h"
@@ -51,7 +52,8 @@ std::string ClockText(long long seconds)
 {
     char text[32];
     if (seconds >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
     return text;
@@ -106,19 +108,21 @@ public:
         if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(200)) return;
         lastDraw_ = now;
         const double elapsed = std::chrono::duration<double>(now - started_).count();
-        std::string tail = "  " + texts::Format(texts::TextId::ProgressElapsed,
-                                                ClockText(static_cast<long long>(elapsed)));
+        std::string tail =
+            "  " + texts::Format(texts::TextId::ProgressElapsed, ClockText(static_cast<long long>(elapsed)));
         // An estimate from the first second on, when the rate means something.
         if (done > 0 && done < total_ && elapsed >= 1.0) {
             const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
-            tail += ", " + texts::Format(texts::TextId::ProgressLeft, ClockText(static_cast<long long>(left + 0.5)));
+            tail += ", " +
+                    texts::Format(texts::TextId::ProgressLeft, ClockText(static_cast<long long>(left + 0.5)));
         }
         const std::string head =
             texts::Format("%1 %2/%3", texts::Text(texts::TextId::StatusProcessing), done, total_);
         const std::size_t columns = TerminalColumns();
         const std::size_t fixed = DisplayWidth(head) + DisplayWidth(tail) + 2;
         std::string line = head;
-        if (!folder.empty() && columns > fixed + 8) line += "  " + ElideFront(platform::DisplayPath(folder), columns - fixed - 1);
+        if (!folder.empty() && columns > fixed + 8)
+            line += "  " + ElideFront(platform::DisplayPath(folder), columns - fixed - 1);
         line += tail;
         if (DisplayWidth(line) >= columns) line = head;
         std::fprintf(stderr, "\r%s\033[K", line.c_str());
@@ -194,10 +198,23 @@ int main(int argc, char** argv)
     observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
         WriteStderrLine(texts::Format(texts::TextId::CliCannotReadFolder, kProgramName, folder, errorText));
     };
+    // With --diff the diffs take stdout; the text report goes to stderr.
+    std::FILE* const reportOut = options.diff ? stderr : stdout;
+    core::DiffStyle diffStyle;
+    diffStyle.context = options.diffContext;
+    diffStyle.color = options.color == cli::BatchOptions::Color::Always ||
+                      (options.color == cli::BatchOptions::Color::Auto && ::isatty(STDOUT_FILENO));
+    if (options.diff && !options.json) {
+        observer.pageChanges = [&](const std::string& path, std::string_view oldBytes,
+                                   const engine::EditList& edits) {
+            progress.Clear(true);
+            WriteStdout(core::UnifiedDiff(oldBytes, edits, cli::DiffName(path), diffStyle));
+        };
+    }
     observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
         if (!options.json) {
-            progress.Clear(true);
-            cli::WritePageLine(stdout, path, page.result);
+            progress.Clear(reportOut == stdout);
+            cli::WritePageLine(reportOut, path, page.result);
         }
         const std::size_t slash = path.rfind('/');
         progress.Update(done, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
@@ -220,10 +237,13 @@ int main(int argc, char** argv)
         }
     }
 
-    if (options.json)
-        WriteStdout(cli::JsonReport(report, options.dryRun));
-    else
-        WriteStdout(cli::TextSummary(report, options.copySupport, options.dryRun));
+    if (options.json) {
+        WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
+    } else {
+        std::fflush(stdout);  // the diffs come first
+        const std::string summary = cli::TextSummary(report, options.copySupport, options.dryRun);
+        std::fwrite(summary.data(), 1, summary.size(), reportOut);
+    }
     std::fflush(stdout);
     if (report.interrupted) {
         WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.pages.size(),

@@ -46,8 +46,14 @@ void ConvertOne(const std::string& path, const RunSettings& settings, engine::En
     outcome = PageOutcome{};
     errors.SetPage(&outcome);
     context.errors = &errors;
+    engine::PageChanges changes;
+    if (settings.collectChanges) context.changes = &changes;
     outcome.result = engine::ConvertPage(path, settings.options, outcome.supportFolder, context);
     errors.SetPage(nullptr);
+    if (outcome.result == ConvertResult::Converted) {
+        outcome.oldBytes = std::move(changes.oldBytes);
+        outcome.edits = std::move(changes.edits);
+    }
     // The engine gives its callers no other code; should one appear, the
     // page is a failure, listed with the others.
     switch (outcome.result) {
@@ -392,6 +398,9 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
         report.tally.Count(outcome.result);
         if (outcome.result == ConvertResult::Converted) folders.Add(outcome.supportFolder);
         observer.PageFinished(i, outcome);
+        // A whole page's bytes are not kept for the rest of the run.
+        std::string().swap(report.outcomes[i].oldBytes);
+        engine::EditList().swap(report.outcomes[i].edits);
     };
     auto reportErrors = [&](std::size_t i) {
         for (const FileError& error : report.outcomes[i].errors) observer.FileErrorReported(i, error);

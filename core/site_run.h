@@ -11,15 +11,17 @@
 #include "core/page_list.h"
 #include "core/run_tally.h"
 #include "engine/convert_types.h"
+#include "engine/edits.h"
 #include "engine/file_error.h"
 
 namespace core {
 
 struct RunSettings {
     engine::ConvertOptions options;
-    int codePage = 0;     // 0: from the locale
-    bool dryRun = false;  // convert in memory only; copies are planned, not made
-    int jobs = 0;         // pages converted at once; 0: the default
+    int codePage = 0;             // 0: from the locale
+    bool dryRun = false;          // convert in memory only; copies are planned, not made
+    int jobs = 0;                 // pages converted at once; 0: the default
+    bool collectChanges = false;  // a converted page's outcome carries its old bytes and edits
 };
 
 // The default number of pages converted at once: with backups most of a
@@ -36,6 +38,11 @@ struct PageOutcome {
     engine::ConvertResult result = engine::ConvertResult::Failed;
     std::string supportFolder;      // as the engine reported it; empty when none
     std::vector<FileError> errors;  // of the last attempt, in the order they happened
+    // With RunSettings::collectChanges, for a converted page: its bytes as
+    // read and the edits that give the new ones. Freed once the observer had
+    // the outcome (PageFinished).
+    std::string oldBytes;
+    engine::EditList edits;
 };
 
 enum class PageDecision { Retry, GoOn };

@@ -34,8 +34,27 @@ ConvertResult ConvertOpenPage(const std::string& pagePath, const ConvertOptions&
 
 }  // namespace
 
+namespace {
+
+ConvertResult ConvertAnyPage(const std::string& pagePath, const ConvertOptions& options,
+                             std::string& supportFolder, const EngineContext& context);
+
+}  // namespace
+
 ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context)
+{
+    const ConvertResult result = ConvertAnyPage(pagePath, options, supportFolder, context);
+    // A page that does not convert has no changes to show, whatever a
+    // converter collected on the way.
+    if (context.changes && result != ConvertResult::Converted) *context.changes = PageChanges{};
+    return result;
+}
+
+namespace {
+
+ConvertResult ConvertAnyPage(const std::string& pagePath, const ConvertOptions& options,
+                             std::string& supportFolder, const EngineContext& context)
 {
     // The common case: the page opens (and locks) at once. Anything else (a
     // read-only page this process may not open for writing, a missing page,
@@ -64,5 +83,7 @@ ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& opt
     if (cleared) platform::RestoreFileMode(pagePath, mode);
     return result;
 }
+
+}  // namespace
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/convert_types.h"
+#include "engine/edits.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -17,13 +18,17 @@ struct MenuTextOutcome {
 
 // The menu-page converter on page text (up to its first NUL). text is replaced
 // by the converted text; it is only meaningful when result is Converted.
-MenuTextOutcome ConvertMenuText(std::string& text, int codePage);
+// With edits, they receive what was changed: the input with them applied is
+// the new text.
+MenuTextOutcome ConvertMenuText(std::string& text, int codePage, EditList* edits = nullptr);
 
 // The second converter on page text: 600 -> 640 and caption decoding.
 ConvertResult ConvertRelease6Text(std::string& text, int codePage);
 // The same without touching the input: out receives the page's new text
 // (meaningful when the result is Converted). Cost is linear in the page size.
-ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int codePage);
+// With edits, they receive what was changed: text with them applied is out.
+ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int codePage,
+                                  EditList* edits = nullptr);
 
 // Page-file wrappers: open, read, convert, commit when Converted.
 ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions& options,

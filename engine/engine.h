@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/convert_types.h"
+#include "engine/edits.h"
 #include "engine/file_error.h"
 
 namespace engine {
@@ -19,6 +20,15 @@ public:
     virtual void Admit(std::uint64_t size) = 0;
 };
 
+// A converted page's changes, for a preview: its bytes as they were read
+// (the bytes from the first NUL on included; they are never edited) and the
+// edits that give the bytes the conversion writes. Filled only for a page
+// that converts.
+struct PageChanges {
+    std::string oldBytes;
+    EditList edits;
+};
+
 // What a caller hands the engine besides the page and the options.
 struct EngineContext {
     FileErrorSink* errors = nullptr;     // may be null: errors are then dropped
@@ -26,6 +36,7 @@ struct EngineContext {
     bool dryRun = false;                 // convert in memory only: no write, no backup, no attribute change
     PageAdmission* admission = nullptr;  // may be null: pages are read at once
     const OpenPage* openPage = nullptr;  // set by ConvertPage: the page it opened for the converters
+    PageChanges* changes = nullptr;      // may be null: no edits are collected
 };
 
 // Applies the read-only rule, runs the menu-page converter and, when it hands

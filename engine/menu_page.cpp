@@ -131,9 +131,14 @@ std::string EditedHead(const std::string& text, const std::vector<IncludeEdit>& 
 
 }  // namespace
 
-MenuTextOutcome ConvertMenuText(std::string& text, int codePage)
+MenuTextOutcome ConvertMenuText(std::string& text, int codePage, EditList* editList)
 {
     MenuTextOutcome outcome;
+    std::optional<EditRecorder> recorder;
+    if (editList) {
+        editList->clear();
+        recorder.emplace();
+    }
 
     // Marker test: any menu script at all?
     const std::size_t oldMarker = FindOldMarker(text);
@@ -144,8 +149,11 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage)
     std::vector<IncludeEdit> edits;
     outcome.result = FindIncludeEdits(text, oldMarker != npos, outcome.includePrefix, edits);
     const std::size_t editsEnd = edits.empty() ? 0 : edits.back().start + edits.back().length;
+    if (recorder)
+        for (const IncludeEdit& edit : edits) recorder->Append(edit.start, edit.length, edit.replacement);
     if (outcome.result != ConvertResult::OlderThan40 || oldMarker != npos) {
         if (!edits.empty()) text = EditedHead(text, edits, editsEnd) + text.substr(editsEnd);
+        if (recorder) *editList = recorder->Finish();
         return outcome;
     }
 
@@ -168,8 +176,9 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage)
             text = edited + text.substr(editsEnd);
         }
     }
-    outcome.result =
-        WalkMenus(text, base, head, outcome.includePrefix, ResolveCodePage(codePage), outcome.result);
+    outcome.result = WalkMenus(text, base, head, outcome.includePrefix, ResolveCodePage(codePage),
+                               outcome.result, recorder ? &*recorder : nullptr);
+    if (recorder) *editList = recorder->Finish();
     return outcome;
 }
 
@@ -200,12 +209,15 @@ ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions&
     if (status != PageFile::ReadStatus::Text) return PageFile::ResultFor(status);  // errors were reported
 
     std::string text(page.Text());
-    const MenuTextOutcome outcome = ConvertMenuText(text, context.codePage);
+    PageChanges* const changes = context.changes;
+    const MenuTextOutcome outcome =
+        ConvertMenuText(text, context.codePage, changes ? &changes->edits : nullptr);
     if (outcome.markerFound) supportFolder = JoinSupportFolder(pagePath, outcome.includePrefix);
     if (outcome.result != ConvertResult::Converted) {
         page.Close();
         return outcome.result;
     }
+    if (changes) changes->oldBytes.assign(page.Bytes());
     if (!page.Commit(text, options.backup != 0, options.keepFileTime != 0)) return ConvertResult::Failed;
     return ConvertResult::Converted;
 }

@@ -140,8 +140,9 @@ private:
 class MenuWalk {
 public:
     MenuWalk(std::string&& text, std::size_t base, std::string_view head, std::string_view includePrefix,
-             int codePage)
-        : buf_(std::move(text)),
+             int codePage, EditRecorder* edits)
+        : edits_(edits),
+          buf_(std::move(text)),
           rest_(base),
           cursor_(base),
           holeAt_(buf_.size()),
@@ -169,6 +170,18 @@ private:
     std::size_t RestToBuf(std::size_t restOffset) const;
     std::size_t NextLive(std::size_t bufPos) const { return bufPos == holeAt_ ? HoleEnd() : bufPos; }
 
+    // A change at the current text's offset from, for a caller that collects edits.
+    void Record(std::size_t from, std::size_t length, std::string_view text)
+    {
+        if (edits_) edits_->Replace(from, from + length, text);
+    }
+    // Appends text to the edited text, an insertion at its end.
+    void Insert(std::string_view text)
+    {
+        Record(OutSize(), 0, text);
+        out_.append(text);
+    }
+
     // Copies the untouched bytes up to bufPos (in front of the hole) behind the edited text.
     void Flush(std::size_t bufPos)
     {
@@ -193,6 +206,7 @@ private:
     void EraseAhead(std::size_t a, std::size_t b);
     void ForgetRestSearches(std::size_t clearFrom);
 
+    EditRecorder* edits_;
     std::string buf_;
     std::size_t rest_ = 0;    // buf_[rest_...] without the hole is the untouched rest
     std::size_t cursor_ = 0;  // walk cursor in buf_, at or behind rest_, at or in front of the hole
@@ -372,6 +386,7 @@ void MenuWalk::HandleDefinition(const ScriptCall& call, ConvertResult& result, b
         return;
     }
     Flush(call.openOffset);
+    Record(OutSize(), call.closeOffset + 1 - call.openOffset, newArray);
     out_.append(newArray);
     rest_ = call.closeOffset + 1;
     skipMenu = false;  // the menu's items follow
@@ -384,6 +399,7 @@ void MenuWalk::HandleItem(const ScriptCall& call)
     // The caption starts behind the "[", the whole first argument and its comma.
     const std::size_t at = call.openOffset + 1 + call.arguments[0].size() + 1;
     Flush(at);
+    Record(OutSize(), call.arguments[1].size(), decoded);
     out_.append(decoded);
     rest_ = at + call.arguments[1].size();
 }
@@ -406,6 +422,7 @@ void MenuWalk::HandleScroll(const ScriptCall& call)
     held.append(stretch.substr(bracket));
 
     Flush(call.nameStart);
+    Record(OutSize(), end - call.nameStart, {});
     rest_ = end;
     cursor_ = end;  // the scan goes on with what followed the call
 }
@@ -415,9 +432,12 @@ void MenuWalk::HandleEnd(const ScriptCall& call, ConvertResult& result, bool& sk
     skipMenu = true;
     Flush(call.nameStart);  // out_ now ends right in front of the name "vqm_em"
     if (heldCount_ > 0) {
-        out_.append(held_[0]);
-        if (heldCount_ == 2) out_.append("\r\n").append(held_[1]);
-        out_.append("\r\n");
+        Insert(held_[0]);
+        if (heldCount_ == 2) {
+            Insert("\r\n");
+            Insert(held_[1]);
+        }
+        Insert("\r\n");
     }
     if (hasCrossFrame_) {
         std::string crossFrameCall;
@@ -434,7 +454,8 @@ void MenuWalk::HandleEnd(const ScriptCall& call, ConvertResult& result, bool& sk
             result = ConvertResult::InvalidCode;
             return;
         }
-        out_.append(crossFrameCall).append("\n");
+        crossFrameCall.push_back('\n');
+        Insert(crossFrameCall);
         if (const std::optional<std::size_t> first = FirstWithStatement()) {
             const std::size_t brace = Current().Find('}', *first);
             EraseLogical(*first, brace == npos ? LogicalSize() : brace + 1);
@@ -585,6 +606,7 @@ std::size_t MenuWalk::NextInRest(Step step, std::size_t from)
 void MenuWalk::EraseLogical(std::size_t from, std::size_t to)
 {
     probe_.active = false;  // another statement may now stand where this one stood
+    Record(from, to - from, {});
     const std::size_t boundary = OutSize();
     if (from < boundary) outClearUntil_ = std::min(outClearUntil_, from > kReach ? from - kReach : 0);
     if (to <= boundary) {
@@ -686,9 +708,10 @@ void MenuWalk::ForgetRestSearches(std::size_t clearFrom)
 }  // namespace
 
 ConvertResult WalkMenus(std::string& text, std::size_t base, std::string_view head,
-                        std::string_view includePrefix, int codePage, ConvertResult result)
+                        std::string_view includePrefix, int codePage, ConvertResult result,
+                        EditRecorder* edits)
 {
-    MenuWalk walk(std::move(text), base, head, includePrefix, codePage);
+    MenuWalk walk(std::move(text), base, head, includePrefix, codePage, edits);
     result = walk.Run(result);
     text = walk.Finish();
     return result;

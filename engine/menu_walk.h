@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/convert_types.h"
+#include "engine/edits.h"
 
 namespace engine {
 
@@ -19,8 +20,10 @@ std::size_t FindFixed(std::string_view text, std::string_view needle, std::size_
 // The menu walk over a page whose include phase is done: the current text is
 // head followed by text from base on (head holds no letter). Upgrades the
 // menus in place, leaves the page's new text in text and gives the result,
-// starting from result.
+// starting from result. With edits, every change is handed to it in offsets
+// of the current text (head + text from base on at the start).
 ConvertResult WalkMenus(std::string& text, std::size_t base, std::string_view head,
-                        std::string_view includePrefix, int codePage, ConvertResult result);
+                        std::string_view includePrefix, int codePage, ConvertResult result,
+                        EditRecorder* edits = nullptr);
 
 }  // namespace engine

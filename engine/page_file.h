@@ -52,6 +52,8 @@ public:
 
     // The page text: the bytes read up to, not including, the first NUL.
     std::string_view Text() const;
+    // Every byte read, the ones from the first NUL on included.
+    std::string_view Bytes() const { return bytes_; }
     // Whether bytes were cut off at a NUL (they are written back behind the
     // new text on commit).
     bool HasTail() const { return textLength_ < bytes_.size(); }

@@ -17,8 +17,10 @@ constexpr std::string_view kMenuBegin = "vqm_bm";
 // increasing input order, so a page costs time linear in its size.
 class Output {
 public:
-    Output(std::string_view input, std::string& out) : input_(input), out_(out)
+    Output(std::string_view input, std::string& out, EditList* edits)
+        : input_(input), out_(out), edits_(edits)
     {
+        if (edits_) edits_->clear();
         out_.clear();
         out_.reserve(input.size() + input.size() / 16);
     }
@@ -28,6 +30,7 @@ public:
         out_.append(input_, copied_, at - copied_);
         out_.append(replacement);
         copied_ = at + length;
+        if (edits_) AppendEdit(*edits_, at, length, replacement);
     }
 
     void Finish() { out_.append(input_, copied_, std::string_view::npos); }
@@ -36,6 +39,7 @@ private:
     std::string_view input_;
     std::string& out_;
     std::size_t copied_ = 0;
+    EditList* edits_;
 };
 
 // The new array of a version-600 definition: the version becomes 640, every
@@ -64,11 +68,11 @@ std::string UpgradedArray(const ScriptCall& call)
 // Every edit lies inside the call just scanned, in front of the cursor, and
 // the scan only ever looks forward: so the walk runs over the unchanged input
 // with its own offsets, and the edits are laid into a new buffer.
-ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int codePage)
+ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int codePage, EditList* edits)
 {
     codePage = ResolveCodePage(codePage);
     ConvertResult result = ConvertResult::NothingToConvert;
-    Output output(text, out);
+    Output output(text, out, edits);
     ScriptScanner scanner(text);
     ScriptCall call;
     std::string decoded;
@@ -123,8 +127,11 @@ ConvertResult ConvertRelease6Page(const std::string& pagePath, const ConvertOpti
     if (status != PageFile::ReadStatus::Text) return PageFile::ResultFor(status);
 
     std::string converted;
-    const ConvertResult result = ConvertRelease6Text(page.Text(), converted, context.codePage);
+    PageChanges* const changes = context.changes;
+    const ConvertResult result =
+        ConvertRelease6Text(page.Text(), converted, context.codePage, changes ? &changes->edits : nullptr);
     if (result != ConvertResult::Converted) return result;  // closed unwritten
+    if (changes) changes->oldBytes.assign(page.Bytes());
     if (!page.Commit(converted, options.backup != 0, options.keepFileTime != 0)) return ConvertResult::Failed;
     return result;
 }

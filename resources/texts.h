@@ -86,6 +86,12 @@ enum class TextId : int {
     UsageBadCodePage = 363,  // %1 the value given
     UsageBadJobs = 364,      // %1 the value given
     UsageBadLanguage = 365,  // %1 the value given
+    // The preview of the changes (--diff).
+    HelpDiff = 370,
+    HelpUnified = 371,
+    HelpColor = 372,
+    UsageBadContext = 373,  // %1 the value given
+    UsageBadColor = 374,    // %1 the value given
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

@@ -218,6 +218,37 @@ TEST_P(SiteRunTest, NamesOfOneFileFromAScanAreConvertedOneAfterTheOther)
     }
 }
 
+// A preview run hands the face each converted page's old bytes and edits,
+// and keeps neither once the face had them.
+TEST_P(SiteRunTest, ChangesReachTheFaceWithTheOutcomeAndAreFreedThen)
+{
+    core::PageList pages;
+    pages.Add(Page("a.htm", "release5_menu.htm"));
+    pages.Add(Page("b.htm", "plain_page.htm"));
+    pages.Add(Page("c.htm", "release6_menu.htm"));
+    struct ChangesObserver : core::RunObserver {
+        std::vector<std::string> newTexts;  // "" for a page without changes
+        void PageFinished(std::size_t, const core::PageOutcome& outcome) override
+        {
+            newTexts.push_back(outcome.oldBytes.empty()
+                                   ? std::string()
+                                   : engine::ApplyEdits(outcome.oldBytes, outcome.edits));
+            EXPECT_EQ(outcome.edits.empty(), outcome.oldBytes.empty());
+        }
+    } observer;
+    core::RunSettings settings = Settings();
+    settings.dryRun = true;
+    settings.collectChanges = true;
+    const core::ConversionReport report = core::ConvertPages(pages, settings, observer);
+    EXPECT_EQ(observer.newTexts, (std::vector<std::string>{Fixture("release5_menu.converted.htm"), "",
+                                                           Fixture("release6_menu.converted.htm")}));
+    for (const core::PageOutcome& outcome : report.outcomes) {
+        EXPECT_TRUE(outcome.oldBytes.empty());
+        EXPECT_TRUE(outcome.edits.empty());
+    }
+    EXPECT_EQ(ReadFile(dir / "a.htm"), Fixture("release5_menu.htm"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, SiteRunTest, ::testing::Values(1, 8),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("OneAtATime") : std::string("EightAtOnce");

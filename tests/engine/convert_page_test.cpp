@@ -10,9 +10,9 @@
 using engine::ConvertOptions;
 using engine::ConvertResult;
 using testsupport::Mode;
+using testsupport::PageFileFixture;
 using testsupport::ReadFile;
 using testsupport::ReadFixture;
-using testsupport::PageFileFixture;
 using testsupport::RecordingSink;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -166,6 +166,50 @@ TEST_F(ConvertPageTest, OrdinaryUserConvertsOwnReadOnlyPage)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     EXPECT_EQ(Mode(path), 0444u);
+}
+
+// The changes a dry run collects give exactly the bytes a real run writes,
+// whichever converter does the work; a page that does not convert has none.
+TEST_F(ConvertPageTest, DryRunChangesGiveWhatTheRunWrites)
+{
+    const struct {
+        const char* what;
+        const char* fixture;
+        std::string tail;  // appended to the fixture's bytes
+        ConvertResult result;
+    } cases[] = {
+        {"menu converter", "engine/menu/release5_page.htm", "", ConvertResult::Converted},
+        {"menu converter, bytes behind a NUL", "engine/menu/cross_frame_page.htm",
+         std::string("\0vqm_bm(", 8) + "\r\n", ConvertResult::Converted},
+        {"handed to the second converter", "engine/release6/one_menu.htm", "", ConvertResult::Converted},
+        {"nothing to convert", "engine/release6/already_640.htm", "", ConvertResult::NothingToConvert},
+        {"older than 4.0", "engine/menu/older_than_40.htm", "", ConvertResult::OlderThan40},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = ReadFixture(c.fixture) + c.tail;
+        const std::string preview = dir.file("preview.htm");
+        const std::string real = dir.file("real.htm");
+        WriteFile(preview, bytes);
+        WriteFile(real, bytes);
+
+        engine::PageChanges changes;
+        changes.edits = {{0, 1, "stale"}};
+        engine::EngineContext context = Context(true);
+        context.changes = &changes;
+        EXPECT_EQ(engine::ConvertPage(preview, Options(true, false), supportFolder, context), c.result)
+            << c.what;
+        EXPECT_EQ(ReadFile(preview), bytes) << c.what;
+        EXPECT_EQ(engine::ConvertPage(real, Options(true, false), supportFolder, Context()), c.result)
+            << c.what;
+        if (c.result == ConvertResult::Converted) {
+            EXPECT_EQ(changes.oldBytes, bytes) << c.what;
+            EXPECT_FALSE(changes.edits.empty()) << c.what;
+            EXPECT_EQ(engine::ApplyEdits(changes.oldBytes, changes.edits), ReadFile(real)) << c.what;
+        } else {
+            EXPECT_TRUE(changes.oldBytes.empty()) << c.what;
+            EXPECT_TRUE(changes.edits.empty()) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/menu_definition.h"
 #include "engine/regexx.h"
 #include "engine/script_call.h"
+#include "support/edit_checks.h"
 #include "support/page_test_support.h"
 #include "support/reference_scanner.h"
 #include "support/slow_layouts.h"
@@ -208,7 +209,9 @@ void PrintTo(const TextCase& c, std::ostream* os)
 void ExpectConversion(const TextCase& c)
 {
     std::string text = c.input;
-    const MenuTextOutcome outcome = ConvertMenuText(text, CodePageSingleByte);
+    engine::EditList edits;
+    const MenuTextOutcome outcome = ConvertMenuText(text, CodePageSingleByte, &edits);
+    EXPECT_TRUE(testsupport::EditsGive(c.input, edits, text));
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.markerFound, c.markerFound);
     EXPECT_EQ(outcome.includePrefix, c.prefix);
@@ -609,8 +612,10 @@ TEST(MenuTextReference, RandomPagesGiveTheSameResultAndBytes)
     for (int i = 0; i < 6000; ++i) {
         const std::string page = RandomPage(rng);
         std::string fast = page, slow = page;
-        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte);
+        engine::EditList edits;
+        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte, &edits);
         const MenuTextOutcome b = ReferenceConvert(slow);
+        ASSERT_TRUE(testsupport::EditsGive(page, edits, fast)) << page;
         ASSERT_EQ(a.result, b.result) << page;
         ASSERT_EQ(a.includePrefix, b.includePrefix) << page;
         ASSERT_EQ(a.markerFound, b.markerFound) << page;
@@ -676,8 +681,10 @@ TEST(MenuTextReference, RandomCrossFramePagesGiveTheSameResultAndBytes)
     for (int i = 0; i < 6000; ++i) {
         const std::string page = RandomCrossFramePage(rng);
         std::string fast = page, slow = page;
-        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte);
+        engine::EditList edits;
+        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte, &edits);
         const MenuTextOutcome b = ReferenceConvert(slow);
+        ASSERT_TRUE(testsupport::EditsGive(page, edits, fast)) << testing::PrintToString(page);
         ASSERT_EQ(a.result, b.result) << testing::PrintToString(page);
         ASSERT_EQ(fast, slow) << testing::PrintToString(page);
         converted += a.result == ConvertResult::Converted;
@@ -694,8 +701,10 @@ TEST_P(SlowLayoutText, GivesWhatTheReferenceGives)
     for (const std::size_t bytes : {1000u, 3000u, 9000u}) {
         const std::string page = testsupport::SlowLayoutPage(GetParam().layout, bytes);
         std::string fast = page, slow = page;
-        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte);
+        engine::EditList edits;
+        const MenuTextOutcome a = ConvertMenuText(fast, CodePageSingleByte, &edits);
         const MenuTextOutcome b = ReferenceConvert(slow);
+        EXPECT_TRUE(testsupport::EditsGive(page, edits, fast)) << bytes;
         EXPECT_EQ(a.result, b.result) << bytes;
         EXPECT_EQ(a.includePrefix, b.includePrefix) << bytes;
         EXPECT_EQ(a.markerFound, b.markerFound) << bytes;
@@ -725,7 +734,9 @@ TEST_P(MenuFixture, ConvertsAsExpected)
     const std::string page = ReadFixture(std::string("engine/menu/") + c.page);
     ASSERT_FALSE(page.empty());
     std::string text = page;
-    const MenuTextOutcome outcome = ConvertMenuText(text, CodePageGbk);
+    engine::EditList edits;
+    const MenuTextOutcome outcome = ConvertMenuText(text, CodePageGbk, &edits);
+    EXPECT_TRUE(testsupport::EditsGive(page, edits, text));
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.includePrefix, c.prefix);
     if (c.expected) EXPECT_EQ(text, ReadFixture(std::string("engine/menu/") + c.expected));

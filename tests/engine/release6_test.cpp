@@ -4,6 +4,7 @@
 
 #include "engine/converters.h"
 #include "engine/script_call.h"
+#include "support/edit_checks.h"
 #include "support/page_test_support.h"
 #include "support/reference_scanner.h"
 #include "support/slow_layouts.h"
@@ -36,7 +37,9 @@ TEST_P(Release6TextTest, ConvertsThePageText)
 {
     const TextCase& c = GetParam();
     std::string out;
-    EXPECT_EQ(engine::ConvertRelease6Text(std::string_view(c.page), out, 0), c.result);
+    engine::EditList edits;
+    EXPECT_EQ(engine::ConvertRelease6Text(std::string_view(c.page), out, 0, &edits), c.result);
+    EXPECT_TRUE(testsupport::EditsGive(c.page, edits, out));
     if (c.result == ConvertResult::Converted) {
         EXPECT_EQ(out, c.expected);
     }
@@ -142,7 +145,9 @@ TEST_P(SlowLayoutRelease6, GivesWhatTheReferenceGives)
              at = page.find(",500,", at))
             page[at + 1] = '6';
         std::string fast;
-        const ConvertResult result = engine::ConvertRelease6Text(std::string_view(page), fast, 0);
+        engine::EditList edits;
+        const ConvertResult result = engine::ConvertRelease6Text(std::string_view(page), fast, 0, &edits);
+        EXPECT_TRUE(testsupport::EditsGive(page, edits, fast)) << release6;
         std::string slow = page;
         EXPECT_EQ(result, ReferenceRelease6(slow)) << release6;
         if (result == ConvertResult::Converted) EXPECT_EQ(fast, slow);
@@ -176,10 +181,15 @@ TEST(Release6Text, FixturePages)
         {"two_menus.htm", "two_menus.expected.htm"},
     };
     for (const auto& c : cases) {
-        std::string text = ReadFixture(std::string("engine/release6/") + c.page);
-        ASSERT_FALSE(text.empty()) << c.page;
+        const std::string page = ReadFixture(std::string("engine/release6/") + c.page);
+        ASSERT_FALSE(page.empty()) << c.page;
+        std::string text = page;
         EXPECT_EQ(engine::ConvertRelease6Text(text, 0), ConvertResult::Converted) << c.page;
         EXPECT_EQ(text, ReadFixture(std::string("engine/release6/") + c.expected)) << c.page;
+        std::string out;
+        engine::EditList edits;
+        engine::ConvertRelease6Text(std::string_view(page), out, 0, &edits);
+        EXPECT_TRUE(testsupport::EditsGive(page, edits, text)) << c.page;
     }
 }
 
