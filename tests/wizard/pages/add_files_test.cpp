@@ -240,6 +240,7 @@ TEST_F(AddFilesTest, AGbkNamedFileFromTheDialogIsListedByItsBytes)
     EXPECT_EQ(files->Path(0), page);
     EXPECT_TRUE(files->DisplayPath(0).startsWith(dir.path()));
     EXPECT_EQ(files->data(files->index(0, 0)).toString(), files->DisplayPath(0));
+    fixture::RemoveTree(QFile::encodeName(dir.path()).toStdString());
 }
 
 }  // namespace
