@@ -16,16 +16,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-cli=${1:-}
-if [ -z "$cli" ]; then
-  for candidate in "$here/../build/cli/html-convertor-cli" "$here/../build-c/cli/html-convertor-cli"; do
-    if [ -x "$candidate" ]; then cli=$candidate; break; fi
-  done
-fi
-if [ -z "$cli" ] || [ ! -x "$cli" ]; then
-  echo "dryrun_bench: give the path of html-convertor-cli (build it first)" >&2
-  exit 2
-fi
+. "$here/find_cli.sh"
+find_cli dryrun_bench "${1:-}"
 
 files=${FILES:-100000}
 rounds=${ROUNDS:-5}

@@ -138,7 +138,11 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
             if (language != "zh" && language != "en") return false;
             texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
             // The system's error texts follow too (they are looked up by language).
+#ifdef _WIN32
+            ::_putenv_s("LANGUAGE", language == "en" ? "en" : "zh_CN:zh");
+#else
             ::setenv("LANGUAGE", language == "en" ? "en" : "zh_CN:zh", 1);
+#endif
         }
         app.description(texts::Text(TextId::HelpDescription));
         for (auto& [option, text] : described) option->description(texts::Text(text));

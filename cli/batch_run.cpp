@@ -83,7 +83,7 @@ core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& 
             // folder the user named deserves a word.
             platform::DirectoryListing probe;
             if (!probe.Read(path)) {
-                const int error = errno;
+                const int error = platform::LastSystemError();
                 unreadable.push_back(path);
                 if (observer.folderUnreadable)
                     observer.folderUnreadable(path, platform::SystemErrorText(error));

@@ -1,7 +1,13 @@
 // html-convertor-cli: the conversion run of the wizard from a shell.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <clocale>
@@ -9,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
@@ -18,6 +25,9 @@
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/path_text.h"
+#ifdef _WIN32
+#include "engine/platform/windows/wide_path.h"
+#endif
 #include "resources/texts.h"
 
 namespace {
@@ -35,6 +45,39 @@ extern "C" void RequestStop(int)
     stopRequested = 1;
 }
 
+#ifdef _WIN32
+BOOL WINAPI RequestStopOnWindows(DWORD event)
+{
+    // A second Ctrl-C (or a closed console) ends the program at once.
+    if (stopRequested || event == CTRL_CLOSE_EVENT) return FALSE;
+    stopRequested = 1;
+    return TRUE;
+}
+
+// Ctrl-C or Ctrl-Break end the run between two pages, never in the middle
+// of rewriting one.
+void InstallStopHandlers()
+{
+    ::SetConsoleCtrlHandler(RequestStopOnWindows, TRUE);
+}
+
+// The arguments as UTF-8, the form the core keeps paths in on Windows (the
+// char argv of a Windows program is in the ANSI code page, which cannot
+// name every file).
+std::vector<std::string> Utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(platform::windows::Narrow(wide[i]));
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#else
 // Ctrl-C, a closed terminal or a polite kill end the run between two pages,
 // never in the middle of rewriting one. A second signal acts at once.
 void InstallStopHandlers()
@@ -45,6 +88,7 @@ void InstallStopHandlers()
     sigemptyset(&action.sa_mask);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
+#endif
 
 // A run over this many pages or fewer finishes before a progress line helps.
 constexpr std::size_t kProgressThreshold = 5;
@@ -98,8 +142,14 @@ public:
     void Start(std::size_t total, bool wanted)
     {
         total_ = total;
+#ifdef _WIN32
+        // The console of Windows 10 and later takes the escape sequences.
+        enabled_ = wanted && total > kProgressThreshold && ::_isatty(STDERR_FILENO);
+        stdoutIsTerminal_ = ::_isatty(STDOUT_FILENO);
+#else
         enabled_ = wanted && total > kProgressThreshold && ::isatty(STDERR_FILENO);
         stdoutIsTerminal_ = ::isatty(STDOUT_FILENO);
+#endif
         started_ = std::chrono::steady_clock::now();
     }
 
@@ -144,8 +194,15 @@ public:
 private:
     static std::size_t TerminalColumns()
     {
+#ifdef _WIN32
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info) &&
+            info.srWindow.Right > info.srWindow.Left)
+            return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
         struct winsize size {};
         if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
         return 80;
     }
 
@@ -174,6 +231,22 @@ int main(int argc, char** argv)
 {
     // The caption search follows the locale's code page unless --code-page says otherwise.
     std::setlocale(LC_ALL, "");
+
+#ifdef _WIN32
+    // Paths and texts are UTF-8; the report goes out byte for byte as on
+    // other systems, and a console shows it as UTF-8.
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Pointers;
+    for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
+    utf8Pointers.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Pointers.data();
+    }
+    ::_setmode(STDOUT_FILENO, _O_BINARY);
+    ::_setmode(STDERR_FILENO, _O_BINARY);
+    ::SetConsoleOutputCP(CP_UTF8);
+#endif
 
     cli::BatchOptions options;
     switch (cli::ParseBatchOptions(argc, argv, options)) {
@@ -277,7 +350,7 @@ int main(int argc, char** argv)
     }
     for (const cli::CopyOutcome& copy : report.copies) {
         if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
-            const std::size_t slash = copy.source.rfind('/');
+            const std::size_t slash = platform::LastPathSeparator(copy.source);
             WriteStderrLine(texts::Format(texts::TextId::CliRuntimeFilesMissing, kProgramName,
                                           copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
             break;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/platform/dir_enum.h"
+#include "engine/platform/path_text.h"
 
 namespace core {
 namespace {
@@ -32,7 +33,7 @@ struct Scan {
     bool recursive;
     const std::function<void(const std::string&, const platform::FileIdentity&)>& onFile;
 
-    // path holds the folder followed by one "/"; entries are appended behind
+    // path holds the folder followed by one separator; entries are appended behind
     // it and cut off again, so the walk builds no string per file.
     void Walk(std::string& path)
     {
@@ -44,7 +45,7 @@ struct Scan {
             path.append(entry.name);
             if (entry.kind == platform::EntryKind::Directory) {
                 if (recursive) {
-                    path.push_back('/');
+                    path.push_back(platform::kPathSeparator);
                     Walk(path);
                 }
             } else if (entry.kind == platform::EntryKind::RegularFile) {
@@ -102,7 +103,7 @@ void ScanFolder(
 {
     if (folder.empty()) return;  // no folder named: never the file system's root
     std::string path = folder;
-    if (path.back() != '/') path.push_back('/');
+    if (path.back() != '/') path.push_back(platform::kPathSeparator);
     Scan{extensions, recursive, onFile}.Walk(path);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/page_io.h"
 #include "engine/platform/process.h"
@@ -175,7 +176,7 @@ int GroupCommitter::GiveBackupName(const std::string& copy, const std::string& p
     // replaces, is the test.
     backupPath = page + ".bak";
     int rc = ops_.RenameNoReplace(copy, backupPath);
-    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
         backupPath = engine::MakeUniquePath(page + ".bak");
         rc = ops_.RenameNoReplace(copy, backupPath);
     }

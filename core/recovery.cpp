@@ -7,6 +7,7 @@
 #include "engine/page_file.h"
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/page_io.h"
 
@@ -95,8 +96,8 @@ void RemoveStrayCopies(const std::string& folder, const std::string& runId, cons
 // Renames a copy to the page's first free ".bak" name.
 int GiveBackupName(const std::string& copy, const std::string& page)
 {
-    int rc = EEXIST;
-    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt)
+    int rc = platform::kErrorExists;
+    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt)
         rc = platform::RenameNoReplace(copy, engine::MakeUniquePath(page + ".bak"));
     return rc;
 }
@@ -310,7 +311,7 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder)
     }
     RunJournal journal;
     if (int rc = journal.OpenExisting(run.file)) {
-        report.status = rc == EWOULDBLOCK ? UndoReport::Status::Busy : UndoReport::Status::JournalError;
+        report.status = rc == platform::kErrorLocked ? UndoReport::Status::Busy : UndoReport::Status::JournalError;
         report.error = rc;
         return report;
     }

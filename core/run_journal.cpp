@@ -10,6 +10,7 @@
 
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/page_io.h"
 #include "engine/platform/process.h"
 
@@ -265,10 +266,10 @@ RunJournal::~RunJournal()
 int RunJournal::Create(const std::string& folder, bool backup, bool keepTime)
 {
     Close();
-    if (folder.empty()) return ENOENT;
+    if (folder.empty()) return platform::kErrorNotFound;
     if (int rc = platform::MakeFolders(folder)) return rc;
-    int rc = EEXIST;
-    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+    int rc = platform::kErrorExists;
+    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
         id_ = NewRunId(attempt);
         file_ = folder + "/" + id_ + kJournalSuffix;
         rc = platform::CreateNewFile(file_, fd_);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,7 +13,9 @@
 #include "core/support_files.h"
 #include "core/support_folders.h"
 #include "engine/engine.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
+#include "engine/platform/path_text.h"
 
 namespace core {
 namespace {
@@ -442,7 +443,7 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
     std::unique_ptr<GroupCommitter> committer;
     const std::string journalFolder = writes ? JournalFolder(settings.journalFolder) : std::string();
     if (writes) {
-        const int rc = journalFolder.empty() ? ENOENT
+        const int rc = journalFolder.empty() ? platform::kErrorNotFound
                                              : journal.Create(journalFolder, settings.options.backup != 0,
                                                               settings.options.keepFileTime != 0);
         if (rc != 0) {
@@ -587,7 +588,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                 report.aborted = true;
                 return report;
             }
-            const std::size_t slash = source.rfind('/');
+            const std::size_t slash = platform::LastPathSeparator(source);
             CopyOutcome copy{source, folder + source.substr(slash == std::string::npos ? 0 : slash + 1),
                              CopyState::Planned, 0};
             observer.CopyStarted(index++, total);
@@ -597,7 +598,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                     const bool exists = platform::PathExists(source);
                     if (!exists || platform::IsDirectory(source)) {
                         copy.state = CopyState::Failed;
-                        copy.systemError = exists ? EISDIR : ENOENT;
+                        copy.systemError = exists ? platform::kErrorIsDirectory : platform::kErrorNotFound;
                     }
                     break;
                 }

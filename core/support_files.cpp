@@ -5,6 +5,7 @@
 
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
+#include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
 
 #ifndef HC_DATA_DIR
@@ -42,7 +43,7 @@ std::string GetModuleFolder()
     // Computed once; the executable does not move while it runs.
     static const std::string folder = [] {
         const std::string path = platform::ExecutablePath();
-        const std::size_t slash = path.rfind('/');
+        const std::size_t slash = platform::LastPathSeparator(path);
         return slash == std::string::npos ? std::string() : path.substr(0, slash);
     }();
     return folder;
@@ -52,7 +53,7 @@ namespace {
 
 std::string JsFolderBelow(const std::string& base)
 {
-    return base + "/resource/js";
+    return base + platform::kPathSeparator + "resource" + platform::kPathSeparator + "js";
 }
 
 // An installed program lives in <prefix>/bin with its data in
@@ -83,7 +84,7 @@ std::vector<std::string> SupportFilePathsIn(const std::string& programFolder)
     }
     std::vector<std::string> paths;
     paths.reserve(SupportFileNames.size());
-    for (const char* name : SupportFileNames) paths.push_back(jsFolder + "/" + name);
+    for (const char* name : SupportFileNames) paths.push_back(jsFolder + platform::kPathSeparator + name);
     return paths;
 }
 

@@ -23,7 +23,7 @@ public:
 
 private:
     std::vector<std::string> folders_;
-    std::unordered_set<std::string> seen_;  // exact comparison, as the file system compares
+    std::unordered_set<std::string> seen_;  // path keys: folders compared as the file system compares
     std::unordered_set<std::string> collectedReports_;  // reports already known to name a collected folder
 };
 

@@ -24,11 +24,7 @@ std::size_t LineOf(const std::vector<std::size_t>& starts, std::size_t offset)
     return static_cast<std::size_t>(it - starts.begin()) - 1;
 }
 
-// One run of changed lines: old lines [oldFirst, oldEnd), new lines
-// [newFirst, newEnd).
-struct Change {
-    std::size_t oldFirst, oldEnd, newFirst, newEnd;
-};
+using Change = LineChange;
 
 bool AtLineStart(std::string_view text, std::size_t offset)
 {
@@ -50,11 +46,13 @@ std::size_t LineAt(std::string_view text, const std::vector<std::size_t>& starts
     return LineOf(starts, offset);
 }
 
+}  // namespace
+
 // Whole lines around each group of edits. A group runs on until both texts
 // are at a line boundary again (the bytes behind an edit are the same in
 // both); an edit on the lines of a group joins it.
-std::vector<Change> ChangedLines(std::string_view oldText, std::string_view newText,
-                                 const engine::EditList& edits)
+std::vector<LineChange> ChangedLines(std::string_view oldText, std::string_view newText,
+                                     const engine::EditList& edits)
 {
     const std::vector<std::size_t> oldStarts = LineStarts(oldText);
     const std::vector<std::size_t> newStarts = LineStarts(newText);
@@ -93,10 +91,15 @@ std::vector<Change> ChangedLines(std::string_view oldText, std::string_view newT
     return changes;
 }
 
+namespace {
+
 class Writer {
 public:
     Writer(std::string_view oldText, std::string_view newText, const DiffStyle& style)
-        : old_(oldText), new_(newText), oldStarts_(LineStarts(oldText)), newStarts_(LineStarts(newText)),
+        : old_(oldText),
+          new_(newText),
+          oldStarts_(LineStarts(oldText)),
+          newStarts_(LineStarts(newText)),
           style_(style)
     {
     }

@@ -5,6 +5,7 @@
 // marked as diff marks it).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/edits.h"
 
@@ -14,6 +15,18 @@ struct DiffStyle {
     int context = 3;     // unchanged lines around each change
     bool color = false;  // git's colours
 };
+
+// One run of changed lines: old lines [oldFirst, oldEnd) became new lines
+// [newFirst, newEnd) (counted from 0; an empty range is an insertion or a
+// removal in front of its first line).
+struct LineChange {
+    std::size_t oldFirst, oldEnd, newFirst, newEnd;
+};
+
+// The whole lines the edits touch, in order, as the diff shows them: a side
+// by side view lines its two texts up with these.
+std::vector<LineChange> ChangedLines(std::string_view oldBytes, std::string_view newBytes,
+                                     const engine::EditList& edits);
 
 // "--- a/NAME", "+++ b/NAME" and the hunks; empty when there is no edit.
 std::string UnifiedDiff(std::string_view oldBytes, const engine::EditList& edits, std::string_view name,

@@ -13,6 +13,7 @@
 #include "engine/include_block.h"
 #include "engine/menu_walk.h"
 #include "engine/page_file.h"
+#include "engine/platform/path_text.h"
 #include "engine/script_call.h"
 
 namespace engine {
@@ -184,20 +185,24 @@ MenuTextOutcome ConvertMenuText(std::string& text, int codePage, EditList* editL
 
 std::string JoinSupportFolder(const std::string& pagePath, const std::string& includePrefix)
 {
-    const std::size_t slash = pagePath.rfind('/');
+    const std::size_t slash = platform::LastPathSeparator(pagePath);
     std::string folder;
     if (slash == npos) {
         folder = ".";  // a page named without a folder lies in the current one
     } else {
         folder = pagePath.substr(0, slash);
-        while (!folder.empty() && folder.back() == '/') folder.pop_back();
+        while (!folder.empty() && platform::IsPathSeparator(folder.back())) folder.pop_back();
     }
-    if (includePrefix.empty()) return folder.empty() ? std::string("/") : folder;
-    // A page may name its runtime folder with backslashes; on this platform
-    // that folder is written with slashes.
+    // The root folder keeps its separator ("/"; on Windows "C:\\").
+    if (includePrefix.empty() &&
+        (folder.empty() || (platform::IsPathSeparator('\\') && folder.back() == ':')))
+        return folder + platform::kPathSeparator;
+    if (includePrefix.empty()) return folder;
+    // A page may name its runtime folder with backslashes; where they are no
+    // separators, that folder is written with slashes.
     std::string prefix = includePrefix;
-    std::replace(prefix.begin(), prefix.end(), '\\', '/');
-    return folder + "/" + prefix;
+    if (!platform::IsPathSeparator('\\')) std::replace(prefix.begin(), prefix.end(), '\\', '/');
+    return folder + platform::kPathSeparator + prefix;
 }
 
 ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions& options,

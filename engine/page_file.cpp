@@ -1,15 +1,16 @@
 #include "engine/page_file.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
 #include "engine/platform/page_io.h"
+#include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ namespace engine {
 std::string MakeUniquePath(const std::string& path)
 {
     if (!platform::PathExists(path)) return path;
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = platform::LastPathSeparator(path);
     const std::size_t componentStart = (slash == std::string::npos) ? 0 : slash + 1;
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < componentStart)
@@ -119,7 +120,7 @@ PageFile::ReadStatus PageFile::Read()
         Report(rc, path_);
         bytes_.clear();
         bytes_.shrink_to_fit();
-        return rc == ENOMEM ? ReadStatus::TooLarge : ReadStatus::ReadError;
+        return rc == platform::kErrorOutOfMemory ? ReadStatus::TooLarge : ReadStatus::ReadError;
     }
     if (bytes_.empty()) return ReadStatus::Empty;  // emptied since its size was taken
     const void* nul = std::memchr(bytes_.data(), '\0', bytes_.size());
@@ -147,9 +148,9 @@ bool PageFile::MakeBackup()
     }
     // Another program may take the free name between the test and the
     // rename, which never replaces it: then look again.
-    int rc = EEXIST;
+    int rc = platform::kErrorExists;
     std::string name;
-    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
         name = MakeUniquePath(path_ + ".bak");
         rc = platform::RenameNoReplace(temporary, name);
     }
@@ -200,7 +201,7 @@ bool PageFile::Commit(std::string_view newText, bool backup, bool keepFileTime)
     platform::FileTime before;
     const bool haveTime = platform::ReadLastWriteTime(fd_, before) == 0;
     if (keepFileTime && !haveTime) {
-        Report(EBADF, path_);
+        Report(platform::kErrorBadHandle, path_);
         Close();
         return false;
     }

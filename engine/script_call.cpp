@@ -1,8 +1,5 @@
 #include "engine/script_call.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -10,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "engine/platform/code_page.h"
 
 namespace engine {
 namespace {
@@ -22,28 +21,6 @@ bool IsAsciiLetter(unsigned char b)
 bool IsBlank(unsigned char b)
 {
     return b == ' ' || b == '\t' || b == '\r' || b == '\n';
-}
-
-// The locale's charset, read without touching the process's global locale.
-int CodePageFromLocale()
-{
-    std::string charset;
-    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
-        if (const char* name = nl_langinfo_l(CODESET, loc)) charset = name;
-        freelocale(loc);
-    } else {
-        // A locale named in the environment but not installed: its name
-        // still tells the charset ("zh_CN.GBK", "ja_JP.SJIS@euro").
-        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = std::getenv(variable);
-            if (!value || !*value) continue;
-            std::string_view name(value);
-            const std::size_t dot = name.find('.');
-            if (dot != std::string_view::npos) charset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-            break;
-        }
-    }
-    return CodePageForCharset(charset);
 }
 
 struct Replacement {
@@ -348,7 +325,7 @@ int CodePageForCharset(std::string_view charset)
 int ResolveCodePage(int requested)
 {
     if (requested != 0) return requested;
-    static const int fromLocale = CodePageFromLocale();
+    static const int fromLocale = CodePageForCharset(platform::LocaleCharset());
     return fromLocale;
 }
 

@@ -5,7 +5,9 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
+#include <memory>
 
 #include "wizard/preferences.h"
 
@@ -39,20 +41,46 @@ QString DialogFontFamily()
     return QApplication::font().family();
 }
 
-void SetUpApplication(QApplication& app)
+texts::Language ChooseLanguage(const QStringList& uiLanguages, int preference)
+{
+    if (preference == 1) return texts::Language::Chinese;
+    if (preference == 2) return texts::Language::English;
+    // No languages at all (a "C" locale) keeps the program's own Chinese, as
+    // the batch command does.
+    if (uiLanguages.isEmpty()) return texts::Language::Chinese;
+    return texts::LanguageForTag(uiLanguages.first().toStdString());
+}
+
+void ApplyLanguage(texts::Language language)
+{
+    InitResources();
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    texts::SetLanguage(language);
+    auto translator = std::make_unique<QTranslator>();
+    // The sources speak Chinese, so English needs the wizard's translation;
+    // Qt's own texts are English already and need one only for Chinese.
+    const bool loaded = language == texts::Language::English
+                            ? translator->load(QStringLiteral(":/translations/html-convertor_en.qm"))
+                            : translator->load(QStringLiteral("qtbase_zh_CN"),
+                                               QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded && QCoreApplication::installTranslator(translator.get())) {
+        installed = translator.release();
+    }
+}
+
+void SetUpApplication(QApplication& /*app*/)
 {
     InitResources();
     QApplication::setOrganizationName(QString::fromUtf8(prefs::kOrganization));
     QApplication::setApplicationName(QString::fromUtf8(prefs::kApplication));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
 
-    // Standard dialogs (the file dialog, the folder tree's context texts) in
-    // Chinese like the rest of the program.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(translator);
-    }
+    ApplyLanguage(ChooseLanguage(QLocale::system().uiLanguages(), prefs::ReadInt(prefs::Key::Language)));
 
     QFont font(DialogFontFamily());
     font.setPointSize(9);

@@ -70,9 +70,13 @@ struct ButtonText {
     const char* text;
 };
 constexpr ButtonText kButtonTexts[] = {
-    {QMessageBox::Ok, "确定"},         {QMessageBox::Abort, "中止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
-    {QMessageBox::Ignore, "忽略(&I)"}, {QMessageBox::Yes, "是(&Y)"},     {QMessageBox::No, "否(&N)"},
-    {QMessageBox::Cancel, "取消"},
+    {QMessageBox::Ok, QT_TRANSLATE_NOOP("seam", "确定")},
+    {QMessageBox::Abort, QT_TRANSLATE_NOOP("seam", "中止(&A)")},
+    {QMessageBox::Retry, QT_TRANSLATE_NOOP("seam", "重试(&R)")},
+    {QMessageBox::Ignore, QT_TRANSLATE_NOOP("seam", "忽略(&I)")},
+    {QMessageBox::Yes, QT_TRANSLATE_NOOP("seam", "是(&Y)")},
+    {QMessageBox::No, QT_TRANSLATE_NOOP("seam", "否(&N)")},
+    {QMessageBox::Cancel, QT_TRANSLATE_NOOP("seam", "取消")},
 };
 
 Button DefaultButton(Buttons buttons)
@@ -92,7 +96,7 @@ Button ShowMessageBox(const QString& text, Buttons buttons, QMessageBox::Icon ic
     box.setTextFormat(Qt::PlainText);
     for (const ButtonText& entry : kButtonTexts) {
         if (QAbstractButton* button = box.button(entry.button))
-            button->setText(QString::fromUtf8(entry.text));
+            button->setText(QCoreApplication::translate("seam", entry.text));
     }
     box.setDefaultButton(DefaultButton(buttons));
     return static_cast<Button>(box.exec());

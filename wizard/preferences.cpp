@@ -11,6 +11,7 @@ constexpr const char* kFolderList = "HTML Convertor/Folder list";
 constexpr const char* kMainList = "HTML Convertor/Main list";
 constexpr const char* kFileList = "HTML Convertor/File list";
 constexpr const char* kFilter = "HTML Convertor/Filter";
+constexpr const char* kPreview = "HTML Convertor/Preview";
 
 // clang-format off
 constexpr KeyInfo kTable[] = {
@@ -20,11 +21,13 @@ constexpr KeyInfo kTable[] = {
     {Key::CopySupportFiles, kMain,       "Copy support files",  Type::Integer, 0,   nullptr,    INT_MIN},
     {Key::CodePage,         kMain,       "Code page",           Type::Integer, 0,   nullptr,    INT_MIN},
     {Key::LastFolder,       kMain,       "Last folder",         Type::String,  0,   "",         INT_MIN},
+    {Key::Language,         kMain,       "Language",            Type::Integer, 0,   nullptr,    INT_MIN},
     {Key::FolderListCol0,   kFolderList, "Col 0",               Type::Integer, 300, nullptr,    100},
     {Key::MainListCol0,     kMainList,   "Col 0",               Type::Integer, 310, nullptr,    50},
     {Key::MainListCol1,     kMainList,   "Col 1",               Type::Integer, 118, nullptr,    50},
     {Key::FileListCol0,     kFileList,   "Col 0",               Type::Integer, 300, nullptr,    100},
     {Key::FileListPosition, kFileList,   "Position",            Type::String,  0,   "",         INT_MIN},
+    {Key::PreviewPosition,  kPreview,    "Position",            Type::String,  0,   "",         INT_MIN},
     {Key::FilterMode,       kFilter,     "Filter mode",         Type::Integer, 0,   nullptr,    INT_MIN},
     {Key::FilterRecursive,  kFilter,     "Recursive",           Type::Bool,    1,   nullptr,    INT_MIN},
     {Key::FilterText,       kFilter,     "Filter",              Type::String,  0,   "htm;html", INT_MIN},

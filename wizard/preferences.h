@@ -15,11 +15,13 @@ enum class Key {
     CopySupportFiles,  // "HTML Convertor" / "Copy support files" (0 now, 1 later, else neither)
     CodePage,          // "HTML Convertor" / "Code page" (0 = from the locale)
     LastFolder,        // "HTML Convertor" / "Last folder" (where the folder browser opens)
+    Language,          // "HTML Convertor" / "Language" (0 automatic, 1 Chinese, 2 English)
     FolderListCol0,    // "HTML Convertor\Folder list" / "Col 0"
     MainListCol0,      // "HTML Convertor\Main list" / "Col 0"
     MainListCol1,      // "HTML Convertor\Main list" / "Col 1"
     FileListCol0,      // "HTML Convertor\File list" / "Col 0"
     FileListPosition,  // "HTML Convertor\File list" / "Position" (the dialog's saved geometry)
+    PreviewPosition,   // "HTML Convertor\Preview" / "Position" (the preview dialog's saved geometry)
     FilterMode,        // "HTML Convertor\Filter" / "Filter mode" (0 extension list, 1 all files)
     FilterRecursive,   // "HTML Convertor\Filter" / "Recursive"
     FilterText,        // "HTML Convertor\Filter" / "Filter"

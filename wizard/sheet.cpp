@@ -19,14 +19,14 @@ CSheet::CSheet(QWidget* parent) : QWizard(parent)
     setPixmap(QWizard::BannerPixmap, QPixmap(QStringLiteral(":/pictures/header.png")));
     // Back stays off on the last page, which offers Finish alone.
     setOptions(QWizard::NoCancelButtonOnLastPage | QWizard::DisabledBackButtonOnLastPage);
-    const QString next = QString::fromUtf8("下一步(&N) >");
-    setButtonText(QWizard::BackButton, QString::fromUtf8("< 上一步(&B)"));
+    const QString next = tr("下一步(&N) >");
+    setButtonText(QWizard::BackButton, tr("< 上一步(&B)"));
     setButtonText(QWizard::NextButton, next);
     // The welcome and settings pages are commit pages (no way back to them);
     // their forward button reads like every other Next.
     setButtonText(QWizard::CommitButton, next);
-    setButtonText(QWizard::FinishButton, QString::fromUtf8("完成"));
-    setButtonText(QWizard::CancelButton, QString::fromUtf8("取消"));
+    setButtonText(QWizard::FinishButton, tr("完成"));
+    setButtonText(QWizard::CancelButton, tr("取消"));
 
     pageWelcome_ = new CPageWelcome(state_);
     pageImportInfo_ = new CPageImportInfo(state_);

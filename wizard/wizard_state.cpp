@@ -13,6 +13,7 @@ WizardState::WizardState()
     options.backup = prefs::ReadBool(prefs::Key::Backup);
     options.keepFileTime = prefs::ReadBool(prefs::Key::NoChangeFileTime);
     options.skipReadOnly = prefs::ReadBool(prefs::Key::SkipReadOnly);
+    options.language = prefs::ReadInt(prefs::Key::Language);
 }
 
 WizardState::~WizardState() = default;
@@ -36,4 +37,5 @@ void WizardState::StoreOptions() const
     prefs::WriteBool(prefs::Key::Backup, options.backup);
     prefs::WriteBool(prefs::Key::NoChangeFileTime, options.keepFileTime);
     prefs::WriteBool(prefs::Key::SkipReadOnly, options.skipReadOnly);
+    prefs::WriteInt(prefs::Key::Language, options.language);
 }

@@ -15,11 +15,12 @@ class FileListModel;
 
 class WizardState {
 public:
-    // The three options of the settings page.
+    // The options of the settings page.
     struct Options {
         bool backup = true;        // copy each page to a ".bak" file before rewriting it
         bool keepFileTime = true;  // give a rewritten page back its last-write time
         bool skipReadOnly = true;  // leave read-only pages alone
+        int language = 0;          // 0 automatic, 1 Chinese, 2 English; used at the next start
     };
 
     // Reads the options from the preferences and finds the runtime files.
@@ -44,7 +45,7 @@ public:
     engine::ConvertOptions EngineOptions() const;
     // The "Code page" preference for the engine (0: from the locale).
     static int CodePagePreference();
-    // Writes the three options to the preferences.
+    // Writes the options to the preferences.
     void StoreOptions() const;
 
 private:

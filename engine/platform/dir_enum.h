@@ -19,7 +19,8 @@ struct DirectoryEntry {
     EntryKind kind;
     // The file's device and inode for a RegularFile, from the listing itself
     // (the folder's device and the entry's inode) or from the stat a link
-    // needed anyway; 0 and 0 where the listing could not tell.
+    // needed anyway; 0 and 0 where the listing could not tell (always on
+    // Windows, whose folder listing gives no file index).
     std::uint64_t device;
     std::uint64_t inode;
 };

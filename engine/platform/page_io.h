@@ -1,6 +1,8 @@
 #pragma once
 // The raw file operations PageFile is built from. Every function returns 0
 // or an errno value; a lock held by another process gives EWOULDBLOCK.
+// On Windows the codes are those of GetLastError (another program's open
+// for writing gives ERROR_SHARING_VIOLATION) and fd carries the handle.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@ struct FileTime {
 // What the open learned of the page, so that no further call asks again.
 struct PageStat {
     std::uint64_t size = 0;
-    unsigned mode = 0;  // st_mode
+    unsigned mode = 0;  // st_mode; on Windows the file attributes
 };
 
 // Opens an existing file (read+write, or read only) and takes an exclusive

@@ -1,15 +1,18 @@
 #include "core/folder_scan.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
 
+#include "engine/platform/path_text.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -119,7 +122,7 @@ protected:
                               std::vector<std::string>& out)
     {
         for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string path = folder + "/" + entry.path().filename().string();
+            const std::string path = folder + platform::kPathSeparator + entry.path().filename().string();
             if (entry.is_symlink() && entry.is_directory()) continue;
             if (entry.is_directory()) {
                 if (recursive) ReferenceWalk(path, extensions, recursive, out);
@@ -151,15 +154,16 @@ TEST_F(ScanFolderTest, ExtensionFilterTakesMatchingFilesOfEveryFolderInWalkOrder
 {
     const std::vector<std::string> found = Scan(root, {"htm", "html"}, true);
     EXPECT_EQ(found, Reference(root, {"htm", "html"}, true));
-    EXPECT_EQ(Sorted(found), (std::vector<std::string>{root + "/.hidden.htm", root + "/a.htm",
-                                                       root + "/b.HTML", root + "/other/f.htm",
-                                                       root + "/sub/d.htm", root + "/sub/deeper/e.html"}));
+    EXPECT_EQ(Sorted(found),
+              (std::vector<std::string>{dir / "site/.hidden.htm", dir / "site/a.htm", dir / "site/b.HTML",
+                                        dir / "site/other/f.htm", dir / "site/sub/d.htm",
+                                        dir / "site/sub/deeper/e.html"}));
 }
 
 TEST_F(ScanFolderTest, WithoutRecursionSubFoldersAreNotSearched)
 {
     EXPECT_EQ(Sorted(Scan(root, {"htm", "html"}, false)),
-              (std::vector<std::string>{root + "/.hidden.htm", root + "/a.htm", root + "/b.HTML"}));
+              (std::vector<std::string>{dir / "site/.hidden.htm", dir / "site/a.htm", dir / "site/b.HTML"}));
 }
 
 TEST_F(ScanFolderTest, AnEmptySetTakesEveryFile)
@@ -177,6 +181,7 @@ TEST_F(ScanFolderTest, ATrailingSeparatorIsNotDoubled)
     }
 }
 
+#ifndef _WIN32
 TEST_F(ScanFolderTest, ALinkLoopIsNotFollowedAndLinkedFilesAreTaken)
 {
     ASSERT_EQ(::symlink(root.c_str(), (root + "/sub/loop").c_str()), 0);  // back to the top
@@ -192,13 +197,16 @@ TEST_F(ScanFolderTest, ALinkLoopIsNotFollowedAndLinkedFilesAreTaken)
                                         root + "/other/f.htm", root + "/other/link.htm", root + "/sub/d.htm",
                                         root + "/sub/deeper/e.html"}));
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32
 TEST_F(ScanFolderTest, ALinkNamedAsTheFolderItselfIsScanned)
 {
     const std::string link = dir / "site-link";
     ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
     EXPECT_EQ(Scan(link, {"txt"}, true).size(), 2u);
 }
+#endif  // !_WIN32
 
 TEST_F(ScanFolderTest, MissingOrUnnamedFoldersAddNothing)
 {
@@ -208,6 +216,7 @@ TEST_F(ScanFolderTest, MissingOrUnnamedFoldersAddNothing)
     EXPECT_TRUE(Scan(root + "/empty", {}, true).empty());
 }
 
+#ifndef _WIN32
 TEST_F(ScanFolderTest, UnreadableSubFolderAddsNothingAndTheRestIsScanned)
 {
     ASSERT_EQ(::chmod((root + "/sub").c_str(), 0), 0);
@@ -231,7 +240,9 @@ TEST_F(ScanFolderTest, UnreadableSubFolderAddsNothingAndTheRestIsScanned)
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the scan as an unprivileged user listed other files";
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32  // (the Windows listing hands on no identity: the run reads it)
 // The run tells names of one file apart by the identity the scan hands on
 // without a stat of its own: it must be the one a stat gives, for a file, a
 // second name of it and a link to it from another folder.
@@ -260,6 +271,8 @@ TEST(ScanFolderIdentity, EachFileComesWithTheIdentityAStatGives)
     EXPECT_EQ(found["soft.htm"], found["sub/b.htm"]);
     EXPECT_FALSE(found["a.htm"] == found["sub/b.htm"]);
 }
+
+#endif  // !_WIN32
 
 TEST(ScanFolderScale, ManyFilesInOneFolderAreAllListedOnce)
 {

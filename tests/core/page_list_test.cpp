@@ -12,11 +12,16 @@ TEST(PageList, KeepsTheFirstOfEqualPathsAndTheOrderOfAdding)
     EXPECT_TRUE(list.Add("/site/b.htm"));
     EXPECT_TRUE(list.Add("/site/a.htm"));
     EXPECT_FALSE(list.Add("/site/b.htm"));
+#ifdef _WIN32
+    EXPECT_FALSE(list.Add("/site/B.htm"));  // the same file: Windows ignores case
+    ASSERT_EQ(list.size(), 2u);
+#else
     EXPECT_TRUE(list.Add("/site/B.htm"));  // another file where names are case-sensitive
     ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.Path(2), "/site/B.htm");
+#endif
     EXPECT_EQ(list.Path(0), "/site/b.htm");
     EXPECT_EQ(list.Path(1), "/site/a.htm");
-    EXPECT_EQ(list.Path(2), "/site/B.htm");
 }
 
 TEST(PageList, RemovingFreesThePathForAnotherAdd)
@@ -47,8 +52,10 @@ TEST(PageList, PathsStayBytesWhileTheDisplayFormIsText)
     const Case cases[] = {
         {"plain ASCII", "/site/index.htm", "/site/index.htm"},
         {"UTF-8 stays as it is", "/site/\xE6\xB5\x8B.htm", "/site/\xE6\xB5\x8B.htm"},
+#ifndef _WIN32  // (Windows reads such bytes in its ANSI code page)
         {"GBK bytes under a UTF-8 locale", "/site/m\xB2\xE2.htm", "/site/m\xEF\xBF\xBD\xEF\xBF\xBD.htm"},
         {"a cut UTF-8 sequence", "/site/\xE6\xB5", "/site/\xEF\xBF\xBD\xEF\xBF\xBD"},
+#endif
     };
     for (const Case& c : cases) {
         core::PageList list;

@@ -3,12 +3,21 @@
 #include "core/site_run.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "engine/platform/windows/wide_path.h"
+#else
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <functional>
 
 #include "core/folder_scan.h"
+#include "engine/platform/error_codes.h"
+#include "engine/platform/path_text.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -50,12 +59,12 @@ public:
     }
     core::CopyDecision CopyFailed(const core::CopyOutcome& copy) override
     {
-        events.push_back("copy failed " + copy.target.substr(copy.target.rfind('/') + 1));
+        events.push_back("copy failed " + copy.target.substr(platform::LastPathSeparator(copy.target) + 1));
         return onCopyFailed(copy);
     }
     void CopyFinished(const core::CopyOutcome& copy) override
     {
-        events.push_back("copied " + copy.target.substr(copy.target.rfind('/') + 1) + " " +
+        events.push_back("copied " + copy.target.substr(platform::LastPathSeparator(copy.target) + 1) + " " +
                          std::to_string(static_cast<int>(copy.state)));
     }
 };
@@ -184,8 +193,15 @@ TEST_P(SiteRunTest, NamesOfOneFileFromAScanAreConvertedOneAfterTheOther)
         for (int i = 0; i < 300; ++i)
             WriteFile(root + "/p" + std::to_string(i) + ".htm", Fixture("release6_menu.htm"));
         WriteFile(root + "/menu.htm", Fixture("release6_menu.htm"));
+#ifdef _WIN32
+        // (Wine makes no symbolic links: a second hard link stands in.)
+        for (const char* name : {"/hard.htm", "/soft.htm"})
+            ASSERT_TRUE(::CreateHardLinkW(platform::windows::Widen(root + name).c_str(),
+                                          platform::windows::Widen(root + "/menu.htm").c_str(), nullptr));
+#else
         ASSERT_EQ(::link((root + "/menu.htm").c_str(), (root + "/hard.htm").c_str()), 0);
         ASSERT_EQ(::symlink((root + "/menu.htm").c_str(), (root + "/soft.htm").c_str()), 0);
+#endif
 
         core::PageList pages;
         core::ScanFolder(root, {"htm"}, false,
@@ -293,7 +309,7 @@ TEST(CopySupportFiles, RetrySkipAndAbortAsTheFaceAnswers)
         RecordingObserver observer;
         std::size_t answer = 0;
         observer.onCopyFailed = [&](const core::CopyOutcome& copy) {
-            EXPECT_EQ(copy.systemError, ENOENT) << c.description;
+            EXPECT_EQ(copy.systemError, platform::kErrorNotFound) << c.description;
             return c.answers.at(answer++);
         };
         const core::CopyReport report = core::CopySupportFiles(folders, sources, false, observer);
@@ -313,7 +329,7 @@ TEST(CopySupportFiles, ADryRunWritesNothingAndAsksNothing)
     const core::CopyReport report =
         core::CopySupportFiles({dir / "site/"}, {dir / "js/vqmenu.js", dir / "js/vqgone.js"}, true, observer);
     EXPECT_EQ(observer.events, (std::vector<std::string>{"copied vqmenu.js 2", "copied vqgone.js 1"}));
-    EXPECT_EQ(report.copies[1].systemError, ENOENT);
+    EXPECT_EQ(report.copies[1].systemError, platform::kErrorNotFound);
     EXPECT_FALSE(Exists(dir / "site/vqmenu.js"));
 }
 

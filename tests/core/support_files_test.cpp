@@ -1,11 +1,15 @@
 #include "core/support_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 
+#include "engine/platform/error_codes.h"
+#include "engine/platform/path_text.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -15,6 +19,7 @@ using testfiles::WriteFile;
 
 namespace {
 
+#ifndef _WIN32
 TEST(CopyFileRetry, CopiesAndOverwritesWithBytesModeAndTime)
 {
     TempDir dir;
@@ -31,7 +36,9 @@ TEST(CopyFileRetry, CopiesAndOverwritesWithBytesModeAndTime)
     EXPECT_EQ(testfiles::ModificationTime(target).tv_sec, 1000000000);
     EXPECT_EQ(testfiles::ModificationTime(target).tv_nsec, 123456789);
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32
 TEST(CopyFileRetry, AReadOnlyTargetIsReplacedAndEndsWritable)
 {
     TempDir dir;
@@ -45,13 +52,14 @@ TEST(CopyFileRetry, AReadOnlyTargetIsReplacedAndEndsWritable)
     EXPECT_EQ(ReadFile(target), "new");
     EXPECT_NE(testfiles::Mode(target) & S_IWUSR, 0u);
 }
+#endif  // !_WIN32
 
 TEST(CopyFileRetry, FailIfExistsLeavesTheTargetAlone)
 {
     TempDir dir;
     WriteFile(dir / "a", "new");
     WriteFile(dir / "b", "old");
-    EXPECT_EQ(core::CopyFileRetry(dir / "a", dir / "b", true, false), EEXIST);
+    EXPECT_EQ(core::CopyFileRetry(dir / "a", dir / "b", true, false), platform::kErrorExists);
     EXPECT_EQ(ReadFile(dir / "b"), "old");
 }
 
@@ -66,8 +74,12 @@ TEST(CopyFileRetry, FailsAfterThreeAttemptsWithTheSystemError)
     };
     WriteFile(dir / "present.js", "x");
     const Case cases[] = {
-        {"missing source", dir / "missing.js", dir / "site/vqmenu.js", ENOENT},
+        {"missing source", dir / "missing.js", dir / "site/vqmenu.js", platform::kErrorNotFound},
+#ifdef _WIN32
+        {"missing target folder", dir / "present.js", dir / "gone/vqmenu.js", 3},  // ERROR_PATH_NOT_FOUND
+#else
         {"missing target folder", dir / "present.js", dir / "gone/vqmenu.js", ENOENT},
+#endif
     };
     testfiles::MakeDirs(dir / "site");
     for (const Case& c : cases) {
@@ -85,8 +97,12 @@ TEST(GetModuleFolder, IsTheFolderHoldingThisProgram)
 {
     const std::string folder = core::GetModuleFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_NE(folder.back(), '/');
+    EXPECT_FALSE(platform::IsPathSeparator(folder.back()));
+#ifdef _WIN32
+    EXPECT_TRUE(Exists(folder + "\\core_support_files_test.exe"));
+#else
     EXPECT_TRUE(Exists(folder + "/core_support_files_test"));
+#endif
     EXPECT_EQ(core::SupportFilePaths(), core::SupportFilePathsIn(folder));
 }
 
@@ -99,7 +115,8 @@ TEST(SupportFilePaths, NineNamesInCopyOrderBelowTheProgramFolder)
     const char* names[] = {"vqmenu.js",   "vqdom.js",  "vqfilter.js", "vqhilight.js", "vqie.js",
                            "vqscroll.js", "vqinit.js", "vqslip.js",   "vqwinels.js"};
     ASSERT_EQ(paths.size(), 9u);
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(paths[i], program + "/resource/js/" + names[i]);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(paths[i], program + testfiles::Native("/resource/js/") + names[i]);
 }
 
 TEST(SupportFilePaths, WithoutTheirFolderTheyStillNameTheProgramFolder)
@@ -108,6 +125,7 @@ TEST(SupportFilePaths, WithoutTheirFolderTheyStillNameTheProgramFolder)
     EXPECT_EQ(core::SupportFilePathsIn(dir.path()).front(), dir / "resource/js/vqmenu.js");
 }
 
+#ifndef _WIN32
 TEST(SupportFilePaths, AnInstalledProgramUsesItsDataFolder)
 {
     TempDir dir;
@@ -119,5 +137,6 @@ TEST(SupportFilePaths, AnInstalledProgramUsesItsDataFolder)
     testfiles::MakeDirs(dir / "usr/bin/resource/js");
     EXPECT_EQ(core::SupportFilePathsIn(dir / "usr/bin").back(), dir / "usr/bin/resource/js/vqwinels.js");
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "core/support_folders.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "support/test_files.h"
 
 using core::SupportFolderCollector;
+using testfiles::Native;
 using testfiles::TempDir;
 
 namespace {
@@ -31,24 +34,28 @@ TEST_F(SupportFoldersTest, NormalizeCollectsExistingFoldersWithOneTrailingSlash)
         std::string expected;  // empty: not collected
     };
     const Case cases[] = {
-        {site, site + "/"},        // "/" appended
-        {site + "/", site + "/"},  // kept once
-        {site + "/menu/", site + "/menu/"},
-        {site + "/./menu", site + "/menu/"},  // "." resolved
-        {site + "/menu/../", site + "/"},     // ".." resolved
-        {site + "/menu/../../site/menu/./", site + "/menu/"},
-        {site + "/missing/../menu/", site + "/menu/"},  // lexical: the missing folder is never looked at
-        {site + "//menu/", ""},                         // a site-root include
-        {"http://example.com/menu/", ""},               // a URL
+        {site, Native(site + "/")},        // "/" appended
+        {site + "/", Native(site + "/")},  // kept once
+        {site + "/menu/", Native(site + "/menu/")},
+        {site + "/./menu", Native(site + "/menu/")},  // "." resolved
+        {site + "/menu/../", Native(site + "/")},     // ".." resolved
+        {site + "/menu/../../site/menu/./", Native(site + "/menu/")},
+        {site + "/missing/../menu/",
+         Native(site + "/menu/")},         // lexical: the missing folder is never looked at
+        {site + "//menu/", ""},            // a site-root include
+        {"http://example.com/menu/", ""},  // a URL
         {"", ""},
         {site + "/missing/", ""},   // not an existing folder
         {site + "/index.htm", ""},  // a file is no folder
-        {"/..", "/"},               // ".." stops at the root
+#ifndef _WIN32
+        {"/..", "/"},  // ".." stops at the root
+#endif
     };
     for (const Case& c : cases)
         EXPECT_EQ(SupportFolderCollector::Normalize(c.reported), c.expected) << c.reported;
 }
 
+#ifndef _WIN32
 TEST_F(SupportFoldersTest, NormalizeResolvesRelativeFolders)
 {
     char* previous = ::getcwd(nullptr, 0);
@@ -60,6 +67,7 @@ TEST_F(SupportFoldersTest, NormalizeResolvesRelativeFolders)
     ASSERT_EQ(::chdir(previous), 0);
     std::free(previous);
 }
+#endif  // !_WIN32
 
 TEST_F(SupportFoldersTest, CollectorKeepsFirstAppearanceOrderWithoutExactDuplicates)
 {
@@ -68,11 +76,19 @@ TEST_F(SupportFoldersTest, CollectorKeepsFirstAppearanceOrderWithoutExactDuplica
     EXPECT_TRUE(collector.Add(site));
     EXPECT_FALSE(collector.Add(site + "/menu"));  // same folder, other spelling
     EXPECT_FALSE(collector.Add(site + "/menu/x/../"));
+#ifdef _WIN32
+    EXPECT_FALSE(collector.Add(site + "/Menu/"));  // the same folder: Windows ignores case
+#else
     EXPECT_TRUE(collector.Add(site + "/Menu/"));  // another folder on this file system
+#endif
     EXPECT_FALSE(collector.Add(site + "//menu/"));
     EXPECT_FALSE(collector.Add(site + "/missing"));
     EXPECT_FALSE(collector.Add(""));
+#ifdef _WIN32
+    EXPECT_EQ(collector.folders(), (std::vector<std::string>{Native(site + "/menu/"), Native(site + "/")}));
+#else
     EXPECT_EQ(collector.folders(), (std::vector<std::string>{site + "/menu/", site + "/", site + "/Menu/"}));
+#endif
 }
 
 // A folder that did not exist when a page reported it is collected once it
@@ -84,7 +100,7 @@ TEST_F(SupportFoldersTest, AFolderMissingAtFirstIsCollectedOnceItExists)
     testfiles::MakeDirs(site + "/later");
     EXPECT_TRUE(collector.Add(site + "/later/"));
     EXPECT_FALSE(collector.Add(site + "/later/"));
-    EXPECT_EQ(collector.folders(), (std::vector<std::string>{site + "/later/"}));
+    EXPECT_EQ(collector.folders(), (std::vector<std::string>{Native(site + "/later/")}));
 }
 
 }  // namespace

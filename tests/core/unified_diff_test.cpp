@@ -68,6 +68,9 @@ TEST(UnifiedDiff, ColouredAsGitColoursIt)
 // then) with random edits; patch must turn the old file into the new one.
 TEST(UnifiedDiff, PatchGivesBackTheNewBytes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs GNU patch and a POSIX shell; the Linux run has it";
+#endif
     std::mt19937 random(20261213);
     const char alphabet[] = {'a', 'b', ' ', '\n', '\n', '\r', ';', '\xB2', '\xE2'};
     testfiles::TempDir dir;

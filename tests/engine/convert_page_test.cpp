@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/platform/path_text.h"
 #include "support/page_test_support.h"
 
 using engine::ConvertOptions;
@@ -34,7 +37,11 @@ protected:
     {
         const std::string path = dir.file(name);
         WriteFile(path, ReadFixture(fixture));
+#ifdef _WIN32
+        testsupport::SetReadOnly(path, (mode & 0222) == 0);
+#else
         ::chmod(path.c_str(), mode);
+#endif
         testsupport::SetMTime(path, 1700000000, 424242);
         return path;
     }
@@ -42,6 +49,7 @@ protected:
     std::string supportFolder = kUntouched;
 };
 
+#ifndef _WIN32
 TEST_F(ConvertPageTest, ReadOnlyPageIsSkippedWhenAsked)
 {
     const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
@@ -54,7 +62,9 @@ TEST_F(ConvertPageTest, ReadOnlyPageIsSkippedWhenAsked)
     EXPECT_EQ(supportFolder, kUntouched);
     EXPECT_TRUE(sink.errors.empty());
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32
 TEST_F(ConvertPageTest, ReadOnlyPageIsConvertedAndReadOnlyAgain)
 {
     // Set-group-id and sticky bits show that the whole mode comes back.
@@ -64,7 +74,9 @@ TEST_F(ConvertPageTest, ReadOnlyPageIsConvertedAndReadOnlyAgain)
     EXPECT_EQ(Mode(path), 02555u);
     EXPECT_EQ(testsupport::MTime(path).tv_nsec, 424242);
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32
 TEST_F(ConvertPageTest, ModeIsRestoredWhateverTheResult)
 {
     const std::string path = Page("ro.htm", "engine/release6/already_640.htm", 0440);
@@ -72,7 +84,9 @@ TEST_F(ConvertPageTest, ModeIsRestoredWhateverTheResult)
               ConvertResult::NothingToConvert);
     EXPECT_EQ(Mode(path), 0440u);
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32
 TEST_F(ConvertPageTest, AnyWriteBitMeansWritable)
 {
     // Only the group may write: not read-only, so not skipped, and the mode stays.
@@ -80,6 +94,7 @@ TEST_F(ConvertPageTest, AnyWriteBitMeansWritable)
     EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
     EXPECT_EQ(Mode(path), 0464u);
 }
+#endif  // !_WIN32
 
 TEST_F(ConvertPageTest, SecondConverterTakesOverAndItsCodeIsReturned)
 {
@@ -87,7 +102,7 @@ TEST_F(ConvertPageTest, SecondConverterTakesOverAndItsCodeIsReturned)
     EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     EXPECT_EQ(ReadFile(path + ".bak"), ReadFixture("engine/release6/one_menu.htm"));
-    EXPECT_EQ(supportFolder, dir.path() + "/menu/");
+    EXPECT_EQ(supportFolder, dir.path() + platform::kPathSeparator + "menu/");
 
     // A page of the new form with nothing left to do: its code, never the hand-over code.
     const std::string done = Page("done.htm", "engine/release6/already_640.htm", 0644);
@@ -103,7 +118,7 @@ TEST_F(ConvertPageTest, ReleaseFivePageIsConvertedByTheMenuConverter)
     const std::string text = ReadFile(path);
     EXPECT_NE(text.find("vqmenu.js"), std::string::npos);
     EXPECT_EQ(text.find("vqm31.js"), std::string::npos);
-    EXPECT_EQ(supportFolder, dir.path() + "/menu/");
+    EXPECT_EQ(supportFolder, dir.path() + platform::kPathSeparator + "menu/");
 }
 
 TEST_F(ConvertPageTest, MissingPageFailsWhateverSkipReadOnlySays)
@@ -119,6 +134,7 @@ TEST_F(ConvertPageTest, MissingPageFailsWhateverSkipReadOnlySays)
     }
 }
 
+#ifndef _WIN32
 TEST_F(ConvertPageTest, DryRunLeavesReadOnlyPageAlone)
 {
     const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
@@ -139,7 +155,9 @@ TEST_F(ConvertPageTest, DryRunLeavesReadOnlyPageAlone)
     EXPECT_EQ(st.st_ctim.tv_nsec, ctimeBefore.tv_nsec);
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
+#endif  // !_WIN32
 
+#ifndef _WIN32
 // As an ordinary user, permission bits really stop a write: converting a
 // read-only page works only because the owner's write bit is added for it.
 TEST_F(ConvertPageTest, OrdinaryUserConvertsOwnReadOnlyPage)
@@ -167,6 +185,7 @@ TEST_F(ConvertPageTest, OrdinaryUserConvertsOwnReadOnlyPage)
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     EXPECT_EQ(Mode(path), 0444u);
 }
+#endif  // !_WIN32
 
 // The changes a dry run collects give exactly the bytes a real run writes,
 // whichever converter does the work; a page that does not convert has none.

@@ -11,6 +11,7 @@
 #include "engine/converters.h"
 #include "engine/cross_frame.h"
 #include "engine/menu_definition.h"
+#include "engine/platform/path_text.h"
 #include "engine/regexx.h"
 #include "engine/script_call.h"
 #include "support/edit_checks.h"
@@ -787,6 +788,17 @@ TEST_P(SupportFolder, JoinsPageFolderAndPrefix)
     EXPECT_EQ(JoinSupportFolder(GetParam().page, GetParam().prefix), GetParam().folder);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    WindowsPaths, SupportFolder,
+    ::testing::Values(FolderCase{"C:\\site\\a\\index.htm", "menu/", "C:\\site\\a\\menu/"},
+                      FolderCase{"C:\\site/a\\index.htm", "..\\js\\", "C:\\site/a\\..\\js\\"},
+                      FolderCase{"C:\\site\\a\\index.htm", "", "C:\\site\\a"},
+                      FolderCase{"C:\\index.htm", "menu/", "C:\\menu/"},
+                      FolderCase{"C:\\index.htm", "", "C:\\"},
+                      FolderCase{"\\\\server\\share\\index.htm", "js/", "\\\\server\\share\\js/"},
+                      FolderCase{"index.htm", "menu/", ".\\menu/"}));
+#else
 INSTANTIATE_TEST_SUITE_P(Paths, SupportFolder,
                          ::testing::Values(FolderCase{"/site/a/index.htm", "menu/", "/site/a/menu/"},
                                            FolderCase{"/site/a/index.htm", "", "/site/a"},
@@ -799,6 +811,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SupportFolder,
                                            FolderCase{"index.htm", "menu/", "./menu/"},
                                            FolderCase{"index.htm", "", "."},
                                            FolderCase{"/site//index.htm", "m/", "/site/m/"}));
+#endif
 
 // ---------------------------------------------------------------------------
 // ConvertMenuPage on real files.
@@ -820,13 +833,13 @@ TEST_F(MenuPageFile, ConvertedPageIsRewrittenWithBackup)
     EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/menu/release5_page.expected.htm"));
     EXPECT_EQ(ReadFile(path + ".bak"), page);
-    EXPECT_EQ(folder, dir.path() + "/menu/");
+    EXPECT_EQ(folder, dir.path() + platform::kPathSeparator + "menu/");
     EXPECT_TRUE(sink.errors.empty());
 }
 
 TEST_F(MenuPageFile, BytesBehindNulArePutBackBehindTheConvertedText)
 {
-    const std::string path = dir.file("nul.htm");
+    const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
     const std::string tail = std::string("\0vqm_ai([0,\"&amp;\"]);\r\n", 24);
     WriteFile(path, ReadFixture("engine/menu/release5_page.htm") + tail);
     std::string folder;
@@ -857,16 +870,19 @@ TEST_P(MenuPageUntouched, PageKeepsBytesAndTimeAndGetsNoBackup)
     EXPECT_EQ(ReadFile(path), page);
     const timespec t = testsupport::MTime(path);
     EXPECT_EQ(t.tv_sec, 1000000000);
-    EXPECT_EQ(t.tv_nsec, 123456789);
+    EXPECT_EQ(t.tv_nsec, testsupport::Stored(123456789));
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
-    EXPECT_EQ(folder, c.folder ? dir.path() + c.folder : std::string("unset"));
+    const std::string expected = !c.folder   ? "unset"
+                                 : *c.folder ? dir.path() + platform::kPathSeparator + c.folder
+                                             : dir.path();
+    EXPECT_EQ(folder, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, MenuPageUntouched,
     ::testing::Values(
         UntouchedCase{"OlderThan40", "older_than_40.htm", ConvertResult::OlderThan40, ""},
-        UntouchedCase{"Release6", "release6_include.htm", ConvertResult::ForSecondConverter, "/lib/"},
+        UntouchedCase{"Release6", "release6_include.htm", ConvertResult::ForSecondConverter, "lib/"},
         UntouchedCase{"InvalidCode", "invalid_definition.htm", ConvertResult::InvalidCode, ""},
         UntouchedCase{"NoInclude", "long_include_script.htm", ConvertResult::NothingToConvert, ""},
         UntouchedCase{"NoMarker", "<html><body>vqm_ai([0,\"&amp;\"]);</body></html>",
@@ -904,7 +920,7 @@ TEST_F(MenuPageFile, DryRunReportsConvertedAndWritesNothing)
     EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), page);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
-    EXPECT_EQ(folder, dir.path() + "/js/");
+    EXPECT_EQ(folder, dir.path() + platform::kPathSeparator + "js/");
 }
 
 }  // namespace

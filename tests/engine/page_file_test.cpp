@@ -1,11 +1,14 @@
-#include "engine/engine.h"
 #include "engine/page_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -31,8 +34,8 @@ TEST(MakeUniquePath, FirstFreeNameBeforeTheLastExtension)
 {
     TempDir dir;
     const std::string d = dir.path();
-    ::mkdir((d + "/site.old").c_str(), 0755);
-    ::mkdir((d + "/folder.bak").c_str(), 0755);
+    testsupport::fs::create_directory(testsupport::FsPath(d + "/site.old"));
+    testsupport::fs::create_directory(testsupport::FsPath(d + "/folder.bak"));
     for (const char* name : {"page.htm.bak", "page.htm[1].bak", "README", "site.old/README", "one.bak"})
         WriteFile(d + "/" + name, "x");
 
@@ -54,7 +57,7 @@ class PageFileTest : public PageFileFixture {};
 TEST_F(PageFileTest, OpenErrorsAreReportedByKind)
 {
     WriteFile(dir.file("plain.htm"), "x");
-    ::mkdir(dir.file("folder.htm").c_str(), 0755);
+    testsupport::fs::create_directory(testsupport::FsPath(dir.file("folder.htm")));
     const struct {
         std::string path;
         FileErrorKind kind;
@@ -62,7 +65,10 @@ TEST_F(PageFileTest, OpenErrorsAreReportedByKind)
         {dir.file("missing.htm"), FileErrorKind::FileNotFound},
         {dir.file("plain.htm/inner.htm"), FileErrorKind::BadPath},
         {dir.file("folder.htm"), FileErrorKind::AccessDenied},
+#ifndef _WIN32
+        // (Wine, unlike Windows, reports a too long name as missing.)
         {dir.file(std::string(300, 'n')), FileErrorKind::BadPath},
+#endif
     };
     for (const auto& c : cases) {
         sink.errors.clear();
@@ -126,7 +132,9 @@ TEST_F(PageFileTest, BackupsTakeTheFirstFreeNameAndKeepTimeAndMode)
     for (int run = 0; run < 3; ++run) {
         const std::string old = "version " + std::to_string(run);
         WriteFile(path, old);
+#ifndef _WIN32
         ::chmod(path.c_str(), run == 1 ? 0640 : 0604);
+#endif
         testsupport::SetMTime(path, 1500000000 + run, 987654321);
         const struct timespec before = testsupport::MTime(path);
         const auto context = Context();
@@ -147,7 +155,7 @@ TEST_F(PageFileTest, BackupsTakeTheFirstFreeNameAndKeepTimeAndMode)
 
 TEST_F(PageFileTest, BytesBehindANulAreWrittenBackBehindTheNewText)
 {
-    const std::string path = dir.file("nul.htm");
+    const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
     const std::string original("head\0tail\0more", 14);
     WriteFile(path, original);
     const auto context = Context();
@@ -172,7 +180,7 @@ TEST_F(PageFileTest, CloseWithoutCommitLeavesEverything)
         ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
     }
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_TRUE(SameTime(testsupport::MTime(path), {1300000000, 5}));
+    EXPECT_TRUE(SameTime(testsupport::MTime(path), {1300000000, testsupport::Stored(5)}));
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
@@ -187,10 +195,13 @@ TEST_F(PageFileTest, DryRunWritesNothing)
     ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
     EXPECT_TRUE(page.Commit("new", true, false));
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_TRUE(SameTime(testsupport::MTime(path), {1300000000, 5}));
+    EXPECT_TRUE(SameTime(testsupport::MTime(path), {1300000000, testsupport::Stored(5)}));
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
+#ifndef _WIN32
+// Locks, file-size limits, small file systems and memory limits of a POSIX
+// system; the Windows tests hold their own versions.
 TEST_F(PageFileTest, PageLockedByAnotherProcessIsASharingViolation)
 {
     const std::string path = dir.file("locked.htm");
@@ -397,5 +408,7 @@ TEST_F(PageFileTest, PageTooLargeForMemoryFailsWithTheWholeSizeRead)
     });
     EXPECT_EQ(code, kOk);
 }
+
+#endif  // !_WIN32
 
 }  // namespace

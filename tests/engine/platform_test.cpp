@@ -1,3 +1,5 @@
+// The POSIX platform layer; the Windows one has tests of its own.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -149,3 +151,5 @@ TEST(CopyFileExact, FailedCopyLeavesNoPartialTarget)
 }
 
 }  // namespace
+
+#endif  // !_WIN32

@@ -215,7 +215,7 @@ TEST_F(Release6PageTest, ConvertedPageIsRewrittenWithBackupAndTime)
     EXPECT_EQ(ReadFile(path + ".bak"), original);
     const struct timespec t = testsupport::MTime(path);
     EXPECT_EQ(t.tv_sec, 1600000000);
-    EXPECT_EQ(t.tv_nsec, 111222333);
+    EXPECT_EQ(t.tv_nsec, testsupport::Stored(111222333));
     EXPECT_TRUE(sink.errors.empty());
 }
 
@@ -228,7 +228,7 @@ TEST_F(Release6PageTest, PageWithNothingToDoIsNotTouched)
     EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, false), Context()),
               ConvertResult::NothingToConvert);
     EXPECT_EQ(ReadFile(path), original);
-    EXPECT_EQ(testsupport::MTime(path).tv_nsec, 5);
+    EXPECT_EQ(testsupport::MTime(path).tv_nsec, testsupport::Stored(5));
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
@@ -249,7 +249,7 @@ TEST_F(Release6PageTest, EmptyAndMissingPages)
 
 TEST_F(Release6PageTest, TextBeforeANulIsConvertedAndTheRestKept)
 {
-    const std::string path = dir.file("nul.htm");
+    const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
     const std::string tail("\0vqm_bm([\"z\",600]);vqm_em();\xFF", 30);
     WriteFile(path, std::string("vqm_bm([\"m\",600]);vqm_em();") + tail);
     EXPECT_EQ(engine::ConvertRelease6Page(path, Options(false, false), Context()), ConvertResult::Converted);
@@ -265,10 +265,11 @@ TEST_F(Release6PageTest, DryRunReportsButWritesNothing)
     EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, false), Context(true)),
               ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), original);
-    EXPECT_EQ(testsupport::MTime(path).tv_nsec, 7);
+    EXPECT_EQ(testsupport::MTime(path).tv_nsec, testsupport::Stored(7));
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
+#ifndef _WIN32
 TEST_F(Release6PageTest, LockedPageFails)
 {
     const std::string path = dir.file("one_menu.htm");
@@ -279,5 +280,6 @@ TEST_F(Release6PageTest, LockedPageFails)
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::SharingViolation);
 }
+#endif  // !_WIN32
 
 }  // namespace

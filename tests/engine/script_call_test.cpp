@@ -275,6 +275,7 @@ TEST(CodePages, CharsetNames)
     for (const auto& c : cases) EXPECT_EQ(engine::CodePageForCharset(c.charset), c.codePage) << c.charset;
 }
 
+#ifndef _WIN32
 // Run in a fresh process (the locale's code page is read once per process)
 // by LocaleDecidesTheCodePage below.
 TEST(CodePagesFromLocale, Child)
@@ -303,6 +304,8 @@ TEST(CodePagesFromLocale, LocaleDecidesTheCodePage)
         EXPECT_EQ(std::system(command.c_str()), 0) << c.lang;
     }
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // System error texts follow the language of the user's LC_MESSAGES locale.
 // Each case runs a probe program with the environment of the user it plays,
 // since the locale is taken from the environment once per process.
+// (POSIX locales; the Windows texts are tested in tests/windows.)
+#ifndef _WIN32
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -166,3 +168,5 @@ TEST_F(ChineseSystemErrorText, FollowsTheMessagesLanguage)
 }
 
 }  // namespace
+
+#endif  // !_WIN32

@@ -1,7 +1,6 @@
 #pragma once
 // Small file-system helpers for the tests of the core and the batch command.
-#include <sys/stat.h>
-
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // relative with "/" between its parts; the result has the platform's separators.
+    std::string operator/(const std::string& relative) const;
 
 private:
     std::string path_;
@@ -31,7 +31,11 @@ void MakeDirs(const std::string& path);
 
 struct timespec ModificationTime(const std::string& path);
 void SetModificationTime(const std::string& path, long long seconds, long nanoseconds = 0);
-unsigned Mode(const std::string& path);  // permission bits
+unsigned Mode(const std::string& path);  // permission bits (Windows: read-only, hidden, system)
+void SetReadOnly(const std::string& path, bool readOnly);
+
+// path with every "/" turned into the platform's separator.
+std::string Native(std::string path);
 
 // Every regular file below folder (relative path -> bytes), for "nothing
 // changed" comparisons.

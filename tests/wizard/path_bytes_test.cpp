@@ -28,6 +28,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         root = QFile::encodeName(dir.path()).toStdString();
     }
+    void TearDown() override { fixture::RemoveTree(root); }
 
     std::string Make(const std::string& relative) const
     {

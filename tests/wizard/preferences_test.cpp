@@ -23,7 +23,7 @@ TEST_F(PreferencesTest, MissingValuesGiveTheirDefaults)
         {prefs::Key::CodePage, 0},        {prefs::Key::FolderListCol0, 300},
         {prefs::Key::MainListCol0, 310},  {prefs::Key::MainListCol1, 118},
         {prefs::Key::FileListCol0, 300},  {prefs::Key::FilterMode, 0},
-        {prefs::Key::FilterRecursive, 1},
+        {prefs::Key::FilterRecursive, 1}, {prefs::Key::Language, 0},
     };
     for (const auto& c : ints) {
         SCOPED_TRACE(prefs::Info(c.key).valueName);

@@ -3,6 +3,7 @@
 // cancelling, and the options read at start and stored at the end.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -239,7 +240,10 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
     CPageSettings* page = sheet->PageSettings();
     page->BackupBox()->click();
     page->SkipReadOnlyBox()->click();
+    EXPECT_EQ(page->LanguageBox()->currentIndex(), 0);  // automatic
+    page->LanguageBox()->setCurrentIndex(2);            // English, from the next start on
     ClickNext(sheet);
+    EXPECT_EQ(sheet->State().options.language, 2);
     EXPECT_FALSE(sheet->State().options.backup);
     EXPECT_TRUE(sheet->State().options.keepFileTime);
     EXPECT_FALSE(sheet->State().options.skipReadOnly);
@@ -252,6 +256,8 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
     EXPECT_FALSE(sheet->PageSettings()->BackupBox()->isChecked());
     EXPECT_TRUE(sheet->PageSettings()->KeepFileTimeBox()->isChecked());
     EXPECT_FALSE(sheet->PageSettings()->SkipReadOnlyBox()->isChecked());
+    EXPECT_EQ(prefs::ReadInt(prefs::Key::Language), 2);
+    EXPECT_EQ(sheet->PageSettings()->LanguageBox()->currentText(), QStringLiteral("English"));
 }
 
 TEST_F(SheetTest, BoxesChangedButLeftWithBackAreNotTaken)

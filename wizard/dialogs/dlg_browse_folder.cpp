@@ -20,7 +20,7 @@ CDlgBrowseFolder::CDlgBrowseFolder(const QString& initialFolder, QWidget* parent
       tree_(new QTreeView(this)),
       status_(new QLabel(this))
 {
-    setWindowTitle(QString::fromUtf8("浏览文件夹"));
+    setWindowTitle(tr("浏览文件夹"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Current Selection"), this));
@@ -36,8 +36,8 @@ CDlgBrowseFolder::CDlgBrowseFolder(const QString& initialFolder, QWidget* parent
     layout->addWidget(tree_, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

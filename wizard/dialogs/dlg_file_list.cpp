@@ -3,9 +3,11 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "resources/texts.h"
 #include "ui_dlg_file_list.h"
+#include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
 
@@ -26,7 +28,38 @@ CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::ma
     connect(ui_->openButton, &QPushButton::clicked, this, &CDlgFileList::OpenSelected);
     connect(ui_->exploreButton, &QPushButton::clicked, this, &CDlgFileList::ExploreSelected);
     connect(ui_->fileList, &QTreeWidget::itemSelectionChanged, this, &CDlgFileList::UpdateButtons);
+    previewButton_ = new QPushButton(tr("预览(&P)..."), this);
+    previewButton_->hide();
+    // Below Explore, in the column of the dialog's buttons.
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    ui_->dialogLayout->getItemPosition(ui_->dialogLayout->indexOf(ui_->exploreButton), &row, &column,
+                                       &rowSpan, &columnSpan);
+    auto* below = new QVBoxLayout;
+    ui_->dialogLayout->removeWidget(ui_->exploreButton);
+    below->addWidget(ui_->exploreButton);
+    below->addWidget(previewButton_);
+    ui_->dialogLayout->addLayout(below, row, column, rowSpan, columnSpan);
+    connect(previewButton_, &QPushButton::clicked, this, &CDlgFileList::PreviewSelected);
+    connect(ui_->fileList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (previewButton_->isVisible()) PreviewSelected();
+    });
     UpdateButtons();
+}
+
+void CDlgFileList::EnableBackupPreview(int codePage)
+{
+    previewCodePage_ = codePage;
+    previewButton_->show();
+    UpdateButtons();
+}
+
+void CDlgFileList::PreviewSelected()
+{
+    const std::string* path = SelectedPath();
+    if (!path) return;
+    CDlgPreview dialog(this);
+    dialog.ShowAgainstBackup(*path, previewCodePage_);
+    dialog.Run();
 }
 
 CDlgFileList::~CDlgFileList()
@@ -81,6 +114,7 @@ void CDlgFileList::UpdateButtons()
     const bool any = !ui_->fileList->selectedItems().isEmpty();
     ui_->openButton->setEnabled(any);
     ui_->exploreButton->setEnabled(any);
+    if (previewButton_) previewButton_->setEnabled(any);
 }
 
 void CDlgFileList::OpenSelected()

@@ -30,12 +30,17 @@ public:
     QPushButton* openButton() const;
     QPushButton* exploreButton() const;
     QPushButton* closeButton() const;
+    // Offers "预览": the selected converted page against its backup, with
+    // text decoded in codePage. Hidden unless asked for.
+    void EnableBackupPreview(int codePage);
+    QPushButton* previewButton() const { return previewButton_; }
 
     // The dialog's opening size before any stored geometry (its smallest size).
     QSize templateSize() const { return templateSize_; }
 
     void OpenSelected();
     void ExploreSelected();
+    void PreviewSelected();
 
 protected:
     void SaveState() override;
@@ -48,4 +53,6 @@ private:
     std::unique_ptr<Ui::DlgFileList> ui_;
     std::vector<std::string> paths_;
     QSize templateSize_;
+    QPushButton* previewButton_ = nullptr;
+    int previewCodePage_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/folder_scan.h"
 #include "ui_page_add_files.h"
 #include "wizard/dialogs/dlg_file_filter.h"
+#include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
 #include "wizard/preferences.h"
@@ -28,13 +29,17 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
 {
     ui_->setupUi(this);
     addMenu_ = new QMenu(this);
-    addFilesAction_ = addMenu_->addAction(QString::fromUtf8("添加文件(&F)..."));
-    addFolderAction_ = addMenu_->addAction(QString::fromUtf8("添加文件夹..."));
+    addFilesAction_ = addMenu_->addAction(tr("添加文件(&F)..."));
+    addFolderAction_ = addMenu_->addAction(tr("添加文件夹..."));
     connect(addFilesAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFiles);
     connect(addFolderAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFolder);
     connect(ui_->addButton, &QPushButton::clicked, this, &CPageAddFiles::ShowAddMenu);
     connect(ui_->removeButton, &QPushButton::clicked, this, &CPageAddFiles::OnRemove);
     ui_->removeButton->setEnabled(false);
+    previewButton_ = new QPushButton(tr("预览(&P)..."), this);
+    ui_->buttonRow->insertWidget(ui_->buttonRow->indexOf(ui_->removeButton) + 1, previewButton_);
+    connect(previewButton_, &QPushButton::clicked, this, &CPageAddFiles::OnPreview);
+    previewButton_->setEnabled(false);
 }
 
 CPageAddFiles::~CPageAddFiles() = default;
@@ -48,6 +53,12 @@ void CPageAddFiles::initializePage()
     list.InitColumns();
     list.show();
     connect(&list, &CListCtrlMain::SelectionCountChanged, this, &CPageAddFiles::OnSelectionCountChanged);
+    // A double-click previews the entry, as the button does.
+    connect(&list, &QAbstractItemView::doubleClicked, this, [this, &list](const QModelIndex& index) {
+        if (!isVisible() || !index.isValid()) return;
+        list.SelectOnly(index.row());
+        OnPreview();
+    });
 }
 
 bool CPageAddFiles::validatePage()
@@ -88,7 +99,7 @@ void CPageAddFiles::ShowAddMenu()
 
 void CPageAddFiles::OnAddFiles()
 {
-    const QStringList chosen = seam::GetOpenFileNames(this, QString::fromUtf8("打开"), OpenFileFilters());
+    const QStringList chosen = seam::GetOpenFileNames(this, tr("打开"), OpenFileFilters());
     if (chosen.isEmpty()) return;
 
     WaitCursor wait;
@@ -154,4 +165,18 @@ void CPageAddFiles::OnRemove()
 void CPageAddFiles::OnSelectionCountChanged(int count)
 {
     ui_->removeButton->setEnabled(count != 0);
+    previewButton_->setEnabled(count == 1);
+}
+
+void CPageAddFiles::OnPreview()
+{
+    const std::vector<int> rows = State().FileList().SelectedRows();
+    if (rows.size() != 1) return;
+    CDlgPreview dialog(window());
+    {
+        WaitCursor wait;
+        dialog.ShowConversion(State().Files().Path(rows.front()), State().EngineOptions(),
+                              WizardState::CodePagePreference());
+    }
+    dialog.Run();
 }

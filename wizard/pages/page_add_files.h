@@ -33,6 +33,7 @@ public:
 
     QPushButton* AddButton() const;
     QPushButton* RemoveButton() const;
+    QPushButton* PreviewButton() const { return previewButton_; }
     QMenu* AddMenu() const { return addMenu_; }
     QAction* AddFilesAction() const { return addFilesAction_; }
     QAction* AddFolderAction() const { return addFolderAction_; }
@@ -41,6 +42,8 @@ public slots:
     void OnAddFiles();
     void OnAddFolder();
     void OnRemove();
+    // The selected entry's changes in the preview dialog (one entry selected).
+    void OnPreview();
 
 private:
     void ShowAddMenu();
@@ -50,5 +53,6 @@ private:
     QMenu* addMenu_ = nullptr;
     QAction* addFilesAction_ = nullptr;
     QAction* addFolderAction_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
     bool listPlaced_ = false;
 };

@@ -42,7 +42,9 @@ public:
 
     // The list and the bar catch up with the run (and pending events are
     // handled) at most this often while pages go by quickly; before a
-    // question they always catch up at once.
+    // question they always catch up at once. Ten times a second looks live
+    // and keeps the run's own thread, which hands pages on to the workers,
+    // from falling behind them.
     void SetRepaintInterval(int milliseconds) { repaintIntervalMs_ = milliseconds; }
     // The pause before the bar gives way to the note, and again before
     // Next is offered, so that each state is seen.
@@ -75,7 +77,7 @@ private:
     bool runDone_ = false;
     int currentRow_ = -1;
     int pagesDone_ = 0;
-    int repaintIntervalMs_ = 30;
+    int repaintIntervalMs_ = 100;
     int endPauseMs_ = 100;
     QElapsedTimer sinceCatchUp_;
     QuitWatcher* quitWatcher_ = nullptr;

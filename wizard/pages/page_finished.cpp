@@ -165,5 +165,8 @@ void CPageFinished::ShowDetails(int mask)
     for (int row = 0; row < count; ++row) {
         if (files.Result(row) & mask) dialog.paths().push_back(files.Path(row));
     }
+    // A converted page can be compared with its backup.
+    if (State().options.backup && (mask & ToInt(ConvertResult::Converted)))
+        dialog.EnableBackupPreview(WizardState::CodePagePreference());
     dialog.Run();
 }

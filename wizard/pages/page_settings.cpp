@@ -22,6 +22,9 @@ void CPageSettings::initializePage()
     ui_->backupBox->setChecked(o.backup);
     ui_->keepFileTimeBox->setChecked(o.keepFileTime);
     ui_->skipReadOnlyBox->setChecked(o.skipReadOnly);
+    // The combo's rows are the stored values; an unknown value means automatic.
+    ui_->languageBox->setCurrentIndex(o.language >= 0 && o.language < ui_->languageBox->count() ? o.language
+                                                                                                : 0);
 }
 
 bool CPageSettings::validatePage()
@@ -30,6 +33,7 @@ bool CPageSettings::validatePage()
     o.backup = ui_->backupBox->isChecked();
     o.keepFileTime = ui_->keepFileTimeBox->isChecked();
     o.skipReadOnly = ui_->skipReadOnlyBox->isChecked();
+    o.language = ui_->languageBox->currentIndex();
     return true;
 }
 
@@ -46,4 +50,9 @@ QCheckBox* CPageSettings::KeepFileTimeBox() const
 QCheckBox* CPageSettings::SkipReadOnlyBox() const
 {
     return ui_->skipReadOnlyBox;
+}
+
+QComboBox* CPageSettings::LanguageBox() const
+{
+    return ui_->languageBox;
 }

@@ -9,6 +9,7 @@ namespace Ui {
 class PageSettings;
 }
 class QCheckBox;
+class QComboBox;
 
 class CPageSettings : public CPropertyPageFixed {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     QCheckBox* BackupBox() const;
     QCheckBox* KeepFileTimeBox() const;
     QCheckBox* SkipReadOnlyBox() const;
+    QComboBox* LanguageBox() const;
 
 private:
     std::unique_ptr<Ui::PageSettings> ui_;

@@ -32,6 +32,11 @@ locale_t MessagesLocale()
 
 }  // namespace
 
+int LastSystemError()
+{
+    return errno;
+}
+
 std::string SystemErrorText(int code)
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))

@@ -2,6 +2,14 @@
 // Shared by the page-file, second-converter and driver tests: temporary
 // folders, file helpers, an error sink that records, and real fault set-ups
 // (a small file system, a file-size limit, a lock held by another process).
+#ifdef _WIN32
+#include <windows.h>
+
+#include <ctime>
+#include <random>
+
+#include "engine/platform/windows/wide_path.h"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -9,6 +17,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,10 +33,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/engine.h"
 #include "engine/file_error.h"
+#include "engine/platform/path_text.h"
 
 namespace testsupport {
 
@@ -57,34 +67,62 @@ class TempDir {
 public:
     TempDir()
     {
+#ifdef _WIN32
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::string candidate = (fs::temp_directory_path() / "hc-engine-").string() +
+                                          std::to_string(random()) + std::to_string(::GetCurrentProcessId());
+            if (::CreateDirectoryW(platform::windows::Widen(candidate).c_str(), nullptr)) path_ = candidate;
+        }
+#else
         std::string pattern = (fs::temp_directory_path() / "hc-engine-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         if (made) path_ = made;
+#endif
     }
     ~TempDir()
     {
         std::error_code ec;
+#ifdef _WIN32
+        // Read-only files left by a test would stop the removal.
+        for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            ::SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const
+    {
+        return path_ + platform::kPathSeparator + name;
+    }
 
 private:
     std::string path_;
 };
 
+// Paths are UTF-8 bytes; on Windows the streams need them as wide names.
+inline fs::path FsPath(const std::string& path)
+{
+#ifdef _WIN32
+    return fs::path(platform::windows::Widen(path));
+#else
+    return fs::path(path);
+#endif
+}
+
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -93,6 +131,53 @@ inline std::string ReadFixture(const std::string& relative)
     return ReadFile(std::string(HC_FIXTURES_DIR) + "/" + relative);
 }
 
+// A nanosecond count as the file system keeps it: whole on POSIX, in steps
+// of 100 ns on Windows.
+inline long Stored(long nanoseconds)
+{
+#ifdef _WIN32
+    return nanoseconds - nanoseconds % 100;
+#else
+    return nanoseconds;
+#endif
+}
+
+#ifdef _WIN32
+// Last-write times in the 100-ns steps Windows keeps, as seconds and
+// nanoseconds since 1970.
+inline struct timespec MTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(platform::windows::Widen(path).c_str(), GetFileExInfoStandard, &data);
+    const platform::FileTime t = platform::windows::FromFiletime(data.ftLastWriteTime);
+    struct timespec out {};
+    out.tv_sec = static_cast<time_t>(t.seconds);
+    out.tv_nsec = t.nanoseconds;
+    return out;
+}
+
+inline void SetMTime(const std::string& path, time_t seconds, long nanoseconds)
+{
+    HANDLE file = ::CreateFileW(platform::windows::Widen(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const FILETIME t = platform::windows::ToFiletime({seconds, nanoseconds});
+    ::SetFileTime(file, nullptr, &t, &t);
+    ::CloseHandle(file);
+}
+
+// The attributes a copy or a rewrite must keep.
+inline unsigned Mode(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(platform::windows::Widen(path).c_str());
+    return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+inline void SetReadOnly(const std::string& path, bool readOnly)
+{
+    ::SetFileAttributesW(platform::windows::Widen(path).c_str(),
+                         readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+#else
 inline struct timespec MTime(const std::string& path)
 {
     struct stat st {};
@@ -113,6 +198,13 @@ inline unsigned Mode(const std::string& path)
     return st.st_mode & 07777;
 }
 
+inline void SetReadOnly(const std::string& path, bool readOnly)
+{
+    ::chmod(path.c_str(), readOnly ? 0444 : 0644);
+}
+#endif
+
+#ifndef _WIN32
 // Runs body in a forked child and returns its exit status (or -1). The child
 // must not touch gtest state: it reports through its exit code.
 inline int RunInChild(const std::function<int()>& body)
@@ -231,6 +323,8 @@ private:
     bool mounted_ = false;
     std::string why_;
 };
+
+#endif  // !_WIN32
 
 // A temporary folder and a sink that records the engine's file errors, for
 // tests that convert real page files.

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <optional>
 
+#include "engine/engine.h"
 #include "support/wizard_driver.h"
+#include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/preferences.h"
 
@@ -250,6 +254,40 @@ TEST_F(FileListDialogTest, ColumnWidthHasAFloor)
         RunDialog(kPaths,
                   [&](CDlgFileList& dialog) { EXPECT_EQ(dialog.list()->header()->sectionSize(0), c.shown); });
     }
+}
+
+// Asked for by the finished page, Preview compares the selected converted
+// page with its backup.
+TEST_F(FileListDialogTest, PreviewComparesAConvertedPageWithItsBackup)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string page = QFile::encodeName(dir.path()).toStdString() + "/menu.htm";
+    fixture::WriteFileAt(page, fixture::ConvertiblePage());
+    std::string folder;
+    ASSERT_EQ(engine::ConvertPage(page, engine::ConvertOptions{}, folder), engine::ConvertResult::Converted);
+
+    int changes = -1;
+    seam::test::PushDialogHandler([&changes](QDialog& dialog) {
+        auto& list = dynamic_cast<CDlgFileList&>(dialog);
+        EXPECT_TRUE(list.previewButton()->isVisibleTo(&list));
+        EXPECT_FALSE(list.previewButton()->isEnabled());
+        Select(list, 0);
+        seam::test::PushDialogHandler([&changes](QDialog& preview) {
+            changes = dynamic_cast<CDlgPreview&>(preview).ChangeCount();
+            return static_cast<int>(QDialog::Accepted);
+        });
+        list.previewButton()->click();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    CDlgFileList dialog;
+    dialog.paths() = {page};
+    dialog.EnableBackupPreview(0);
+    dialog.Run();
+    EXPECT_GT(changes, 0);
+
+    CDlgFileList plain;
+    EXPECT_FALSE(plain.previewButton()->isVisibleTo(&plain));
 }
 
 }  // namespace

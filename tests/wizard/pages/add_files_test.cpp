@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "support/wizard_driver.h"
+#include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_add_files.h"
 #include "wizard/widgets/file_list_model.h"
@@ -182,6 +183,50 @@ TEST_F(AddFilesTest, TheListStaysTheSheetsAndKeepsItsEntriesAcrossPages)
     EXPECT_FALSE(page->RemoveButton()->isEnabled());
 }
 
+// Preview needs exactly one entry; the button and a double-click open the
+// entry's changes, converted in memory, through the modal seam.
+TEST_F(AddFilesTest, PreviewShowsTheOneSelectedEntrysChanges)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString converts = dir.path() + "/menu.htm";
+    const QString plain = dir.path() + "/plain.htm";
+    fixture::WriteFile(converts, fixture::ConvertiblePage());
+    fixture::WriteFile(plain, fixture::PlainPage());
+    AddFiles({converts, plain});
+    QPushButton* preview = page->PreviewButton();
+    EXPECT_FALSE(preview->isEnabled());
+    CListCtrlMain& list = sheet->State().FileList();
+    list.selectAll();
+    EXPECT_FALSE(preview->isEnabled());
+
+    struct Seen {
+        int changes = -1;
+        QString reason;
+    } seen;
+    const auto capture = [&seen](QDialog& dialog) {
+        auto& shown = dynamic_cast<CDlgPreview&>(dialog);
+        seen = {shown.ChangeCount(), shown.Reason()};
+        return static_cast<int>(QDialog::Accepted);
+    };
+    list.SelectOnly(0);
+    ASSERT_TRUE(preview->isEnabled());
+    seam::test::PushDialogHandler(capture);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_GT(seen.changes, 0);
+    EXPECT_TRUE(seen.reason.isEmpty());
+    EXPECT_EQ(seam::test::ModalDialogs(), std::vector<QString>{QString::fromUtf8("预览")});
+
+    seam::test::PushDialogHandler(capture);
+    const QRect second = list.visualRect(list.model()->index(1, 0));
+    // A double-click as the system delivers it: a click, then the double-click event.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(seen.changes, 0);
+    EXPECT_EQ(seen.reason, QString::fromUtf8("这个页面不会被改动: 没有需要转换的文件"));
+    EXPECT_EQ(fixture::ReadFile(converts), fixture::ConvertiblePage());  // nothing written
+}
+
 // A name Qt cannot decode comes back from the file dialog with U+FFFD in it;
 // the list gets the file's own bytes, and shows a readable form.
 TEST_F(AddFilesTest, AGbkNamedFileFromTheDialogIsListedByItsBytes)
@@ -195,6 +240,7 @@ TEST_F(AddFilesTest, AGbkNamedFileFromTheDialogIsListedByItsBytes)
     EXPECT_EQ(files->Path(0), page);
     EXPECT_TRUE(files->DisplayPath(0).startsWith(dir.path()));
     EXPECT_EQ(files->data(files->index(0, 0)).toString(), files->DisplayPath(0));
+    fixture::RemoveTree(QFile::encodeName(dir.path()).toStdString());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "support/fixture_site.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,18 @@ std::string ReadFileAt(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void RemoveTree(const std::string& path)
+{
+    ::nftw(
+        path.c_str(),
+        [](const char* entry, const struct stat*, int, struct FTW*) {
+            ::chmod(entry, 0700);  // read-only pages of a test site too
+            ::remove(entry);       // what cannot go stays; the walk goes on
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
 std::string ReadFile(const QString& path)
 {
     QFile file(path);
@@ -117,6 +131,11 @@ QStringList Site::Pages() const
     return {Path("site/index.htm"),     Path("site/plain.htm"),  Path("site/old.htm"),
             Path("site/invalid.htm"),   Path("site/locked.htm"), Path("site/missing.htm"),
             Path("site/news/today.htm")};
+}
+
+Site::~Site()
+{
+    if (dir_.isValid()) RemoveTree(QFile::encodeName(dir_.path()).toStdString());
 }
 
 std::string Site::Bytes(const std::string& relative) const

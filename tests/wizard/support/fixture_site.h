@@ -19,6 +19,9 @@ void WriteFile(const QString& path, const std::string& bytes);
 // The same for a path given as bytes (its folder must exist).
 void WriteFileAt(const std::string& path, const std::string& bytes);
 std::string ReadFileAt(const std::string& path);
+// Removes a folder and everything below it by the bytes of the names: Qt's
+// own removal cannot name a file whose name is not UTF-8 and leaves it.
+void RemoveTree(const std::string& path);
 std::string ReadFile(const QString& path);
 bool IsReadOnly(const QString& path);
 void MakeReadOnly(const QString& path);
@@ -26,6 +29,9 @@ void MakeReadOnly(const QString& path);
 class Site {
 public:
     Site();
+    ~Site();
+    Site(const Site&) = delete;
+    Site& operator=(const Site&) = delete;
 
     bool ok() const { return dir_.isValid(); }
     QString root() const { return dir_.path(); }

@@ -1,0 +1,33 @@
+#pragma once
+// The few system error codes the engine and the core give or test for
+// themselves, in the platform's own numbering: errno values, or on Windows
+// the codes of GetLastError.
+#ifdef _WIN32
+
+namespace platform {
+
+inline constexpr int kErrorNotFound = 2;     // ERROR_FILE_NOT_FOUND
+inline constexpr int kErrorIsDirectory = 5;  // ERROR_ACCESS_DENIED: a folder is no file
+inline constexpr int kErrorBadHandle = 6;    // ERROR_INVALID_HANDLE
+inline constexpr int kErrorOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr int kErrorExists = 80;      // ERROR_FILE_EXISTS
+inline constexpr int kErrorLocked = 33;      // ERROR_LOCK_VIOLATION
+
+}  // namespace platform
+
+#else
+
+#include <cerrno>
+
+namespace platform {
+
+inline constexpr int kErrorNotFound = ENOENT;
+inline constexpr int kErrorIsDirectory = EISDIR;
+inline constexpr int kErrorBadHandle = EBADF;
+inline constexpr int kErrorOutOfMemory = ENOMEM;
+inline constexpr int kErrorExists = EEXIST;
+inline constexpr int kErrorLocked = EWOULDBLOCK;
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,163 @@
+#include "engine/platform/windows/wide_path.h"
+
+#include <vector>
+
+namespace platform::windows {
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// Decodes one sequence at p; lone surrogates encoded in three bytes
+// (WTF-8) are taken. Returns the length used, 0 for an invalid sequence.
+std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& code)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF) return 0;
+    return length;
+}
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::wstring Widen(std::string_view utf8)
+{
+    std::wstring out;
+    out.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        char32_t code = 0;
+        const std::size_t length = DecodeOne(p, end, code);
+        if (length == 0) {
+            out.push_back(kReplacement);
+            ++p;
+            continue;
+        }
+        p += length;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<wchar_t>(code));
+        }
+    }
+    return out;
+}
+
+std::string Narrow(std::wstring_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size() + utf16.size() / 2);
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t code = static_cast<char16_t>(utf16[i]);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size()) {
+            const char32_t low = static_cast<char16_t>(utf16[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        AppendUtf8(out, code);  // a lone surrogate as three bytes
+    }
+    return out;
+}
+
+std::wstring ApiPath(std::string_view utf8)
+{
+    std::wstring path = Widen(utf8);
+    constexpr std::size_t kLongest = MAX_PATH - 1;
+    if (path.size() <= kLongest || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0)
+        return path;
+    // The prefix turns off every path rewrite: make it absolute with
+    // backslashes and without "." and ".." first.
+    std::vector<wchar_t> full(path.size() + MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return path;
+        if (n < full.size()) {
+            path.assign(full.data(), n);
+            break;
+        }
+        full.resize(n + 1);
+    }
+    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+int LastError()
+{
+    const DWORD error = ::GetLastError();
+    return error == 0 ? ERROR_GEN_FAILURE : static_cast<int>(error);
+}
+
+namespace {
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+}  // namespace
+
+FileTime FromFiletime(const FILETIME& time)
+{
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                  time.dwLowDateTime) -
+        kTicksFrom1601To1970;
+    std::int64_t seconds = ticks / kTicksPerSecond;
+    std::int64_t rest = ticks % kTicksPerSecond;
+    if (rest < 0) {
+        rest += kTicksPerSecond;
+        --seconds;
+    }
+    return {seconds, static_cast<long>(rest * 100)};
+}
+
+FILETIME ToFiletime(const FileTime& time)
+{
+    const std::uint64_t ticks = static_cast<std::uint64_t>(time.seconds * kTicksPerSecond +
+                                                           time.nanoseconds / 100 + kTicksFrom1601To1970);
+    FILETIME out;
+    out.dwLowDateTime = static_cast<DWORD>(ticks);
+    out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return out;
+}
+
+}  // namespace platform::windows

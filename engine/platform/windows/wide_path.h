@@ -1,0 +1,41 @@
+#pragma once
+// The core's paths are UTF-8 bytes; the Windows API takes UTF-16. Names
+// that are not valid UTF-16 (a lone surrogate, which NTFS allows) travel as
+// WTF-8, so a name read from the disk reaches the same file again.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/platform/page_io.h"
+
+namespace platform::windows {
+
+std::wstring Widen(std::string_view utf8);  // bytes that decode to nothing become U+FFFD
+std::string Narrow(std::wstring_view utf16);
+
+// The path as handed to the file API: longer than 259 characters, it is made
+// absolute and given the "\\?\" prefix that lifts the length limit.
+std::wstring ApiPath(std::string_view utf8);
+
+// GetLastError, never 0: a failure with no code still fails.
+int LastError();
+
+// Kernel handles fit in 32 bits in 64-bit processes too (Windows keeps them
+// so for 32/64-bit interoperation), so a page's handle travels as the int of
+// the platform interface.
+inline int HandleToFd(HANDLE handle)
+{
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+inline HANDLE FdToHandle(int fd)
+{
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd));
+}
+
+// 100-ns ticks since 1601 and seconds + nanoseconds since 1970, exactly.
+FileTime FromFiletime(const FILETIME& time);
+FILETIME ToFiletime(const FileTime& time);
+
+}  // namespace platform::windows

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the engine, the core and the batch command for Windows with
+# mingw-w64 and runs their tests under Wine through CTest.
+#   scripts/test-windows.sh            (build folder: build-win, or $BUILD_WIN_DIR)
+set -euo pipefail
+source "$(dirname "$0")/windows-env.sh"
+cd "$hc_root"
+
+"$hc_root/scripts/install-windows-deps.sh"
+"$hc_root/scripts/build-windows-deps.sh"
+
+build=$(realpath -m "${BUILD_WIN_DIR:-build-win}")
+# The batch command for Linux too: one test runs the same cases through both.
+"$hc_root/scripts/install-deps.sh"
+cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_TESTS=OFF -DHC_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build/host" --parallel "$hc_jobs" --target html-convertor-cli
+
+export HC_WINDOWS_PREFIX=$hc_cache/prefix
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$hc_toolchain" -DHC_WINDOWS_PREFIX="$HC_WINDOWS_PREFIX" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DHC_HOST_CLI="$build/host/cli/html-convertor-cli" \
+  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --parallel "$hc_jobs"
+
+# A Wine prefix of the project's own, made once; headless, quiet, and
+# without the add-ons a new prefix would offer to download.
+export WINEPREFIX=${HC_WINEPREFIX:-$hc_cache/wine}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: making the Wine prefix $WINEPREFIX" >&2
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+fi
+
+# Wine running as root lets a program open a read-only file for writing, as
+# Windows lets no ordinary user: run the test that needs that as another user.
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1; then
+  user=hc-wine home=/var/lib/hc-wine
+  id "$user" >/dev/null 2>&1 || useradd --system --create-home --home-dir "$home" --shell /usr/sbin/nologin "$user"
+  copy=$(mktemp -d)
+  cp "$build/tests/windows_page_file_windows_test.exe" "$copy/"
+  chmod -R a+rX "$copy"
+  as_user=(runuser -u "$user" -- env HOME="$home" WINEPREFIX="$home/wine" WINEDEBUG=-all
+           WINEDLLOVERRIDES="$WINEDLLOVERRIDES")
+  [ -f "$home/wine/system.reg" ] || "${as_user[@]}" wineboot --init >/dev/null 2>&1 </dev/null || true
+  # The conversion test reads the fixtures of this tree: only where that user may.
+  filter='WindowsPageFileTest.AReadOnly*'
+  if ! runuser -u "$user" -- test -r "$hc_root/tests/fixtures/engine/release6/one_menu.htm"; then
+    echo "test-windows: $user cannot read $hc_root: only the open of a read-only page runs as that user"
+    filter='WindowsPageFileTest.AReadOnlyPageRefusesAWriterAsAnOrdinaryUser'
+  fi
+  status=0
+  "${as_user[@]}" wine "$copy/windows_page_file_windows_test.exe" \
+    --gtest_filter="$filter" >"$copy/out" 2>&1 </dev/null || status=$?
+  "${as_user[@]}" wineserver -k 2>/dev/null || true
+  echo "test-windows: the read-only attribute as an ordinary user ($user):"
+  grep -E '^\[ +(OK|FAILED|SKIPPED) +\]' "$copy/out" || cat "$copy/out"
+  rm -rf "$copy"
+  [ "$status" -eq 0 ] || exit "$status"
+fi
+
+# Wine's server would otherwise be started by the first test and, living on,
+# hold CTest's output pipe open: start it first, end it at the end.
+# The same goes for the helper processes the first program starts (services,
+# device manager): let wineboot start them with no pipe of CTest's.
+wineserver -p || true  # (one may be running already)
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot >/dev/null 2>&1 </dev/null || true
+ctest --test-dir "$build" --output-on-failure --parallel "$hc_jobs" --timeout 600

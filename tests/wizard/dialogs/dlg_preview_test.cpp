@@ -1,0 +1,203 @@
+// The preview dialog: a page's changes side by side as a run would make
+// them, the reason when it would make none, the walk from change to change,
+// and a converted page against its backup.
+#include "wizard/dialogs/dlg_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <fstream>
+#include <iterator>
+
+#include "engine/engine.h"
+#include "support/wizard_driver.h"
+#include "wizard/preferences.h"
+
+namespace {
+
+std::string Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(HC_FIXTURES_DIR) + "/cli/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+QString Row(const QPlainTextEdit* view, int row)
+{
+    return view->document()->findBlockByNumber(row).text();
+}
+
+class PreviewDialogTest : public driver::WizardTest {
+protected:
+    std::string Page(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        Write(path, bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+struct PageCase {
+    const char* what;
+    std::string bytes;
+    int changes;
+    int firstOldLine, firstNewLine;  // of the first change
+    const char* reason;              // with no change: what the dialog says
+};
+
+TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
+{
+    const PageCase cases[] = {
+        {"a release-5 page: include, definition and items, the scroll call moved",
+         Fixture("release5_menu.htm"), 3, 4, 4, nullptr},
+        {"a release-6 page, handed to the second converter", Fixture("release6_menu.htm"), 1, 7, 7, nullptr},
+        {"a page without menus", Fixture("plain_page.htm"), 0, 0, 0,
+         "这个页面不会被改动: 没有需要转换的文件"},
+        {"a menu older than 4.0", Fixture("older_than_40.htm"), 0, 0, 0,
+         "这个页面不会被改动: 早于 4.0 版本的菜单:"},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Page("page.htm", c.bytes);
+        CDlgPreview dialog;
+        dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
+        ASSERT_EQ(dialog.ChangeCount(), c.changes);
+        if (c.changes == 0) {
+            EXPECT_EQ(dialog.Reason(), QString::fromUtf8(c.reason));
+            EXPECT_TRUE(dialog.oldView()->isHidden());
+            EXPECT_FALSE(dialog.nextButton()->isEnabled());
+            EXPECT_TRUE(dialog.positionLabel()->text().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(dialog.Reason().isEmpty());
+        EXPECT_EQ(dialog.CurrentChange(), 0);
+        EXPECT_EQ(dialog.OldLineOf(0), c.firstOldLine);
+        EXPECT_EQ(dialog.NewLineOf(0), c.firstNewLine);
+        // Both sides hold one row per line, lined up; the cursor is on the first change.
+        EXPECT_EQ(dialog.oldView()->blockCount(), dialog.newView()->blockCount());
+        const int row = dialog.oldView()->textCursor().blockNumber();
+        EXPECT_TRUE(Row(dialog.oldView(), row).trimmed().startsWith(QString::number(c.firstOldLine) + " "));
+        EXPECT_TRUE(Row(dialog.newView(), row).trimmed().startsWith(QString::number(c.firstNewLine) + " "));
+        EXPECT_EQ(std::remove(path.c_str()), 0);
+    }
+    // Nothing was written: a preview converts in memory.
+    EXPECT_FALSE(QFile::exists(dir.path() + "/page.htm.bak"));
+}
+
+TEST_F(PreviewDialogTest, TheFirstChangeShowsTheOldAndTheNewInclude)
+{
+    const std::string path = Page("page.htm", Fixture("release5_menu.htm"));
+    const std::string before = Fixture("release5_menu.htm");
+    CDlgPreview dialog;
+    dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
+    const int row = dialog.oldView()->textCursor().blockNumber();
+    EXPECT_TRUE(Row(dialog.oldView(), row)
+                    .endsWith("<script language=\"JavaScript\" src=\"menu/vqm31.js\"></script>"));
+    EXPECT_TRUE(Row(dialog.newView(), row)
+                    .endsWith("<script language=\"JavaScript\" src=\"menu/vqmenu.js\"></script>"));
+    // The changed bytes are marked on each side, the lines besides.
+    EXPECT_FALSE(dialog.oldView()->extraSelections().isEmpty());
+    EXPECT_FALSE(dialog.newView()->extraSelections().isEmpty());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+TEST_F(PreviewDialogTest, NextAndPreviousWalkTheChangesAndBothSidesScrollTogether)
+{
+    // Many lines between two changes, so that the view has to scroll.
+    std::string filler;
+    for (int i = 0; i < 200; ++i) filler += "<p>line</p>\r\n";
+    std::string page = Fixture("release5_menu.htm");
+    page.insert(page.find("<p>Our products</p>"), filler);
+    const std::string path = Page("long.htm", page);
+    CDlgPreview dialog;
+    dialog.resize(600, 300);
+    dialog.show();
+    dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
+    ASSERT_EQ(dialog.ChangeCount(), 3);
+    EXPECT_EQ(dialog.positionLabel()->text(), QString::fromUtf8("第 1 处改动，共 3 处"));
+    EXPECT_FALSE(dialog.previousButton()->isEnabled());
+    EXPECT_TRUE(dialog.nextButton()->isEnabled());
+
+    dialog.nextButton()->click();
+    EXPECT_EQ(dialog.CurrentChange(), 1);
+    EXPECT_EQ(dialog.OldLineOf(1), 209);
+    EXPECT_GT(dialog.oldView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(dialog.newView()->verticalScrollBar()->value(), dialog.oldView()->verticalScrollBar()->value());
+    dialog.nextButton()->click();
+    EXPECT_EQ(dialog.positionLabel()->text(), QString::fromUtf8("第 3 处改动，共 3 处"));
+    EXPECT_FALSE(dialog.nextButton()->isEnabled());
+    dialog.previousButton()->click();
+    EXPECT_EQ(dialog.CurrentChange(), 1);
+
+    dialog.newView()->verticalScrollBar()->setValue(5);
+    EXPECT_EQ(dialog.oldView()->verticalScrollBar()->value(), 5);
+}
+
+TEST_F(PreviewDialogTest, TextIsDecodedWithTheRunsCodePage)
+{
+    // "中文" in GBK, in a caption and in the page's text.
+    std::string page = Fixture("release5_menu.htm");
+    page.replace(page.find("Tom &amp; Jerry"), 15, "\xD6\xD0\xCE\xC4 &amp;");
+    const std::string path = Page("gbk.htm", page);
+    CDlgPreview dialog;
+    dialog.ShowConversion(path, engine::ConvertOptions{}, 936);
+    ASSERT_GT(dialog.ChangeCount(), 0);
+    EXPECT_TRUE(dialog.oldView()->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
+    EXPECT_TRUE(dialog.newView()->toPlainText().contains(QString::fromUtf8("中文 &\"")));
+}
+
+TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
+{
+    const std::string path = Page("done.htm", Fixture("release5_menu.htm"));
+    std::string folder;
+    ASSERT_EQ(engine::ConvertPage(path, engine::ConvertOptions{}, folder), engine::ConvertResult::Converted);
+    {
+        CDlgPreview dialog;
+        dialog.ShowAgainstBackup(path, 0);
+        EXPECT_EQ(dialog.ChangeCount(), 3);
+        EXPECT_TRUE(dialog.Note().isEmpty());
+    }
+    // Changed by hand after the run: the view still shows what the run wrote, and says so.
+    Write(path, "edited\n");
+    {
+        CDlgPreview dialog;
+        dialog.ShowAgainstBackup(path, 0);
+        EXPECT_EQ(dialog.ChangeCount(), 3);
+        EXPECT_EQ(dialog.Note(), QString::fromUtf8("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
+    }
+    // A later run backs up to "done.htm[1].bak": the newest is taken.
+    Write(path + "[1].bak", Fixture("release6_menu.htm"));
+    EXPECT_EQ(CDlgPreview::NewestBackup(path), path + "[1].bak");
+
+    const std::string alone = Page("alone.htm", Fixture("release5_menu.htm"));
+    CDlgPreview dialog;
+    dialog.ShowAgainstBackup(alone, 0);
+    EXPECT_EQ(dialog.ChangeCount(), 0);
+    EXPECT_TRUE(dialog.Reason().startsWith(QString::fromUtf8("没有找到 ")));
+}
+
+TEST_F(PreviewDialogTest, ItsPlacementIsRemembered)
+{
+    EXPECT_FALSE(prefs::Contains(prefs::Key::PreviewPosition));
+    {
+        CDlgPreview dialog;
+        EXPECT_TRUE(dialog.isSizeGripEnabled());
+        dialog.resize(777, 444);
+    }
+    EXPECT_TRUE(prefs::Contains(prefs::Key::PreviewPosition));
+    CDlgPreview again;
+    EXPECT_EQ(again.size(), QSize(777, 444));
+}
+
+}  // namespace

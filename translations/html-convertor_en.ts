@@ -1,0 +1,329 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CDlgBrowseFolder</name>
+    <message>
+        <source>浏览文件夹</source>
+        <translation>Browse for Folder</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CDlgFileList</name>
+    <message>
+        <source>预览(&amp;P)...</source>
+        <translation>&amp;Preview...</translation>
+    </message>
+</context>
+<context>
+    <name>CDlgPreview</name>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>原来的页面</source>
+        <translation>The page as it is</translation>
+    </message>
+    <message>
+        <source>转换后的页面</source>
+        <translation>The page converted</translation>
+    </message>
+    <message>
+        <source>上一处改动(&amp;R)</source>
+        <translation>P&amp;revious change</translation>
+    </message>
+    <message>
+        <source>下一处改动(&amp;N)</source>
+        <translation>&amp;Next change</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>这个页面不会被改动: %1</source>
+        <translation>This page would not change: %1</translation>
+    </message>
+    <message>
+        <source>没有找到 %1 的备份。</source>
+        <translation>No backup of %1 was found.</translation>
+    </message>
+    <message>
+        <source>与备份 %1 比较</source>
+        <translation>Compared with the backup %1</translation>
+    </message>
+    <message>
+        <source>注意: 页面在转换后又被改动过，右边是转换写下的内容。</source>
+        <translation>Note: the page was changed after the conversion; the right side shows what the conversion wrote.</translation>
+    </message>
+    <message>
+        <source>第 %1 处改动，共 %2 处</source>
+        <translation>Change %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>CPageAddFiles</name>
+    <message>
+        <source>添加文件(&amp;F)...</source>
+        <translation>Add &amp;Files...</translation>
+    </message>
+    <message>
+        <source>添加文件夹...</source>
+        <translation>Add Folder...</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>预览(&amp;P)...</source>
+        <translation>&amp;Preview...</translation>
+    </message>
+</context>
+<context>
+    <name>CSheet</name>
+    <message>
+        <source>下一步(&amp;N) &gt;</source>
+        <translation>&amp;Next &gt;</translation>
+    </message>
+    <message>
+        <source>&lt; 上一步(&amp;B)</source>
+        <translation>&lt; &amp;Back</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DlgFileFilter</name>
+    <message>
+        <source>过滤</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>添加下列扩展名的文件:</source>
+        <translation>Add files with these extensions:</translation>
+    </message>
+    <message>
+        <source>添加所有文件(&amp;A)</source>
+        <translation>Add &amp;all files</translation>
+    </message>
+    <message>
+        <source>添加位于子目录中的文件(&amp;S)</source>
+        <translation>Include files in &amp;subfolders</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DlgFileList</name>
+    <message>
+        <source>查看文件</source>
+        <translation>View Files</translation>
+    </message>
+    <message>
+        <source>打开(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>浏览(&amp;E)</source>
+        <translation>Op&amp;en Folder</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>PageAddFiles</name>
+    <message>
+        <source>点击“添加”按钮选择要转换的 HTML 页面:</source>
+        <translation>Click &quot;Add&quot; to choose the HTML pages to convert:</translation>
+    </message>
+    <message>
+        <source>添加(&amp;A) &gt;&gt;</source>
+        <translation>&amp;Add &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>移除(&amp;R)</source>
+        <translation>&amp;Remove</translation>
+    </message>
+</context>
+<context>
+    <name>PageConvert</name>
+    <message>
+        <source>%v / %m</source>
+        <translation>%v / %m</translation>
+    </message>
+    <message>
+        <source>所有的文件都已被处理。请点击“下一步”继续。</source>
+        <translation>All files have been processed. Click &quot;Next&quot; to continue.</translation>
+    </message>
+</context>
+<context>
+    <name>PageCopySupportFiles</name>
+    <message>
+        <source>相关的支持文件必须被复制到下列文件夹。</source>
+        <translation>The support files must be copied to the following folders.</translation>
+    </message>
+    <message>
+        <source>查看文件</source>
+        <translation>View Files</translation>
+    </message>
+    <message>
+        <source>是，请为我复制支持文件</source>
+        <translation>Yes, copy the support files for me</translation>
+    </message>
+    <message>
+        <source>否，我将稍候复制这些文件</source>
+        <translation>No, I will copy the files myself later</translation>
+    </message>
+    <message>
+        <source>%v / %m</source>
+        <translation>%v / %m</translation>
+    </message>
+</context>
+<context>
+    <name>PageFinished</name>
+    <message>
+        <source>Veltrix 转换向导已成功完成</source>
+        <translation>The Veltrix Conversion Wizard has finished</translation>
+    </message>
+    <message>
+        <source>摘要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>总计已处理的文件:</source>
+        <translation>Total files processed:</translation>
+    </message>
+    <message>
+        <source>查看详细信息</source>
+        <translation>View details</translation>
+    </message>
+    <message>
+        <source>发现并转换的 4.x 或 5.x 版本:</source>
+        <translation>Version 4.x or 5.x menus found and converted:</translation>
+    </message>
+    <message>
+        <source>早于 4.0 版本的菜单:</source>
+        <translation>Menus older than version 4.0:</translation>
+    </message>
+    <message>
+        <source>转换失败的文件:</source>
+        <translation>Files that could not be converted:</translation>
+    </message>
+    <message>
+        <source>没有需要转换的文件:</source>
+        <translation>Files with nothing to convert:</translation>
+    </message>
+    <message>
+        <source>无效的代码:</source>
+        <translation>Invalid code:</translation>
+    </message>
+</context>
+<context>
+    <name>PageImportInfo</name>
+    <message>
+        <source>我知道了，转到下一页。</source>
+        <translation>I understand. Take me to the next page.</translation>
+    </message>
+</context>
+<context>
+    <name>PageSettings</name>
+    <message>
+        <source>备份原始 HTML 文件(&amp;B)</source>
+        <translation>&amp;Back up the original HTML files</translation>
+    </message>
+    <message>
+        <source>原始文件将会在转换后被覆盖。如果你想要在转换前创建一个该文件的备份，请选择该选项。备份文件的名称为“原始文件的名称”加上“.bak”。</source>
+        <translation>Each original file is overwritten when it is converted. Select this option to keep a backup copy of it first. The backup takes the original file name with &quot;.bak&quot; added.</translation>
+    </message>
+    <message>
+        <source>不更改文件时间</source>
+        <translation>Don&apos;t change file times</translation>
+    </message>
+    <message>
+        <source>不转换只读属性的文件</source>
+        <translation>Don&apos;t convert read-only files</translation>
+    </message>
+    <message>
+        <source>语言(&amp;L):</source>
+        <translation>&amp;Language:</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>重新启动后生效。</source>
+        <translation>Takes effect the next time the wizard starts.</translation>
+    </message>
+</context>
+<context>
+    <name>PageWelcome</name>
+    <message>
+        <source>欢迎来到 Veltrix 转换向导</source>
+        <translation>Welcome to the Veltrix Conversion Wizard</translation>
+    </message>
+    <message>
+        <source>该向导将帮助你转换使用先前版本的 Orvane Veltrix 所创建的 HTML 页面到当前的版本。</source>
+        <translation>This wizard converts HTML pages made with an earlier version of Orvane Veltrix to the current version.</translation>
+    </message>
+    <message>
+        <source>要继续，请点击“下一步”。</source>
+        <translation>To continue, click &quot;Next&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>seam</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>中止(&amp;A)</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>重试(&amp;R)</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <source>忽略(&amp;I)</source>
+        <translation>&amp;Ignore</translation>
+    </message>
+    <message>
+        <source>是(&amp;Y)</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>否(&amp;N)</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,458 @@
+#include "wizard/dialogs/dlg_preview.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/file_error.h"
+#include "resources/texts.h"
+#include "wizard/modal_seam.h"
+#include "wizard/path_bytes.h"
+
+namespace {
+
+// Keeps the engine's file errors for the reason line.
+class ErrorTexts final : public engine::FileErrorSink {
+public:
+    void ReportFileError(engine::FileErrorKind kind, const std::string& path) override
+    {
+        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, path, {})));
+    }
+    void ReportDamagedPage(engine::FileErrorKind kind, const std::string& path,
+                           const std::string& backupPath) override
+    {
+        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, path, backupPath)));
+    }
+    QString Joined() const { return texts_.join(QLatin1Char('\n')); }
+
+private:
+    QStringList texts_;
+};
+
+// The decoder for the run's code page; the locale's for 0.
+QStringDecoder DecoderFor(int codePage)
+{
+    const char* name = nullptr;
+    switch (codePage) {
+        case 932:
+            name = "Shift_JIS";
+            break;
+        case 936:
+            name = "GBK";
+            break;
+        case 949:
+            name = "EUC-KR";
+            break;
+        case 950:
+            name = "Big5";
+            break;
+        case 0:
+            return QStringDecoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+        default:
+            break;
+    }
+    QStringDecoder decoder(name ? name : QByteArray("windows-" + QByteArray::number(codePage)).constData(),
+                           QStringConverter::Flag::Stateless);
+    if (decoder.isValid()) return decoder;
+    return QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+}
+
+// The lines of a text: where each starts, and one more entry for the end.
+std::vector<std::size_t> LineStarts(std::string_view text)
+{
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        if (at + 1 < text.size()) starts.push_back(at + 1);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// One side of the view: its rows as text and the marks to lay on them.
+class Side {
+public:
+    Side(std::string_view bytes, QStringDecoder& decoder, int numberWidth)
+        : bytes_(bytes), starts_(LineStarts(bytes)), decoder_(decoder), numberWidth_(numberWidth)
+    {
+    }
+
+    std::size_t Lines() const { return bytes_.empty() ? 0 : starts_.size() - 1; }
+
+    // Adds line (from 0) as the next row; a changed line is marked.
+    void AddLine(std::size_t line, bool changed)
+    {
+        rowOfLine_.resize(std::max(rowOfLine_.size(), line + 1), -1);
+        rowOfLine_[line] = rows_;
+        const QString number = QString::number(line + 1).rightJustified(numberWidth_);
+        text_ += number + QStringLiteral(" \u2502 ") + Decoded(line, 0, LineBytes(line).size()) +
+                 QLatin1Char('\n');
+        if (changed) changedRows_.push_back(rows_);
+        ++rows_;
+    }
+    // A row that stands for no line, to keep both sides lined up.
+    void AddFiller()
+    {
+        text_ += QString(numberWidth_, QLatin1Char(' ')) + QStringLiteral(" \u2502\n");
+        fillerRows_.push_back(rows_);
+        ++rows_;
+    }
+    int Rows() const { return rows_; }
+
+    // The bytes [from, to) of the text, marked line by line.
+    void MarkBytes(std::size_t from, std::size_t to)
+    {
+        if (from >= to) return;
+        for (std::size_t line = LineOf(from); line < Lines() && starts_[line] < to; ++line) {
+            const std::size_t lineEnd = starts_[line] + LineBytes(line).size();
+            const std::size_t a = std::max(from, starts_[line]) - starts_[line];
+            const std::size_t b = std::min(to, lineEnd) - starts_[line];
+            if (a < b) spans_.push_back({line, a, b});
+        }
+    }
+
+    void Fill(QPlainTextEdit& view, const QColor& lineColor, const QColor& byteColor) const
+    {
+        view.setPlainText(text_);
+        QList<QTextEdit::ExtraSelection> marks;
+        const auto rowCursor = [&](int row) { return QTextCursor(view.document()->findBlockByNumber(row)); };
+        for (const int row : changedRows_) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = rowCursor(row);
+            mark.format.setBackground(lineColor);
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            marks.append(mark);
+        }
+        for (const int row : fillerRows_) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = rowCursor(row);
+            mark.format.setBackground(QColor(0xf0, 0xf0, 0xf0));
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            marks.append(mark);
+        }
+        const int gutter = numberWidth_ + 3;
+        for (const Span& span : spans_) {
+            if (span.line >= rowOfLine_.size() || rowOfLine_[span.line] < 0) continue;
+            QTextCursor cursor = rowCursor(rowOfLine_[span.line]);
+            const int a = gutter + static_cast<int>(Decoded(span.line, 0, span.from).size());
+            const int b = gutter + static_cast<int>(Decoded(span.line, 0, span.to).size());
+            cursor.setPosition(cursor.block().position() + a);
+            cursor.setPosition(cursor.block().position() + b, QTextCursor::KeepAnchor);
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = cursor;
+            mark.format.setBackground(byteColor);
+            marks.append(mark);
+        }
+        view.setExtraSelections(marks);
+    }
+
+private:
+    struct Span {
+        std::size_t line, from, to;  // bytes of the line
+    };
+
+    // A line's bytes without its line break.
+    std::string_view LineBytes(std::size_t line) const
+    {
+        std::string_view bytes = bytes_.substr(starts_[line], starts_[line + 1] - starts_[line]);
+        if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+        return bytes;
+    }
+
+    std::size_t LineOf(std::size_t offset) const
+    {
+        const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, offset);
+        return static_cast<std::size_t>(it - starts_.begin()) - 1;
+    }
+
+    QString Decoded(std::size_t line, std::size_t from, std::size_t to) const
+    {
+        const std::string_view bytes = LineBytes(line).substr(0, to).substr(from);
+        QString text = decoder_.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        // A NUL would end the line on screen; bytes behind one are kept, so shown.
+        text.replace(QChar(0), QChar(0x2400));
+        return text;
+    }
+
+    std::string_view bytes_;
+    std::vector<std::size_t> starts_;
+    QStringDecoder& decoder_;
+    int numberWidth_;
+    QString text_;
+    int rows_ = 0;
+    std::vector<int> rowOfLine_;
+    std::vector<int> changedRows_;
+    std::vector<int> fillerRows_;
+    std::vector<Span> spans_;
+};
+
+}  // namespace
+
+CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
+{
+    setWindowTitle(tr("预览"));
+    auto* layout = new QGridLayout(this);
+    headingLabel_ = new QLabel(this);
+    headingLabel_->setTextFormat(Qt::PlainText);
+    layout->addWidget(headingLabel_, 0, 0, 1, 2);
+    layout->addWidget(new QLabel(tr("原来的页面"), this), 1, 0);
+    layout->addWidget(new QLabel(tr("转换后的页面"), this), 1, 1);
+    for (QPlainTextEdit** view : {&oldView_, &newView_}) {
+        *view = new QPlainTextEdit(this);
+        (*view)->setReadOnly(true);
+        (*view)->setLineWrapMode(QPlainTextEdit::NoWrap);
+        QFont font = (*view)->font();
+        font.setStyleHint(QFont::Monospace);
+        font.setFamily(QStringLiteral("monospace"));
+        (*view)->setFont(font);
+    }
+    layout->addWidget(oldView_, 2, 0);
+    layout->addWidget(newView_, 2, 1);
+    reasonLabel_ = new QLabel(this);
+    reasonLabel_->setWordWrap(true);
+    reasonLabel_->setTextFormat(Qt::PlainText);
+    reasonLabel_->hide();
+    layout->addWidget(reasonLabel_, 3, 0, 1, 2);
+    noteLabel_ = new QLabel(this);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setTextFormat(Qt::PlainText);
+    noteLabel_->hide();
+    layout->addWidget(noteLabel_, 4, 0, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    previousButton_ = new QPushButton(tr("上一处改动(&R)"), this);
+    nextButton_ = new QPushButton(tr("下一处改动(&N)"), this);
+    positionLabel_ = new QLabel(this);
+    closeButton_ = new QPushButton(tr("关闭"), this);
+    closeButton_->setDefault(true);
+    buttons->addWidget(previousButton_);
+    buttons->addWidget(nextButton_);
+    buttons->addWidget(positionLabel_);
+    buttons->addStretch(1);
+    buttons->addWidget(closeButton_);
+    layout->addLayout(buttons, 5, 0, 1, 2);
+    layout->setRowStretch(2, 1);
+
+    connect(previousButton_, &QPushButton::clicked, this, &CDlgPreview::PreviousChange);
+    connect(nextButton_, &QPushButton::clicked, this, &CDlgPreview::NextChange);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::accept);
+    // Both sides hold the same rows: they scroll as one.
+    const auto follow = [](QScrollBar* from, QScrollBar* to) {
+        connect(from, &QScrollBar::valueChanged, to, &QScrollBar::setValue);
+    };
+    follow(oldView_->verticalScrollBar(), newView_->verticalScrollBar());
+    follow(newView_->verticalScrollBar(), oldView_->verticalScrollBar());
+    follow(oldView_->horizontalScrollBar(), newView_->horizontalScrollBar());
+    follow(newView_->horizontalScrollBar(), oldView_->horizontalScrollBar());
+
+    resize(900, 600);
+    InitResizable();
+    setMinimumSize(480, 320);
+    PersistPlacement(prefs::Key::PreviewPosition);
+    UpdatePosition();
+}
+
+CDlgPreview::~CDlgPreview() = default;
+
+void CDlgPreview::ShowConversion(const std::string& path, const engine::ConvertOptions& options, int codePage)
+{
+    headingLabel_->setText(wizard::DisplayText(path));
+    ErrorTexts errors;
+    engine::PageChanges changes;
+    engine::EngineContext context;
+    context.errors = &errors;
+    context.codePage = codePage;
+    context.dryRun = true;
+    context.changes = &changes;
+    std::string supportFolder;
+    const engine::ConvertResult result = engine::ConvertPage(path, options, supportFolder, context);
+    if (result != engine::ConvertResult::Converted) {
+        const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
+        const QString details = errors.Joined();
+        ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
+        return;
+    }
+    ShowChanges(changes.oldBytes, changes.edits, codePage);
+}
+
+void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
+{
+    const std::string backup = NewestBackup(path);
+    if (backup.empty()) {
+        headingLabel_->setText(wizard::DisplayText(path));
+        ShowReason(tr("没有找到 %1 的备份。").arg(wizard::DisplayText(path)));
+        return;
+    }
+    headingLabel_->setText(tr("与备份 %1 比较").arg(wizard::DisplayText(backup)));
+    ErrorTexts errors;
+    engine::PageChanges changes;
+    engine::EngineContext context;
+    context.errors = &errors;
+    context.codePage = codePage;
+    context.dryRun = true;
+    context.changes = &changes;
+    engine::ConvertOptions options;
+    options.skipReadOnly = 0;  // a backup keeps the page's mode; nothing is written anyway
+    std::string supportFolder;
+    const engine::ConvertResult result = engine::ConvertPage(backup, options, supportFolder, context);
+    if (result != engine::ConvertResult::Converted) {
+        const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
+        const QString details = errors.Joined();
+        ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
+        return;
+    }
+    ShowChanges(changes.oldBytes, changes.edits, codePage);
+    // What the page holds now should be what the conversion wrote.
+    QFile page(QFile::decodeName(QByteArray::fromStdString(path)));
+    const bool same =
+        page.open(QIODevice::ReadOnly) &&
+        page.readAll() == QByteArray::fromStdString(engine::ApplyEdits(changes.oldBytes, changes.edits));
+    if (!same) {
+        noteLabel_->setText(tr("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
+        noteLabel_->show();
+    }
+}
+
+std::string CDlgPreview::NewestBackup(const std::string& path)
+{
+    // A run backs a page up to "<page>.bak", or to "<page>[n].bak" with the
+    // smallest free n when that is taken: the newest has the largest n.
+    const auto exists = [](const std::string& name) {
+        return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(name)));
+    };
+    std::string newest;
+    if (exists(path + ".bak")) newest = path + ".bak";
+    for (int n = 1;; ++n) {
+        const std::string name = path + "[" + std::to_string(n) + "].bak";
+        if (!exists(name)) break;
+        newest = name;
+    }
+    return newest;
+}
+
+QDialog::DialogCode CDlgPreview::Run()
+{
+    return seam::RunModal(*this);
+}
+
+int CDlgPreview::OldLineOf(int change) const
+{
+    return static_cast<int>(changes_.at(static_cast<std::size_t>(change)).oldFirst) + 1;
+}
+
+int CDlgPreview::NewLineOf(int change) const
+{
+    return static_cast<int>(changes_.at(static_cast<std::size_t>(change)).newFirst) + 1;
+}
+
+QString CDlgPreview::Reason() const
+{
+    return reasonLabel_->isVisibleTo(this) ? reasonLabel_->text() : QString();
+}
+
+QString CDlgPreview::Note() const
+{
+    return noteLabel_->isVisibleTo(this) ? noteLabel_->text() : QString();
+}
+
+void CDlgPreview::ShowReason(const QString& reason)
+{
+    changes_.clear();
+    changeRows_.clear();
+    current_ = -1;
+    oldView_->clear();
+    newView_->clear();
+    reasonLabel_->setText(reason);
+    reasonLabel_->show();
+    UpdatePosition();
+}
+
+void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList& edits, int codePage)
+{
+    const std::string newBytes = engine::ApplyEdits(oldBytes, edits);
+    // A run of changed lines with no unchanged line between is one change
+    // to the reader.
+    changes_.clear();
+    for (const core::LineChange& change : core::ChangedLines(oldBytes, newBytes, edits)) {
+        if (!changes_.empty() && changes_.back().oldEnd == change.oldFirst) {
+            changes_.back().oldEnd = change.oldEnd;
+            changes_.back().newEnd = change.newEnd;
+        } else {
+            changes_.push_back(change);
+        }
+    }
+    changeRows_.clear();
+    reasonLabel_->hide();
+
+    QStringDecoder decoder = DecoderFor(codePage);
+    const int width = static_cast<int>(
+        std::to_string(std::max(LineStarts(oldBytes).size(), LineStarts(newBytes).size())).size());
+    Side left(oldBytes, decoder, width);
+    Side right(newBytes, decoder, width);
+    std::size_t oldLine = 0;
+    std::size_t newLine = 0;
+    for (const core::LineChange& change : changes_) {
+        for (; oldLine < change.oldFirst; ++oldLine, ++newLine) {
+            left.AddLine(oldLine, false);
+            right.AddLine(newLine, false);
+        }
+        changeRows_.push_back(left.Rows());
+        for (std::size_t l = change.oldFirst; l < change.oldEnd; ++l) left.AddLine(l, true);
+        for (std::size_t l = change.newFirst; l < change.newEnd; ++l) right.AddLine(l, true);
+        while (left.Rows() < right.Rows()) left.AddFiller();
+        while (right.Rows() < left.Rows()) right.AddFiller();
+        oldLine = change.oldEnd;
+        newLine = change.newEnd;
+    }
+    for (; oldLine < left.Lines(); ++oldLine, ++newLine) {
+        left.AddLine(oldLine, false);
+        right.AddLine(newLine, false);
+    }
+    // The exact bytes each edit takes out and puts in.
+    long long delta = 0;  // new offset minus old, in front of the edit
+    for (const engine::Edit& edit : edits) {
+        left.MarkBytes(edit.offset, edit.offset + edit.length);
+        const std::size_t at = static_cast<std::size_t>(static_cast<long long>(edit.offset) + delta);
+        right.MarkBytes(at, at + edit.text.size());
+        delta += static_cast<long long>(edit.text.size()) - static_cast<long long>(edit.length);
+    }
+    left.Fill(*oldView_, QColor(0xff, 0xe6, 0xe6), QColor(0xff, 0xb3, 0xb3));
+    right.Fill(*newView_, QColor(0xe6, 0xff, 0xe6), QColor(0xa6, 0xf0, 0xa6));
+    current_ = -1;
+    GoToChange(0);
+}
+
+void CDlgPreview::GoToChange(int change)
+{
+    if (change < 0 || change >= ChangeCount()) {
+        UpdatePosition();
+        return;
+    }
+    current_ = change;
+    const int row = changeRows_[static_cast<std::size_t>(change)];
+    for (QPlainTextEdit* view : {oldView_, newView_}) {
+        QTextCursor cursor(view->document()->findBlockByNumber(row));
+        view->setTextCursor(cursor);
+    }
+    // The change a few rows from the top, with its context above it.
+    oldView_->verticalScrollBar()->setValue(std::max(0, row - 3));
+    UpdatePosition();
+}
+
+void CDlgPreview::UpdatePosition()
+{
+    const bool any = ChangeCount() > 0;
+    oldView_->setVisible(any || reasonLabel_->isHidden());
+    newView_->setVisible(any || reasonLabel_->isHidden());
+    previousButton_->setEnabled(any && current_ > 0);
+    nextButton_->setEnabled(any && current_ + 1 < ChangeCount());
+    positionLabel_->setText(any ? tr("第 %1 处改动，共 %2 处").arg(current_ + 1).arg(ChangeCount())
+                                : QString());
+}
