@@ -210,7 +210,9 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
             if (copyThere && run.backup && !page.failed && GiveBackupName(page.copy, page.path) == 0)
                 copies.erase(page.copy);
         } else if (readable && now == page.oldBytes) {
-            // Never touched.
+            // Not written; but a write stopped before its first byte may
+            // still have stamped the page with the time of the stop.
+            if (run.keepTime) KeepTime(page);
         } else if (page.done) {
             // Changed by someone else after the run wrote it: not ours to touch.
         } else {

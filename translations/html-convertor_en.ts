@@ -241,6 +241,10 @@
         <source>无效的代码:</source>
         <translation>Invalid code:</translation>
     </message>
+    <message>
+        <source>撤销本次转换</source>
+        <translation>Undo this conversion</translation>
+    </message>
 </context>
 <context>
     <name>PageImportInfo</name>

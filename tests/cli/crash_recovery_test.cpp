@@ -115,7 +115,8 @@ TEST_P(CrashRecoveryTest, AKilledRunIsPutRightByTheRecovery)
             ASSERT_TRUE(isNew || now == site.oldBytes[i])
                 << site.paths[i] << " holds neither its old nor its new bytes";
             (isNew ? newPages : oldPages)++;
-            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, kOldTime) << site.paths[i];
+            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, kOldTime)
+                << site.paths[i] << (isNew ? " (new bytes)" : " (old bytes)");
             const std::string backup = site.paths[i] + ".bak";
             if (GetParam() && isNew)
                 EXPECT_EQ(ReadFile(backup), site.oldBytes[i]) << backup << " is not a complete backup";

@@ -99,6 +99,10 @@ public:
     std::map<int, std::string> names;  // descriptor -> "page p0.htm", "copy ...", "journal"
     long stopAt = -1;
     long count = 0;
+    // How a stop in a page's rewrite leaves the page: half written, or with
+    // not a byte written but stamped with the time of the stop, as a kill
+    // at the start of a write does.
+    bool stampOnly = false;
     std::string failWhat;  // the first operation whose "<operation> <name>" starts so fails with failError
     int failError = ENOSPC;
 
@@ -177,9 +181,12 @@ private:
             std::string_view bytes = {}, std::uint64_t offset = 0)
     {
         if (stopAt >= 0 && count++ == stopAt) {
-            // A stop in the middle of a page's rewrite leaves it torn.
-            if (operation == "write" && Name(fd).starts_with("page") && bytes.size() > 1)
-                core::CommitFileOps::WriteAt(fd, offset, bytes.substr(0, bytes.size() / 2));
+            if (operation == "write" && Name(fd).starts_with("page") && bytes.size() > 1) {
+                if (stampOnly)
+                    core::CommitFileOps::SetLastWriteTime(fd, 1700000000, 0);
+                else
+                    core::CommitFileOps::WriteAt(fd, offset, bytes.substr(0, bytes.size() / 2));
+            }
             throw Stop{};
         }
         log.push_back(operation + " " + what);
@@ -308,8 +315,10 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
         operations = static_cast<long>(ops.log.size());
     }
     ASSERT_GT(operations, 20);
-    for (long stopAt = 0; stopAt <= operations; ++stopAt) {
-        SCOPED_TRACE("stopped before operation " + std::to_string(stopAt));
+    for (long stopAt = 0; stopAt <= 2 * operations + 1; ++stopAt) {
+        const bool stampOnly = stopAt > operations;
+        SCOPED_TRACE("stopped before operation " + std::to_string(stopAt % (operations + 1)) +
+                     (stampOnly ? ", a page's write only stamped" : ""));
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 5);
         {
@@ -318,7 +327,8 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
             ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
             WatchingOps ops;
             NameDescriptors(ops, site, journal);
-            ops.stopAt = stopAt;
+            ops.stopAt = stopAt % (operations + 1);
+            ops.stampOnly = stampOnly;
             core::GroupCommitter committer(journal, Options(), ops);
             try {
                 for (auto& group : site.Groups({2, 3})) committer.Commit(group);
