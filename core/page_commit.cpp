@@ -1,26 +1,16 @@
 #include "core/page_commit.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
 #include "engine/platform/error_codes.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/page_io.h"
+#include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
 
 namespace core {
-namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-}  // namespace
 
 int CommitFileOps::CreateNewFile(const std::string& path, int& fd)
 {
@@ -61,6 +51,11 @@ int CommitFileOps::FlushFile(int fd)
 int CommitFileOps::FileSystemOf(int fd, std::uint64_t& fileSystem)
 {
     return platform::FileSystemOf(fd, fileSystem);
+}
+
+bool CommitFileOps::CanFlushFileSystem()
+{
+    return platform::CanFlushFileSystem();
 }
 
 int CommitFileOps::FlushFileSystem(int fd)
@@ -105,17 +100,27 @@ CommitFileOps& SystemFileOps()
 }
 
 GroupCommitter::GroupCommitter(RunJournal& journal, const engine::ConvertOptions& options, CommitFileOps& ops)
-    : journal_(journal), options_(options), ops_(ops), currentFolder_(platform::AbsolutePath("."))
+    : journal_(journal),
+      options_(options),
+      ops_(ops),
+      wholeFileSystem_(ops.CanFlushFileSystem()),
+      currentFolder_(platform::AbsolutePath("."))
 {
-    if (currentFolder_.ends_with("/.")) currentFolder_.resize(currentFolder_.size() - 1);
+    const std::size_t size = currentFolder_.size();
+    if (size >= 2 && currentFolder_[size - 1] == '.' && platform::IsPathSeparator(currentFolder_[size - 2]))
+        currentFolder_.pop_back();
 }
 
 std::string GroupCommitter::Absolute(const std::string& path) const
 {
-    if (path.empty() || path[0] == '/' || currentFolder_.empty() || currentFolder_[0] != '/') return path;
+    if (!platform::IsFolderRelativePath(path)) {
+        // "\x" or "C:x" on Windows: against the current drive, rarely met.
+        return path.empty() || platform::IsAbsolutePath(path) ? path : platform::AbsolutePath(path);
+    }
+    if (!platform::IsAbsolutePath(currentFolder_)) return path;
     std::string_view rest = path;
-    while (rest.starts_with("./")) rest.remove_prefix(2);
-    return currentFolder_ + std::string(rest);
+    while (rest.size() >= 2 && rest[0] == '.' && platform::IsPathSeparator(rest[1])) rest.remove_prefix(2);
+    return platform::JoinPath(currentFolder_, rest);
 }
 
 std::string GroupCommitter::NewCopyName(const std::string& page)
@@ -140,8 +145,18 @@ bool GroupCommitter::PutOldBytesBack(GroupPage& page, std::uint64_t from)
 
 int GroupCommitter::FlushTogether(const std::vector<int>& fds)
 {
-    std::vector<std::uint64_t> done;
     int error = 0;
+    if (!wholeFileSystem_) {
+        // Each file on its own; pages were flushed as they were written.
+        std::vector<int> done;
+        for (int fd : fds) {
+            if (std::find(done.begin(), done.end(), fd) != done.end()) continue;
+            done.push_back(fd);
+            if (int rc = ops_.FlushFile(fd); rc != 0 && error == 0) error = rc;
+        }
+        return error;
+    }
+    std::vector<std::uint64_t> done;
     for (int fd : fds) {
         std::uint64_t fileSystem = 0;
         int rc = ops_.FileSystemOf(fd, fileSystem);
@@ -326,14 +341,18 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
             ops_.RewriteFrom(p.fd, w.from, std::string_view(p.newBytes).substr(w.from), p.oldBytes.size());
         if (rc == 0 && options_.keepFileTime)
             rc = ops_.SetLastWriteTime(p.fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+        // Without a flush of the whole file system the page is flushed now,
+        // while it is open: its copy may go with the next group's flush.
+        if (rc == 0 && !wholeFileSystem_) rc = ops_.FlushFile(p.fd);
         if (rc != 0) {
             w.ok = false;
             w.damaged = !PutOldBytesBack(group[k], w.from);
             Fail(group[k], rc, p.path);
             continue;
         }
+        if (!wholeFileSystem_) continue;
         // Pages of one folder share a file system: asked once a folder.
-        std::string folder = FolderOf(p.path);
+        std::string folder = platform::FolderOfPath(p.path);
         std::uint64_t fileSystem = 0;
         if (folder != lastFolder_ && ops_.FileSystemOf(p.fd, fileSystem) == 0) {
             unflushedFileSystems_.emplace(fileSystem, folder);
@@ -388,7 +407,7 @@ int GroupCommitter::Finish(std::size_t converted)
         // Copies still needed (a failed flush) stay for the recovery.
         if (buffer.busy) continue;
         ops_.RemoveFile(buffer.name);
-        folders.push_back(FolderOf(buffer.name));
+        folders.push_back(platform::FolderOfPath(buffer.name));
     }
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());

@@ -20,7 +20,10 @@
 // A flush is one flush of each file system involved, not one per file: on
 // ext4 and others each file's flush waits for a journal commit of its own,
 // about a millisecond a page, where one flush of the file system takes a
-// whole group at once. Finish flushes what the last group wrote.
+// whole group at once. Where there is no such flush (Windows lets only an
+// administrator flush a volume) the group's copies and the journal are
+// flushed one by one in step 2, and each page right after its rewrite in
+// step 3. Finish flushes what the last group wrote.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,6 +50,8 @@ public:
     virtual int SetLastWriteTime(int fd, std::int64_t seconds, long nanoseconds);
     virtual int FlushFile(int fd);
     virtual int FileSystemOf(int fd, std::uint64_t& fileSystem);
+    // Whether FlushFileSystem flushes a whole file system; otherwise each file is flushed.
+    virtual bool CanFlushFileSystem();
     virtual int FlushFileSystem(int fd);
     virtual int FlushFileSystemAt(const std::string& folder);
     virtual int FlushFolder(const std::string& folder);
@@ -84,7 +89,7 @@ private:
     void Fail(GroupPage& page, int error, const std::string& path);
     bool PutOldBytesBack(GroupPage& page, std::uint64_t from);
     // One flush of every file system holding one of fds or written since the
-    // last flush.
+    // last flush (without such flushes: one flush of each of fds).
     int FlushTogether(const std::vector<int>& fds);
     // After a flush: the copies of pages now on disk go.
     void SettleWritten();
@@ -96,9 +101,10 @@ private:
     RunJournal& journal_;
     engine::ConvertOptions options_;
     CommitFileOps& ops_;
+    const bool wholeFileSystem_;  // flushes of file systems, not of files
     // The journal is read from anywhere: its names do not depend on the
     // current folder (taken once; it does not change during a run).
-    std::string currentFolder_;  // ends with "/"
+    std::string currentFolder_;
     unsigned long long copyCount_ = 0;
 
     // Written since the last flush: a folder on each file system touched,

@@ -1,7 +1,6 @@
 #include "core/recovery.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
 #include "engine/page_file.h"
@@ -10,16 +9,12 @@
 #include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/page_io.h"
+#include "engine/platform/path_text.h"
 
 namespace core {
 namespace {
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+using platform::FolderOfPath;
 
 // What a file holds now; false when it cannot be read (missing, say).
 bool SummaryOf(const std::string& path, ByteSummary& summary, std::string* bytes = nullptr,
@@ -82,14 +77,18 @@ void RemoveStrayCopies(const std::string& folder, const std::string& runId, cons
     platform::DirectoryListing listing;
     if (!listing.Read(folder)) return;
     const std::string mark = "." + runId + "-";
+    // The journal may spell a copy's folder otherwise than folder does
+    // ("/" or "\" on Windows, letters' case): compared as the system does.
+    std::set<std::string> keptKeys;
+    for (const std::string& copy : kept) keptKeys.insert(platform::PathKey(copy));
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const platform::DirectoryEntry entry = listing[i];
         if (entry.kind != platform::EntryKind::RegularFile || !entry.name.starts_with(".") ||
             !entry.name.ends_with(engine::kTemporarySuffix) ||
             entry.name.find(mark) == std::string_view::npos)
             continue;
-        const std::string path = folder + "/" + std::string(entry.name);
-        if (!kept.count(path)) platform::RemoveFile(path);
+        const std::string path = platform::JoinPath(folder, entry.name);
+        if (!keptKeys.count(platform::PathKey(path))) platform::RemoveFile(path);
     }
 }
 
@@ -197,7 +196,7 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
                 if (!restoreFrom(page, {{page.backup, 0, true}}, true).empty())
                     platform::RemoveFile(page.backup);
             }
-            folders.insert(FolderOf(page.path));
+            folders.insert(FolderOfPath(page.path));
             continue;
         }
         if (run.state != RunState::Running) continue;
@@ -230,7 +229,7 @@ bool RecoverRun(const std::string& file, RecoveryReport& report)
             }
             restoreFrom(page, candidates, false);
         }
-        folders.insert(FolderOf(page.path));
+        folders.insert(FolderOfPath(page.path));
     }
     for (const std::string& copy : copies)
         if (!keptCopies.count(copy)) platform::RemoveFile(copy);
@@ -313,7 +312,8 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder)
     }
     RunJournal journal;
     if (int rc = journal.OpenExisting(run.file)) {
-        report.status = rc == platform::kErrorLocked ? UndoReport::Status::Busy : UndoReport::Status::JournalError;
+        report.status =
+            rc == platform::kErrorLocked ? UndoReport::Status::Busy : UndoReport::Status::JournalError;
         report.error = rc;
         return report;
     }
@@ -362,7 +362,7 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder)
             continue;
         }
         platform::RemoveFile(page.backup);
-        folders.insert(FolderOf(page.backup));
+        folders.insert(FolderOfPath(page.backup));
         journal.AddUndone(page.path);
         report.undone.push_back(page.path);
     }

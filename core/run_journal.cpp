@@ -3,7 +3,6 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "engine/platform/durable_io.h"
 #include "engine/platform/error_codes.h"
 #include "engine/platform/page_io.h"
+#include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
 
 namespace core {
@@ -146,7 +146,7 @@ std::string JournalFolder(const std::string& folder)
 {
     if (!folder.empty()) return folder;
     const std::string state = platform::UserStateFolder();
-    return state.empty() ? std::string() : state + "/html-convertor";
+    return state.empty() ? std::string() : platform::JoinPath(state, "html-convertor");
 }
 
 std::size_t JournalRun::DoneCount() const
@@ -167,7 +167,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
     std::string bytes;
     if (ReadFileBytes(file, bytes) != 0) return false;
     run.file = file;
-    const std::size_t slash = file.find_last_of('/');
+    const std::size_t slash = platform::LastPathSeparator(file);
     run.id = file.substr(slash == std::string::npos ? 0 : slash + 1);
     if (run.id.size() > 6 && run.id.ends_with(kJournalSuffix)) run.id.resize(run.id.size() - 6);
 
@@ -252,7 +252,7 @@ std::vector<std::string> ListJournals(const std::string& folder)
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const platform::DirectoryEntry entry = listing[i];
         if (entry.kind != platform::EntryKind::RegularFile || !entry.name.ends_with(kJournalSuffix)) continue;
-        files.push_back(folder + "/" + std::string(entry.name));
+        files.push_back(platform::JoinPath(folder, entry.name));
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -271,7 +271,7 @@ int RunJournal::Create(const std::string& folder, bool backup, bool keepTime)
     int rc = platform::kErrorExists;
     for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
         id_ = NewRunId(attempt);
-        file_ = folder + "/" + id_ + kJournalSuffix;
+        file_ = platform::JoinPath(folder, id_ + kJournalSuffix);
         rc = platform::CreateNewFile(file_, fd_);
     }
     if (rc != 0) return rc;
@@ -296,10 +296,13 @@ int RunJournal::OpenExisting(const std::string& file)
 {
     Close();
     int fd = -1;
-    if (int rc = platform::OpenPageLocked(file, true, fd)) return rc;
+    if (int rc = platform::OpenPageLocked(file, true, fd)) {
+        // Windows refuses the open itself while the running program has it open.
+        return rc == platform::kErrorInUse ? platform::kErrorLocked : rc;
+    }
     fd_ = fd;
     file_ = file;
-    const std::size_t slash = file.find_last_of('/');
+    const std::size_t slash = platform::LastPathSeparator(file);
     id_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
     if (id_.ends_with(kJournalSuffix)) id_.resize(id_.size() - 6);
     return 0;
@@ -379,7 +382,7 @@ std::string RunJournal::TakePending()
 
 int RunJournal::Write()
 {
-    if (fd_ < 0) return EBADF;
+    if (fd_ < 0) return platform::kErrorBadHandle;
     if (pending_.empty()) return 0;
     const int rc = platform::AppendAll(fd_, pending_);
     if (rc == 0) pending_.clear();
@@ -388,7 +391,7 @@ int RunJournal::Write()
 
 int RunJournal::Flush()
 {
-    return fd_ < 0 ? EBADF : platform::FlushFile(fd_);
+    return fd_ < 0 ? platform::kErrorBadHandle : platform::FlushFile(fd_);
 }
 
 void RunJournal::Close()
@@ -406,8 +409,10 @@ void PruneJournals(const std::string& folder, std::size_t keep)
         // whose run stopped in the middle and still waits for its recovery.
         int fd = -1;
         if (platform::OpenPageLocked(file, true, fd) != 0) continue;
-        if (!JournalNeedsRecovery(file)) platform::RemoveFile(file);
-        platform::ClosePage(fd);
+        if (JournalNeedsRecovery(file))
+            platform::ClosePage(fd);
+        else
+            platform::RemoveHeldFile(fd, file);
     }
 }
 

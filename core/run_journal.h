@@ -102,7 +102,7 @@ public:
     // as this object holds it, and writes its run record. errno-style result.
     int Create(const std::string& folder, bool backup, bool keepTime = true);
     // Opens an existing journal to add records to, if no running program
-    // holds it (EWOULDBLOCK then).
+    // holds it (kErrorLocked then).
     int OpenExisting(const std::string& file);
 
     void AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,

@@ -33,7 +33,7 @@ std::string MakeUniquePath(const std::string& path)
 
 std::string TemporaryNameBeside(const std::string& pagePath, const std::string& tag)
 {
-    const std::size_t slash = pagePath.find_last_of('/');
+    const std::size_t slash = platform::LastPathSeparator(pagePath);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     return pagePath.substr(0, nameStart) + "." + pagePath.substr(nameStart) + "." + tag + kTemporarySuffix;
 }
@@ -159,8 +159,7 @@ bool PageFile::MakeBackup()
         Report(rc, name);
         return false;
     }
-    const std::size_t slash = path_.find_last_of('/');
-    platform::FlushFolder(slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1));
+    platform::FlushFolder(platform::FolderOfPath(path_));
     backupPath_ = name;
     return true;
 }

@@ -2,8 +2,8 @@
 # Builds the libraries the Windows build links, once, into a cache:
 # PCRE2 from Debian's source package and GoogleTest from Debian's
 # /usr/src/googletest, both static, for x86_64 Windows; the header-only
-# CLI11 and nlohmann-json of Debian copied beside them. Prints nothing more
-# when they are there already.
+# CLI11 and nlohmann-json of Debian copied beside them, and Debian's xxHash
+# headers, used inline. Prints nothing more when they are there already.
 set -euo pipefail
 source "$(dirname "$0")/windows-env.sh"
 
@@ -54,3 +54,23 @@ for package in libcli11-dev nlohmann-json3-dev; do
   done
   echo "$version" >"$prefix/.$package.stamp"
 done
+
+# xxHash compiles inline from its own header: no library to build, only the
+# headers and a pkg-config file that says so.
+version=$(dpkg-query -W -f='${Version}' libxxhash-dev)
+if [ "$(cat "$prefix/.libxxhash-dev.stamp" 2>/dev/null)" != "$version" ]; then
+  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+  dpkg -L libxxhash-dev | grep -E '^/usr/include/[^/]+\.h$' | while read -r file; do
+    cp "$file" "$prefix/include/"
+  done
+  cat >"$prefix/lib/pkgconfig/libxxhash.pc" <<PC
+prefix=$prefix
+includedir=\${prefix}/include
+
+Name: libxxhash
+Description: xxHash, compiled inline from its header
+Version: ${version%%-*}
+Cflags: -I\${includedir} -DXXH_INLINE_ALL
+PC
+  echo "$version" >"$prefix/.libxxhash-dev.stamp"
+fi

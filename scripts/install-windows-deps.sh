@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine wine64
   dpkg-dev
-  cmake ninja-build pkg-config googletest libcli11-dev nlohmann-json3-dev
+  cmake ninja-build pkg-config googletest libcli11-dev nlohmann-json3-dev libxxhash-dev
   xvfb xauth zip
 )
 

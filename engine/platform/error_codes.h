@@ -12,6 +12,7 @@ inline constexpr int kErrorBadHandle = 6;    // ERROR_INVALID_HANDLE
 inline constexpr int kErrorOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr int kErrorExists = 80;      // ERROR_FILE_EXISTS
 inline constexpr int kErrorLocked = 33;      // ERROR_LOCK_VIOLATION
+inline constexpr int kErrorInUse = 32;       // ERROR_SHARING_VIOLATION: another open refuses this one
 
 }  // namespace platform
 
@@ -27,6 +28,7 @@ inline constexpr int kErrorBadHandle = EBADF;
 inline constexpr int kErrorOutOfMemory = ENOMEM;
 inline constexpr int kErrorExists = EEXIST;
 inline constexpr int kErrorLocked = EWOULDBLOCK;
+inline constexpr int kErrorInUse = EWOULDBLOCK;  // no sharing modes: a held lock is what refuses an open
 
 }  // namespace platform
 

@@ -1,7 +1,8 @@
 // How a group of pages is written: the order of the file operations (a
 // page changes only after the copy of its old bytes is on disk, a copy goes
 // only after the page's new bytes are on disk), a stop after any one of
-// them followed by a recovery, and failures of single operations.
+// them followed by a recovery, and failures of single operations; with
+// flushes of whole file systems and, as on Windows, of each file.
 #include "core/page_commit.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "core/recovery.h"
 #include "core/run_journal.h"
 #include "engine/page_file.h"
+#include "engine/platform/durable_io.h"
+#include "engine/platform/path_text.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -22,6 +25,13 @@ using testfiles::TempDir;
 using testfiles::WriteFile;
 
 namespace {
+
+// What a failed operation reports: any code of the platform's will do.
+#ifdef _WIN32
+constexpr int kIoError = 29;  // ERROR_WRITE_FAULT
+#else
+constexpr int kIoError = EIO;
+#endif
 
 bool IsTemporary(const std::string& path)
 {
@@ -90,7 +100,8 @@ public:
 
 // Writes down each operation as "<operation> <what>", naming descriptors by
 // the file they belong to, and can stop the commit (an exception, as a kill
-// would) before operation number stopAt, or fail one operation.
+// would) before operation number stopAt, or fail one operation. Flushes
+// whole file systems, or (as on Windows) each file.
 class WatchingOps : public core::CommitFileOps {
 public:
     struct Stop {};
@@ -104,15 +115,32 @@ public:
     // at the start of a write does.
     bool stampOnly = false;
     std::string failWhat;  // the first operation whose "<operation> <name>" starts so fails with failError
-    int failError = ENOSPC;
+    int failError = kIoError;
+    bool wholeFileSystem = true;
 
+    // The copies a stop leaves open, closed as the end of a killed process would.
+    void CloseLeftOpen()
+    {
+        for (int fd : open_) platform::CloseFile(fd);
+        open_.clear();
+    }
+
+    bool CanFlushFileSystem() override { return wholeFileSystem; }
     int CreateNewFile(const std::string& path, int& fd) override
     {
         return Run("create", Short(path), [&] {
             const int rc = core::CommitFileOps::CreateNewFile(path, fd);
-            if (rc == 0) names[fd] = "copy " + Short(path);
+            if (rc == 0) {
+                names[fd] = "copy " + Short(path);
+                open_.insert(fd);
+            }
             return rc;
         });
+    }
+    int CloseFile(int& fd) override
+    {
+        open_.erase(fd);
+        return core::CommitFileOps::CloseFile(fd);
     }
     int WriteAll(int fd, std::string_view bytes) override
     {
@@ -169,12 +197,18 @@ public:
     }
 
 private:
-    static std::string Short(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+    static std::string Short(const std::string& path)
+    {
+        const std::size_t slash = platform::LastPathSeparator(path);
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
     std::string Name(int fd) const
     {
         auto it = names.find(fd);
         return it == names.end() ? "?" : it->second;
     }
+
+    std::set<int> open_;
 
     template <typename Operation>
     int Run(const std::string& operation, const std::string& what, Operation&& op, int fd = -1,
@@ -201,10 +235,29 @@ private:
 struct Mode {
     const char* name;
     bool backup;
+    bool wholeFileSystem;  // one flush of the file system for a group, or one of each file
 };
+
+void PrintTo(const Mode& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
 
 class GroupCommitTest : public ::testing::TestWithParam<Mode> {
 protected:
+    void SetUp() override
+    {
+        if (GetParam().wholeFileSystem && !platform::CanFlushFileSystem())
+            GTEST_SKIP() << "no flush of a whole file system here (Windows, as an ordinary user)";
+    }
+
+    WatchingOps Ops() const
+    {
+        WatchingOps ops;
+        ops.wholeFileSystem = GetParam().wholeFileSystem;
+        return ops;
+    }
+
     engine::ConvertOptions Options() const
     {
         engine::ConvertOptions options;
@@ -232,17 +285,22 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
     site.Prepare(Options());
     core::RunJournal journal;
     ASSERT_EQ(journal.Create(state.path(), GetParam().backup), 0);
-    WatchingOps ops;
+    WatchingOps ops = Ops();
     NameDescriptors(ops, site, journal);
     core::GroupCommitter committer(journal, Options(), ops);
     for (auto& group : site.Groups({2, 3})) committer.Commit(group);
     ASSERT_EQ(committer.Finish(5), 0);
 
-    // Positions in the log: the last flush of everything, the journal appends.
-    auto lastBefore = [&](std::size_t end, const std::string& prefix) -> long {
-        for (std::size_t k = end; k-- > 0;)
-            if (ops.log[k].starts_with(prefix)) return static_cast<long>(k);
-        return -1;
+    // Whether a log entry makes what was written to file ("page p0.htm",
+    // "copy ...", "journal") durable.
+    const bool whole = GetParam().wholeFileSystem;
+    auto flushes = [&](const std::string& entry, const std::string& file) {
+        return whole ? entry.starts_with("flush-all") : entry == "flush " + file;
+    };
+    auto flushedBetween = [&](std::size_t from, std::size_t to, const std::string& file) {
+        for (std::size_t k = from + 1; k < to; ++k)
+            if (flushes(ops.log[k], file)) return true;
+        return false;
     };
     for (std::size_t i = 0; i < site.paths.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
@@ -254,36 +312,51 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
                 break;
             }
         ASSERT_LT(firstPageWrite, ops.log.size());
-        // The journal named its copy, the copy was written, then one flush, then the page.
-        const long copyWrite = lastBefore(firstPageWrite, "write copy");
-        const long append = lastBefore(firstPageWrite, "append journal");
-        const long flush = lastBefore(firstPageWrite, "flush-all");
-        EXPECT_GE(append, 0);
-        EXPECT_GE(copyWrite, 0);
-        EXPECT_LT(append, flush);
-        EXPECT_LT(copyWrite, flush);
-        // What happens to its copy afterwards.
-        const std::string name = "p" + std::to_string(i) + ".htm";
+        // Every copy and journal record written before the page changes is
+        // on disk before it does.
+        bool copyWritten = false;
+        bool journalWritten = false;
+        for (std::size_t k = 0; k < firstPageWrite; ++k) {
+            const std::string& entry = ops.log[k];
+            const std::size_t space = entry.find(' ');
+            const std::string operation = entry.substr(0, space);
+            const std::string file = entry.substr(space + 1);
+            if (operation != "write" && operation != "append" && operation != "mode" && operation != "time")
+                continue;
+            if (file != "journal" && !file.starts_with("copy ")) continue;
+            (file == "journal" ? journalWritten : copyWritten) = true;
+            EXPECT_TRUE(flushedBetween(k, firstPageWrite, file))
+                << entry << " is not on disk before " << page;
+        }
+        EXPECT_TRUE(copyWritten);
+        EXPECT_TRUE(journalWritten);
+        // A copy goes only after a flush that follows the page's last write.
+        std::size_t lastPageWrite = firstPageWrite;
         for (std::size_t k = firstPageWrite; k < ops.log.size(); ++k) {
             const std::string& entry = ops.log[k];
-            if (entry.starts_with("remove ") && IsTemporary(entry)) {
-                // Only after a flush that follows the page's last write.
-                std::size_t lastPageWrite = firstPageWrite;
-                for (std::size_t m = 0; m < k; ++m)
-                    if (ops.log[m] == "write " + page) lastPageWrite = m;
-                EXPECT_GT(lastBefore(k, "flush-all"), static_cast<long>(lastPageWrite)) << entry;
-            }
+            if (entry == "write " + page || entry == "time " + page) lastPageWrite = k;
+            if (entry.starts_with("remove ") && IsTemporary(entry))
+                EXPECT_TRUE(flushedBetween(lastPageWrite, k, page)) << entry;
         }
     }
-    for (const std::string& entry : ops.log) {
-        if (entry != "flush journal")
-            EXPECT_FALSE(entry.starts_with("flush ")) << "a flush per file: " << entry;
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(ops.log.begin(), ops.log.end(),
+                             [&](const std::string& e) { return e.starts_with(prefix); });
+    };
+    for (const std::string& entry : ops.log)
         if (GetParam().backup) EXPECT_FALSE(entry.starts_with("remove")) << entry;
+    if (whole) {
+        // Flushes are shared: one per group and the end, whatever the number of pages.
+        for (const std::string& entry : ops.log)
+            if (entry != "flush journal")
+                EXPECT_FALSE(entry.starts_with("flush ")) << "a flush per file: " << entry;
+        EXPECT_EQ(count("flush-all"), 3);
+    } else {
+        // No flush of a whole file system is asked for; each page is flushed once, after its write.
+        EXPECT_EQ(count("flush-all"), 0);
+        for (std::size_t i = 0; i < site.paths.size(); ++i)
+            EXPECT_EQ(count("flush page p" + std::to_string(i) + ".htm"), 1) << i;
     }
-    // Flushes are shared: one per group and the end, whatever the number of pages.
-    EXPECT_EQ(std::count_if(ops.log.begin(), ops.log.end(),
-                            [](const std::string& e) { return e.starts_with("flush-all"); }),
-              3);
 
     for (std::size_t i = 0; i < site.paths.size(); ++i) {
         EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted);
@@ -308,7 +381,7 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
         site.Prepare(Options());
         core::RunJournal journal;
         ASSERT_EQ(journal.Create(probeState.path(), GetParam().backup), 0);
-        WatchingOps ops;
+        WatchingOps ops = Ops();
         core::GroupCommitter committer(journal, Options(), ops);
         for (auto& group : site.Groups({2, 3})) committer.Commit(group);
         committer.Finish(5);
@@ -325,7 +398,7 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
             site.Prepare(Options());
             core::RunJournal journal;
             ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-            WatchingOps ops;
+            WatchingOps ops = Ops();
             NameDescriptors(ops, site, journal);
             ops.stopAt = stopAt % (operations + 1);
             ops.stampOnly = stampOnly;
@@ -335,7 +408,9 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
                 committer.Finish(5);
             } catch (const WatchingOps::Stop&) {
             }
-            site.prepared.clear();  // the killed process's descriptors and locks go
+            // The killed process's descriptors and locks go.
+            ops.CloseLeftOpen();
+            site.prepared.clear();
         }
         const core::RecoveryReport report = core::RecoverUnfinishedRuns(state_dir.path());
         EXPECT_TRUE(report.Ok());
@@ -361,24 +436,28 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 {
     struct Case {
         const char* name;
-        std::string failWhat;
+        std::string failWhole;     // the operation that fails, flushing file systems ("": no such case)
+        std::string failPerFile;   // and flushing each file
         std::vector<bool> failed;  // per page
     };
     const Case cases[] = {
-        {"the page's own write", "write page p1.htm", {false, true, false}},
-        {"the flush of the group's copies", "flush-all", {true, true, true}},
+        {"the page's own write", "write page p1.htm", "write page p1.htm", {false, true, false}},
+        {"the flush of the group's copies", "flush-all", "flush copy", {true, true, true}},
+        {"the flush of the group's journal", "", "flush journal", {true, true, true}},
+        {"the page's own flush", "", "flush page p1.htm", {false, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string failWhat = GetParam().wholeFileSystem ? c.failWhole : c.failPerFile;
+        if (failWhat.empty()) continue;
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 3);
         site.Prepare(Options());
         core::RunJournal journal;
         ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-        WatchingOps ops;
+        WatchingOps ops = Ops();
         NameDescriptors(ops, site, journal);
-        ops.failWhat = c.failWhat;
-        ops.failError = EIO;
+        ops.failWhat = failWhat;
         core::GroupCommitter committer(journal, Options(), ops);
         auto groups = site.Groups({3});
         committer.Commit(groups[0]);
@@ -395,7 +474,10 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GroupCommitTest,
-                         ::testing::Values(Mode{"WithBackups", true}, Mode{"WithoutBackups", false}),
+                         ::testing::Values(Mode{"WithBackups", true, true},
+                                           Mode{"WithoutBackups", false, true},
+                                           Mode{"WithBackupsFlushingEachFile", true, false},
+                                           Mode{"WithoutBackupsFlushingEachFile", false, false}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,12 +1,12 @@
 // Runs as the user sees them afterwards: listed, taken back by an undo, and
 // the journal that makes both possible.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/recovery.h"
 #include "core/run_journal.h"
 #include "core/site_run.h"
+#include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "support/test_files.h"
 
 using testfiles::Exists;
@@ -30,7 +30,7 @@ protected:
         Page("sub/b.htm", "release6_menu.htm");
         Page("c.htm", "plain_page.htm");
         Page("ro.htm", "release6_menu.htm");
-        ASSERT_EQ(::chmod((site / "ro.htm").c_str(), 0444), 0);
+        testfiles::SetReadOnly(site / "ro.htm", true);
         testfiles::MakeDirs(site / "menu");
     }
 
@@ -88,7 +88,7 @@ TEST_F(RunUndoTest, PagesChangedSinceTheRunOrWithoutTheirBackupAreLeftAloneAndRe
     Run(true);
     const std::string edited = ReadFile(site / "a.htm") + "<!-- edited by hand -->";
     WriteFile(site / "a.htm", edited);
-    ASSERT_EQ(::unlink((site / "sub/b.htm.bak").c_str()), 0);
+    ASSERT_EQ(platform::RemoveFile(site / "sub/b.htm.bak"), 0);
     WriteFile(site / "ro.htm.bak", "not the old page");
 
     const core::UndoReport undo = core::UndoRun({}, state.path());
@@ -157,9 +157,7 @@ TEST(RunJournal, ALineCutShortByAStopEndsTheReading)
         journal.AddCopy("/s/b.htm", core::Summarize("old b"), core::Summarize("new b"), "/s/.b", 0, 0, 5, 6);
         std::string pending = journal.TakePending();
         pending.resize(pending.size() - 10);  // the last record cut in its middle
-        ASSERT_GE(::lseek(journal.Fd(), 0, SEEK_END), 0);
-        ASSERT_EQ(::write(journal.Fd(), pending.data(), pending.size()),
-                  static_cast<ssize_t>(pending.size()));
+        ASSERT_EQ(platform::AppendAll(journal.Fd(), pending), 0);
         file = journal.File();
     }
     EXPECT_TRUE(core::JournalNeedsRecovery(file));
@@ -171,6 +169,23 @@ TEST(RunJournal, ALineCutShortByAStopEndsTheReading)
     EXPECT_EQ(run.pages[0].backup, "/s/a.htm.bak");
     EXPECT_TRUE(run.pages[0].done);
     EXPECT_EQ(run.state, core::RunState::Running);
+}
+
+// The journal of a run under way is its program's alone: another open of it
+// is refused as locked (an undo then says the run is busy), and no pruning
+// removes it.
+TEST(RunJournal, AJournalInUseIsNeitherOpenedAgainNorPruned)
+{
+    TempDir state;
+    core::RunJournal running;
+    ASSERT_EQ(running.Create(state.path(), true), 0);
+    core::RunJournal other;
+    EXPECT_EQ(other.OpenExisting(running.File()), platform::kErrorLocked);
+    core::PruneJournals(state.path(), 0);
+    EXPECT_TRUE(Exists(running.File()));
+
+    running.Close();
+    EXPECT_EQ(other.OpenExisting(running.File()), 0);
 }
 
 }  // namespace

@@ -46,6 +46,17 @@ std::string Utf8(const fs::path& path)
 #endif
 }
 
+#ifdef _WIN32
+// Run journals of the tests go to the build folder. Wine puts its prefix's
+// own LOCALAPPDATA over the one a program is started with, so the folder
+// comes as HC_TEST_LOCALAPPDATA and is put in place before any test runs.
+[[maybe_unused]] const bool kTestStateFolderSet = [] {
+    wchar_t folder[32768];
+    const DWORD n = ::GetEnvironmentVariableW(L"HC_TEST_LOCALAPPDATA", folder, 32768);
+    return n > 0 && n < 32768 && ::SetEnvironmentVariableW(L"LOCALAPPDATA", folder);
+}();
+#endif
+
 }  // namespace
 
 std::string Native(std::string path)

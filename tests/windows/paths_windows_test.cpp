@@ -9,10 +9,12 @@
 
 #include "core/folder_scan.h"
 #include "core/page_list.h"
+#include "core/run_journal.h"
 #include "core/support_folders.h"
 #include "engine/platform/code_page.h"
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/path_text.h"
+#include "engine/platform/process.h"
 #include "engine/platform/windows/wide_path.h"
 #include "support/test_files.h"
 
@@ -147,6 +149,59 @@ TEST(SupportFoldersOnWindows, RootsSeparatorsAndCaseAsWindowsHasThem)
     EXPECT_TRUE(collector.Add(site + "\\menu"));
     EXPECT_FALSE(collector.Add(site + "\\MENU\\"));  // one folder whatever its case
     EXPECT_EQ(collector.folders(), (std::vector<std::string>{site + "\\menu\\"}));
+}
+
+// Where a page's folder ends and what counts as absolute, with either
+// separator, drives and shares.
+TEST(PathPartsOnWindows, FoldersAndRootsWithEitherSeparator)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        bool absolute;
+    } cases[] = {
+        {"C:\\site\\a.htm", "C:\\site", true},
+        {"C:/site/a.htm", "C:/site", true},
+        {"C:\\site/sub\\a.htm", "C:\\site/sub", true},
+        {"C:\\a.htm", "C:\\", true},
+        {"C:a.htm", "C:", false},
+        {"\\\\server\\share\\a.htm", "\\\\server\\share", true},
+        {"\\a.htm", "\\", false},
+        {"site\\a.htm", "site", false},
+        {"a.htm", ".", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FolderOfPath(c.path), c.folder) << c.path;
+        EXPECT_EQ(platform::IsAbsolutePath(c.path), c.absolute) << c.path;
+    }
+    EXPECT_EQ(platform::JoinPath("C:\\site", "a.htm"), "C:\\site\\a.htm");
+    EXPECT_EQ(platform::JoinPath("C:/site/", "a.htm"), "C:/site/a.htm");
+    EXPECT_EQ(platform::JoinPath("C:\\", "a.htm"), "C:\\a.htm");
+    EXPECT_EQ(platform::JoinPath("C:", "a.htm"), "C:a.htm");
+}
+
+TEST(ProcessOnWindows, AbsolutePathsAreTakenAgainstTheCurrentFolder)
+{
+    EXPECT_EQ(platform::AbsolutePath("C:\\site\\a.htm"), "C:\\site\\a.htm");
+    const std::string current = platform::AbsolutePath(".");
+    ASSERT_TRUE(platform::IsAbsolutePath(current)) << current;
+    EXPECT_EQ(platform::AbsolutePath("site/a.htm"), platform::JoinPath(current, "site\\a.htm"));
+}
+
+// Run journals go below the local application data folder: the variable
+// when it is set (as the tests set it), else the known folder.
+TEST(ProcessOnWindows, TheStateFolderIsTheLocalApplicationDataFolder)
+{
+    wchar_t saved[32768];
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", saved, 32768);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", L"D:\\Users\\x\\AppData\\Local"));
+    EXPECT_EQ(platform::UserStateFolder(), "D:\\Users\\x\\AppData\\Local");
+    EXPECT_EQ(core::JournalFolder({}), "D:\\Users\\x\\AppData\\Local\\html-convertor");
+    // A relative value is no folder of the user's.
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", L"relative"));
+    const std::string known = platform::UserStateFolder();
+    EXPECT_TRUE(platform::IsAbsolutePath(known)) << known;
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", length > 0 && length < 32768 ? saved : nullptr);
 }
 
 }  // namespace

@@ -82,6 +82,11 @@ int FlushFile(int fd)
     }
 }
 
+bool CanFlushFileSystem()
+{
+    return true;
+}
+
 int FlushFileSystem(int fd)
 {
     return ::syncfs(fd) == 0 ? 0 : errno;
@@ -159,6 +164,13 @@ int TryLockFile(int fd)
         return errno;
     }
     return error;
+}
+
+int RemoveHeldFile(int& fd, const std::string& path)
+{
+    const int rc = RemoveFile(path);
+    if (const int closed = CloseFile(fd); rc == 0) return closed;
+    return rc;
 }
 
 int CloseFile(int& fd)
