@@ -128,6 +128,22 @@ std::string GroupCommitter::NewCopyName(const std::string& page)
     return engine::TemporaryNameBeside(page, journal_.Id() + "-" + std::to_string(copyCount_++));
 }
 
+template <typename Body>
+void GroupCommitter::ForEachPage(std::size_t count, Body&& body)
+{
+    // Two threads halve the time of the copying; small groups are not worth one.
+    if (!ops_.InParallel() || count < 8) {
+        for (std::size_t k = 0; k < count; ++k) body(k);
+        return;
+    }
+    const std::size_t half = count / 2;
+    auto other = std::async(std::launch::async, [&] {
+        for (std::size_t k = half; k < count; ++k) body(k);
+    });
+    for (std::size_t k = 0; k < half; ++k) body(k);
+    other.get();
+}
+
 void GroupCommitter::Fail(GroupPage& page, int error, const std::string& path)
 {
     page.outcome->result = engine::ConvertResult::Failed;
@@ -215,20 +231,13 @@ int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::str
     return rc;
 }
 
-void GroupCommitter::Commit(std::vector<GroupPage>& group)
+GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
 {
-    if (group.empty()) return;
-    struct Work {
-        std::string journalPath;  // the page's name in the journal
-        std::string copy;         // the file holding the copy of its old bytes
-        std::uint64_t copyOffset = 0;
-        std::uint64_t from = 0;  // the first byte that differs: the page is written from here on
-        int copyFd = -1;         // its own copy's descriptor (with backups)
-        bool copied = false;     // the copy is on disk and recorded
-        bool ok = true;
-        bool damaged = false;  // neither old nor new bytes could be left in the page
-    };
-    std::vector<Work> work(group.size());
+    Staged staged;
+    staged.pages = std::move(pages);
+    std::vector<GroupPage>& group = staged.pages;
+    std::vector<Work>& work = staged.work;
+    work.resize(group.size());
     auto copyErrorPath = [&](const GroupPage& page) {
         // The user knows the copy by the name it would have had.
         return options_.backup ? page.page->path + ".bak" : page.page->path;
@@ -237,33 +246,42 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
     // 1. The old bytes of each page under a hidden name beside it: with
     // backups all of them, one file per page, which becomes the page's
     // ".bak"; without, only the bytes from the first one the conversion
-    // changes (the page is written from there on), in one of the run's two
-    // copy files, which take turns: a group writes over the copies of the
-    // group before the one before it, whose pages the last flush put on disk.
+    // changes (the page is written from there on), in one of the run's
+    // three copy files, which take turns: a group writes over the copies of
+    // the group three before it, whose pages a finished flush put on disk.
     // The journal names each copy before it is made, so that a copy a stop
     // leaves half made is known to the recovery.
     int groupError = 0;
     CopyBuffer* buffer = nullptr;
     if (!options_.backup) {
         buffer = &buffers_[nextBuffer_];
-        nextBuffer_ ^= 1;
+        nextBuffer_ = (nextBuffer_ + 1) % 3;
+        // Its copies are still needed while their pages are not on disk:
+        // after a failed flush, or a group written out of turn.
+        if (buffer->busy) WaitFlush();
         if (buffer->busy) {
-            // The last flush failed: the copies there are still needed.
             groupError = FlushTogether({});
             if (groupError == 0) SettleWritten();
         }
         if (buffer->name.empty()) buffer->name = NewCopyName(group.front().page->path);
     }
-    std::uint64_t offset = 0;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-        engine::PreparedPage& p = *group[k].page;
-        Work& w = work[k];
+    // What each page needs, worked out on two threads: where it starts to
+    // differ, and the summaries of its old and new bytes.
+    std::vector<std::pair<ByteSummary, ByteSummary>> summaries(group.size());
+    ForEachPage(group.size(), [&](std::size_t k) {
+        const engine::PreparedPage& p = *group[k].page;
         const std::size_t common = std::min(p.oldBytes.size(), p.newBytes.size());
-        w.from = static_cast<std::uint64_t>(
+        work[k].from = static_cast<std::uint64_t>(
             std::mismatch(p.oldBytes.begin(), p.oldBytes.begin() + static_cast<std::ptrdiff_t>(common),
                           p.newBytes.begin())
                 .first -
             p.oldBytes.begin());
+        summaries[k] = {Summarize(p.oldBytes), Summarize(p.newBytes)};
+    });
+    std::uint64_t offset = 0;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        engine::PreparedPage& p = *group[k].page;
+        Work& w = work[k];
         if (options_.backup) {
             w.copy = NewCopyName(p.path);
         } else {
@@ -272,51 +290,83 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
             offset += p.oldBytes.size() - w.from;
         }
         w.journalPath = Absolute(p.path);
-        journal_.AddCopy(w.journalPath, Summarize(p.oldBytes), Summarize(p.newBytes), Absolute(w.copy),
-                         w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
-                         p.lastWriteNanoseconds);
+        journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy), w.copyOffset,
+                         options_.backup ? 0 : w.from, p.lastWriteSeconds, p.lastWriteNanoseconds);
     }
     if (groupError == 0) groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
     if (groupError == 0 && buffer && buffer->fd < 0)
         groupError = ops_.CreateNewFile(buffer->name, buffer->fd);
-    for (std::size_t k = 0; k < group.size(); ++k) {
-        engine::PreparedPage& p = *group[k].page;
-        Work& w = work[k];
-        int rc = groupError;
-        if (rc == 0 && options_.backup) {
-            rc = ops_.CreateNewFile(w.copy, w.copyFd);
-            const bool created = rc == 0;
-            // A new file: nothing to cut behind the bytes.
-            if (rc == 0) rc = ops_.WriteAt(w.copyFd, 0, p.oldBytes);
-            if (rc == 0) rc = ops_.SetFileMode(w.copyFd, p.copyMode);
-            if (rc == 0) rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
-            if (rc != 0) {
-                ops_.CloseFile(w.copyFd);
-                if (created) ops_.RemoveFile(w.copy);
+    std::vector<int> errors(group.size(), groupError);
+    if (groupError == 0) {
+        ForEachPage(group.size(), [&](std::size_t k) {
+            const engine::PreparedPage& p = *group[k].page;
+            Work& w = work[k];
+            int& rc = errors[k];
+            if (options_.backup) {
+                rc = ops_.CreateNewFile(w.copy, w.copyFd);
+                const bool created = rc == 0;
+                // A new file: nothing to cut behind the bytes.
+                if (rc == 0) rc = ops_.WriteAt(w.copyFd, 0, p.oldBytes);
+                if (rc == 0) rc = ops_.SetFileMode(w.copyFd, p.copyMode);
+                if (rc == 0) rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+                if (rc != 0) {
+                    ops_.CloseFile(w.copyFd);
+                    if (created) ops_.RemoveFile(w.copy);
+                }
+            } else {
+                rc = ops_.WriteAt(buffer->fd, w.copyOffset, std::string_view(p.oldBytes).substr(w.from));
             }
-        } else if (rc == 0) {
-            rc = ops_.WriteAt(buffer->fd, w.copyOffset, std::string_view(p.oldBytes).substr(w.from));
-        }
-        if (rc != 0) {
-            journal_.AddFailed(w.journalPath);
+        });
+    }
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        if (const int rc = errors[k]; rc != 0) {
+            journal_.AddFailed(work[k].journalPath);
             Fail(group[k], rc, rc == groupError ? journal_.File() : copyErrorPath(group[k]));
-            w.ok = false;
+            work[k].ok = false;
         }
     }
 
-    // 2. One flush: the copies, their names and the journal naming them are
+    staged.buffer = buffer;
+    return staged;
+}
+
+void GroupCommitter::StartFlush(Staged& staged)
+{
+    // One flush: the copies, their names and the journal naming them are
     // on disk before any page of the group changes (and with them what the
     // group before wrote: its copies may go now).
     std::vector<int> flushed;
-    for (std::size_t k = 0; k < group.size(); ++k)
-        if (work[k].ok) flushed.push_back(options_.backup ? work[k].copyFd : buffer->fd);
-    groupError = 0;
-    if (!flushed.empty()) {
-        flushed.push_back(journal_.Fd());
-        groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
-        if (groupError == 0) groupError = FlushTogether(flushed);
-        if (groupError == 0) SettleWritten();
+    for (std::size_t k = 0; k < staged.pages.size(); ++k)
+        if (staged.work[k].ok) flushed.push_back(options_.backup ? staged.work[k].copyFd : staged.buffer->fd);
+    flushResult_ = 0;
+    if (flushed.empty()) return;
+    flushed.push_back(journal_.Fd());
+    if ((flushResult_ = ops_.AppendAll(journal_.Fd(), journal_.TakePending())) != 0) return;
+    if (ops_.InParallel())
+        flush_ = std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
+    else
+        flushResult_ = FlushTogether(flushed);
+}
+
+int GroupCommitter::WaitFlush()
+{
+    if (flush_.valid()) {
+        flushResult_ = flush_.get();
+        if (flushResult_ == 0) SettleWritten();
+    } else if (flushResult_ == 0) {
+        SettleWritten();
     }
+    return flushResult_;
+}
+
+void GroupCommitter::Complete(Staged& staged, int groupError)
+{
+    std::vector<GroupPage>& group = staged.pages;
+    std::vector<Work>& work = staged.work;
+    CopyBuffer* buffer = staged.buffer;
+    auto copyErrorPath = [&](const GroupPage& page) {
+        return options_.backup ? page.page->path + ".bak" : page.page->path;
+    };
     for (std::size_t k = 0; k < group.size(); ++k) {
         Work& w = work[k];
         if (!w.ok) continue;
@@ -332,10 +382,11 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
         w.copied = true;
     }
 
-    // 3. The pages rewritten in place from their first changed byte, their time put back.
-    for (std::size_t k = 0; k < group.size(); ++k) {
+    // 3. The pages rewritten in place from their first changed byte, their
+    // time put back (on two threads: each page is a file of its own).
+    ForEachPage(group.size(), [&](std::size_t k) {
         Work& w = work[k];
-        if (!w.ok) continue;
+        if (!w.ok) return;
         engine::PreparedPage& p = *group[k].page;
         int rc =
             ops_.RewriteFrom(p.fd, w.from, std::string_view(p.newBytes).substr(w.from), p.oldBytes.size());
@@ -348,15 +399,19 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
             w.ok = false;
             w.damaged = !PutOldBytesBack(group[k], w.from);
             Fail(group[k], rc, p.path);
-            continue;
         }
-        if (!wholeFileSystem_) continue;
-        // Pages of one folder share a file system: asked once a folder.
-        std::string folder = platform::FolderOfPath(p.path);
-        std::uint64_t fileSystem = 0;
-        if (folder != lastFolder_ && ops_.FileSystemOf(p.fd, fileSystem) == 0) {
-            unflushedFileSystems_.emplace(fileSystem, folder);
-            lastFolder_ = std::move(folder);
+    });
+    if (wholeFileSystem_) {
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (!work[k].ok) continue;
+            // Pages of one folder share a file system: asked once a folder.
+            const engine::PreparedPage& p = *group[k].page;
+            std::string folder = platform::FolderOfPath(p.path);
+            std::uint64_t fileSystem = 0;
+            if (folder != lastFolder_ && ops_.FileSystemOf(p.fd, fileSystem) == 0) {
+                unflushedFileSystems_.emplace(fileSystem, folder);
+                lastFolder_ = std::move(folder);
+            }
         }
     }
 
@@ -394,10 +449,50 @@ void GroupCommitter::Commit(std::vector<GroupPage>& group)
     ops_.AppendAll(journal_.Fd(), journal_.TakePending());
 }
 
+void GroupCommitter::Commit(std::vector<GroupPage> group)
+{
+    ++committed_;
+    Staged staged = Stage(std::move(group));
+    if (pending_) {
+        Complete(*pending_, WaitFlush());
+        pending_.reset();
+        ++completed_;
+    }
+    // Started after the pages of the group before were written: this flush
+    // puts them on disk too.
+    StartFlush(staged);
+    pending_ = std::move(staged);
+}
+
+void GroupCommitter::CommitNow(std::vector<GroupPage> group)
+{
+    Commit(std::move(group));
+    Drain();
+}
+
+void GroupCommitter::Drain()
+{
+    if (!pending_) return;
+    Complete(*pending_, WaitFlush());
+    pending_.reset();
+    ++completed_;
+}
+
+GroupCommitter::~GroupCommitter()
+{
+    // A commit left by an exception: the flush under way ends first, and
+    // the copy files are closed (they stay for the recovery).
+    if (flush_.valid()) flush_.wait();
+    if (pending_)
+        for (Work& w : pending_->work) ops_.CloseFile(w.copyFd);
+    for (CopyBuffer& buffer : buffers_) ops_.CloseFile(buffer.fd);
+}
+
 int GroupCommitter::Finish(std::size_t converted)
 {
     // The last pages on disk, then the copies gone and those names on disk,
     // then the end of the run.
+    Drain();
     int rc = FlushTogether({journal_.Fd()});
     if (rc == 0) SettleWritten();
     std::vector<std::string> folders;

@@ -6,10 +6,12 @@
 //   1. the old bytes of every page of the group are written to a hidden
 //      copy beside the page (with backups all of them, one file per page;
 //      without, only those from the first byte the conversion changes, in
-//      one of two copy files the groups of a run use in turn), and the
+//      one of three copy files the groups of a run use in turn), and the
 //      journal names the copies;
 //   2. one flush: the copies, their names and the journal are on disk (and
-//      with them the pages the group before wrote);
+//      with them the pages the group before wrote); it runs in the
+//      background while the next group is gathered and its copies written,
+//      so that the disk and the processors work at the same time;
 //   3. the pages are rewritten in place (same file, time kept) from their
 //      first changed byte on: what stays the same is not written at all;
 //   4. with backups each copy becomes the page's ".bak" (a rename that never
@@ -25,7 +27,9 @@
 // flushed one by one in step 2, and each page right after its rewrite in
 // step 3. Finish flushes what the last group wrote.
 #include <cstdint>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +63,10 @@ public:
     virtual int RemoveFile(const std::string& path);
     virtual int AppendAll(int fd, std::string_view bytes);
     virtual int CloseFile(int& fd);
+    // Whether operations may run on several threads at once: a group's
+    // flush on a thread of its own while the next group's copies are
+    // written, and the copies and pages of a group on two threads.
+    virtual bool InParallel() { return true; }
 };
 
 // The system's operations.
@@ -77,15 +85,62 @@ public:
     GroupCommitter(RunJournal& journal, const engine::ConvertOptions& options,
                    CommitFileOps& ops = SystemFileOps());
 
-    // Writes the pages of one group as described above and releases them
-    // (closed, mode put back).
-    void Commit(std::vector<GroupPage>& group);
+    ~GroupCommitter();
+    GroupCommitter(const GroupCommitter&) = delete;
+    GroupCommitter& operator=(const GroupCommitter&) = delete;
 
-    // Flushes what the last group wrote, removes its copies, makes their
-    // names durable and ends the journal with its end record.
+    // Takes one group and writes it as described above, in a pipeline: its
+    // copies are written now and flushed in the background, while the caller
+    // gathers the next group; its pages are written when the next group (or
+    // Drain) comes. Each page is released (closed, mode put back) once
+    // written. Groups complete in the order they came.
+    void Commit(std::vector<GroupPage> group);
+    // The same, complete when it returns (and every group before it).
+    void CommitNow(std::vector<GroupPage> group);
+    // Completes the group still under way, if any.
+    void Drain();
+    // How many of the groups given so far are complete: their pages written
+    // and their outcomes final.
+    std::size_t Completed() const { return completed_; }
+    std::size_t Committed() const { return committed_; }
+    bool HasPending() const { return pending_.has_value(); }
+
+    // Completes the last group, flushes what it wrote, removes its copies,
+    // makes their names durable and ends the journal with its end record.
     int Finish(std::size_t converted);
 
 private:
+    struct CopyBuffer;
+    // What a group's write needs between its copies and its pages.
+    struct Work {
+        std::string journalPath;  // the page's name in the journal
+        std::string copy;         // the file holding the copy of its old bytes
+        std::uint64_t copyOffset = 0;
+        std::uint64_t from = 0;  // the first byte that differs: the page is written from here on
+        int copyFd = -1;         // its own copy's descriptor (with backups)
+        bool copied = false;     // the copy is on disk and recorded
+        bool ok = true;
+        bool damaged = false;  // neither old nor new bytes could be left in the page
+    };
+    struct Staged {
+        std::vector<GroupPage> pages;
+        std::vector<Work> work;
+        CopyBuffer* buffer = nullptr;
+    };
+    // 1. The copies of a group and the journal naming them.
+    Staged Stage(std::vector<GroupPage> group);
+    // 2. The flush that puts them on disk, with the pages written before:
+    // started in the background when the operations allow it.
+    void StartFlush(Staged& staged);
+    // Waits for the flush under way (if any); its result.
+    int WaitFlush();
+    // 3. and 4. The pages, once their copies are on disk, and the copies' fate.
+    void Complete(Staged& staged, int flushError);
+
+    // body(k) for each page k of a group, on two threads when the
+    // operations allow it; body touches page k only.
+    template <typename Body>
+    void ForEachPage(std::size_t count, Body&& body);
     void Fail(GroupPage& page, int error, const std::string& path);
     bool PutOldBytesBack(GroupPage& page, std::uint64_t from);
     // One flush of every file system holding one of fds or written since the
@@ -113,14 +168,22 @@ private:
     std::string lastFolder_;  // of the last page written, whose file system is known
     std::vector<std::string> pagesToNoteDone_;
 
-    // Without backups: the run's two copy files, used by the groups in turn.
+    // Without backups: the run's copy files, used by the groups in turn.
+    // Three: one for the group under way, one whose pages wait for the flush
+    // under way, and one free for the group coming.
     struct CopyBuffer {
         std::string name;
         int fd = -1;
         bool busy = false;  // holds copies of pages not yet on disk
     };
-    CopyBuffer buffers_[2];
+    CopyBuffer buffers_[3];
     int nextBuffer_ = 0;
+
+    std::optional<Staged> pending_;  // copies written, pages not yet
+    std::future<int> flush_;         // the flush under way
+    int flushResult_ = 0;            // of the last flush waited for
+    std::size_t committed_ = 0;
+    std::size_t completed_ = 0;
 };
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -130,17 +131,17 @@ constexpr auto kWaitingInterval = std::chrono::milliseconds(20);
 // A group of pages written together shares its flushes: at most this many
 // pages, or this many bytes (old and new) held for it.
 constexpr std::size_t kGroupPages = 128;
-constexpr std::size_t kGroupBytes = 16u << 20;
+constexpr std::size_t kGroupBytes = 8u << 20;
 
 // How far workers may run ahead of the face. Pages are written by the face,
-// in groups, so a page converted ahead of a stop is simply dropped; running
-// a group ahead lets the next group be ready when the face comes back from
-// a flush. The memory budget bounds what the pages ahead hold.
+// in groups, so a page converted ahead of a stop is simply dropped; one group
+// is written while the next is gathered, and running a group beyond them
+// keeps the workers busy meanwhile. The memory budget bounds what the pages ahead hold.
 std::size_t WindowFor(const RunSettings& settings, int jobs)
 {
     const std::size_t close = 4 * static_cast<std::size_t>(jobs);
     return settings.dryRun ? std::max<std::size_t>(close, 64)
-                           : std::max(close, kGroupPages + kGroupPages / 2);
+                           : std::max(close, 2 * kGroupPages + kGroupPages / 2);
 }
 
 enum PageState : char { kPending, kWorking, kDone, kDelivered, kNotStarted };
@@ -473,17 +474,21 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
         ConvertOne(pages.Path(i), settings, context, errors, report.outcomes[i],
                    writes ? &prepared[i] : nullptr);
     };
-    // Writes the prepared pages among indexes as one group.
-    auto commit = [&](const std::vector<std::size_t>& indexes) {
-        if (!committer) return;
+    auto release = [&](std::size_t k) {
+        prepared[k] = engine::PreparedPage{};
+        if (pool) pool->Written(k);
+    };
+    auto groupOf = [&](const std::vector<std::size_t>& indexes) {
         std::vector<GroupPage> group;
         for (std::size_t k : indexes)
             if (prepared[k].Held()) group.push_back({&prepared[k], &report.outcomes[k], {}});
-        if (!group.empty()) committer->Commit(group);
-        for (std::size_t k : indexes) {
-            prepared[k] = engine::PreparedPage{};
-            if (pool) pool->Written(k);
-        }
+        return group;
+    };
+    // Writes the prepared pages among indexes as one group, complete on return.
+    auto commitNow = [&](const std::vector<std::size_t>& indexes) {
+        if (!committer) return;
+        if (std::vector<GroupPage> group = groupOf(indexes); !group.empty()) committer->CommitNow(std::move(group));
+        for (std::size_t k : indexes) release(k);
     };
     // The page is final: the face hears of it, it is counted and its folder collected.
     auto finish = [&](std::size_t i) {
@@ -506,11 +511,29 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
                observer.PageFailed(i, report.outcomes[i]) == PageDecision::Retry) {
             observer.PageStarted(i);
             convertHere(i);
-            commit({i});
+            commitNow({i});
             reportErrors(i);
         }
         finish(i);
         if (pool) pool->Delivered(i);
+    };
+
+    // Groups handed to the committer: their pages go to the face, in order,
+    // once the group is written (the committer writes a group while the
+    // next one is gathered).
+    struct Handed {
+        std::vector<std::size_t> indexes;
+        std::size_t ticket;  // complete when the committer has completed this many groups
+    };
+    std::deque<Handed> handed;
+    auto deliverWritten = [&](bool all) {
+        if (all && committer) committer->Drain();
+        while (!handed.empty() && (!committer || committer->Completed() >= handed.front().ticket)) {
+            const Handed done = std::move(handed.front());
+            handed.pop_front();
+            for (std::size_t k : done.indexes) release(k);
+            for (std::size_t k : done.indexes) deliver(k);
+        }
     };
 
     std::size_t i = 0;
@@ -524,25 +547,30 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
             report.stopped = true;
             break;
         }
+        // A later name of a file is converted once its earlier name is
+        // written and handed on.
+        if (plans[i].sameFileBefore != std::string::npos && !handed.empty()) deliverWritten(true);
         if (pool)
             pool->WaitFor(i, [&] { observer.Waiting(); });
         else
             convertHere(i);
-        // A page with nothing to write goes to the face at once.
-        if (!writes || !prepared[i].Held()) {
+        // A page with nothing to write goes to the face at once, unless
+        // pages before it are still being written.
+        if (!writes || (!prepared[i].Held() && handed.empty())) {
             deliver(i);
             ++i;
             continue;
         }
         // A group: this page, and after it the pages that are ready
         // (converted ahead, or converted here without a stop in between).
+        const std::size_t firstUndelivered = handed.empty() ? i : handed.front().indexes.front();
         group.assign(1, i);
         std::size_t held = prepared[i].oldBytes.size() + prepared[i].newBytes.size();
         std::size_t j = i + 1;
         for (; j < count && group.size() < groupLimit && held < kGroupBytes; ++j) {
-            // A later name of a file in this group waits until the group is written.
+            // A later name of a file waits until its earlier name is written and handed on.
             const std::size_t before = plans[j].sameFileBefore;
-            if (before != std::string::npos && before >= i) break;
+            if (before != std::string::npos && before >= firstUndelivered) break;
             if (pool) {
                 if (!pool->IsDone(j)) break;
                 pool->WaitFor(j, [&] { observer.Waiting(); });
@@ -554,11 +582,14 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
             group.push_back(j);
             held += prepared[j].oldBytes.size() + prepared[j].newBytes.size();
         }
-        commit(group);
-        for (std::size_t k : group) deliver(k);
+        if (std::vector<GroupPage> pages = groupOf(group); !pages.empty()) committer->Commit(std::move(pages));
+        handed.push_back({group, committer->Committed()});
+        deliverWritten(false);
         groupLimit = std::min(2 * groupLimit, kGroupPages);
         i = j;
     }
+    // What is being written is finished, and handed on, after a stop too.
+    deliverWritten(true);
 
     // Pages converted ahead of a stop were not written: they go unreported,
     // as pages never reached.

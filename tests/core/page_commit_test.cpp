@@ -126,6 +126,8 @@ public:
     }
 
     bool CanFlushFileSystem() override { return wholeFileSystem; }
+    // One thread: the log is the order the operations happened in.
+    bool InParallel() override { return false; }
     int CreateNewFile(const std::string& path, int& fd) override
     {
         return Run("create", Short(path), [&] {
@@ -312,24 +314,27 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
                 break;
             }
         ASSERT_LT(firstPageWrite, ops.log.size());
-        // Every copy and journal record written before the page changes is
-        // on disk before it does.
-        bool copyWritten = false;
-        bool journalWritten = false;
-        for (std::size_t k = 0; k < firstPageWrite; ++k) {
-            const std::string& entry = ops.log[k];
-            const std::size_t space = entry.find(' ');
-            const std::string operation = entry.substr(0, space);
-            const std::string file = entry.substr(space + 1);
-            if (operation != "write" && operation != "append" && operation != "mode" && operation != "time")
-                continue;
-            if (file != "journal" && !file.starts_with("copy ")) continue;
-            (file == "journal" ? journalWritten : copyWritten) = true;
-            EXPECT_TRUE(flushedBetween(k, firstPageWrite, file))
-                << entry << " is not on disk before " << page;
+        // The page's own copy, and the journal record naming it (appended
+        // before the copy is made), are on disk before the page changes. The
+        // copies of a later group may be written meanwhile: they need not be.
+        // Pages are copied in order, one copy write each.
+        std::size_t copyWrites = 0;
+        std::size_t ownCopy = ops.log.size();
+        for (std::size_t k = 0; k < ops.log.size() && ownCopy == ops.log.size(); ++k)
+            if (ops.log[k].starts_with("write copy ") && copyWrites++ == i) ownCopy = k;
+        ASSERT_LT(ownCopy, firstPageWrite) << "the copy is made before the page changes";
+        const std::string copyFile = ops.log[ownCopy].substr(std::string("write ").size());
+        EXPECT_TRUE(flushedBetween(ownCopy, firstPageWrite, copyFile)) << copyFile << " before " << page;
+        std::size_t record = ownCopy;
+        while (record > 0 && ops.log[record] != "append journal") --record;
+        ASSERT_EQ(ops.log[record], "append journal");
+        EXPECT_TRUE(flushedBetween(record, firstPageWrite, "journal")) << "its journal record before " << page;
+        if (GetParam().backup) {
+            // Its mode and time too: the copy becomes the backup.
+            for (std::size_t k = ownCopy; k < firstPageWrite; ++k)
+                if (ops.log[k] == "mode " + copyFile || ops.log[k] == "time " + copyFile)
+                    EXPECT_TRUE(flushedBetween(k, firstPageWrite, copyFile)) << ops.log[k];
         }
-        EXPECT_TRUE(copyWritten);
-        EXPECT_TRUE(journalWritten);
         // A copy goes only after a flush that follows the page's last write.
         std::size_t lastPageWrite = firstPageWrite;
         for (std::size_t k = firstPageWrite; k < ops.log.size(); ++k) {
