@@ -8,7 +8,8 @@
 # Environment: BENCH_DIR (work folder, default a new one below $TMPDIR or
 # /tmp), PAGES (default 10000), ROUNDS (timed rounds per mode, default 3).
 # Targets: ratio <= 2.0 with backups, <= 1.5 with --no-backup; peak memory
-# below 3 x the largest page + 50 MB.
+# below 3 x the largest page + 50 MB. Also printed: the ratios against cp -a
+# followed by sync, which puts the copy on disk as the command does its pages.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -94,22 +95,26 @@ echo "site_bench: $pages pages, $((total / 1024)) MB, largest page $largest byte
 now_ns() { date +%s%N; }
 
 # One timed round: cp -a of the site to a fresh copy, then the command on it.
-# Prints "<cp seconds> <cli seconds> <cli peak KB>".
+# The copy's own writing-out (sync) is timed apart: the command flushes
+# what it writes, and must not pay for what cp left in memory. Prints
+# "<cp seconds> <sync seconds> <cli seconds> <cli peak KB>".
 round() {
-  local options=("$@") copy="$work/copy" start mid end
+  local options=("$@") copy="$work/copy" start mid synced end
   rm -rf "$copy"
   sync
   start=$(now_ns)
   cp -a "$work/site" "$copy"
   mid=$(now_ns)
+  sync
+  synced=$(now_ns)
   /usr/bin/time -o "$work/rusage" -f '%M' "$cli" --no-copy-support "${options[@]}" "$copy" >/dev/null 2>"$work/stderr" || {
     status=$?
     # 1 is the normal status when some page failed; anything else is not.
     [ "$status" -eq 1 ] || { cat "$work/stderr" >&2; exit 1; }
   }
   end=$(now_ns)
-  awk -v a="$start" -v b="$mid" -v c="$end" -v m="$(tail -1 "$work/rusage")" \
-    'BEGIN { printf "%.3f %.3f %d\n", (b - a) / 1e9, (c - b) / 1e9, m }'
+  awk -v a="$start" -v b="$mid" -v s="$synced" -v c="$end" -v m="$(tail -1 "$work/rusage")" \
+    'BEGIN { printf "%.3f %.3f %.3f %d\n", (b - a) / 1e9, (s - b) / 1e9, (c - s) / 1e9, m }'
   rm -rf "$copy"
 }
 
@@ -120,22 +125,26 @@ echo 0 > "$work/peak"
 # another program slowed down counts for neither.
 measure() {
   local label=$1; shift
-  local best_cp="" best_cli=""
+  local best_cp="" best_cli="" best_durable=""
   for ((r = 1; r <= rounds; r++)); do
-    read -r cp_s cli_s mem < <(round "$@")
-    printf 'site_bench: %-14s round %d: cp -a %6.3f s, html-convertor-cli %6.3f s, peak %d KB\n' \
-      "$label" "$r" "$cp_s" "$cli_s" "$mem" >&2
+    read -r cp_s sync_s cli_s mem < <(round "$@")
+    printf 'site_bench: %-14s round %d: cp -a %6.3f s (then sync %6.3f s), html-convertor-cli %6.3f s, peak %d KB\n' \
+      "$label" "$r" "$cp_s" "$sync_s" "$cli_s" "$mem" >&2
     [ "$mem" -gt "$(cat "$work/peak")" ] && echo "$mem" > "$work/peak"
+    durable=$(awk -v x="$cp_s" -v y="$sync_s" 'BEGIN { printf "%.3f", x + y }')
     if [ -z "$best_cp" ] || awk -v x="$cp_s" -v y="$best_cp" 'BEGIN { exit !(x < y) }'; then best_cp=$cp_s; fi
+    if [ -z "$best_durable" ] || awk -v x="$durable" -v y="$best_durable" 'BEGIN { exit !(x < y) }'; then best_durable=$durable; fi
     if [ -z "$best_cli" ] || awk -v x="$cli_s" -v y="$best_cli" 'BEGIN { exit !(x < y) }'; then best_cli=$cli_s; fi
   done
-  awk -v a="$best_cli" -v b="$best_cp" 'BEGIN { printf "%.3f\n", a / b }'
+  awk -v a="$best_cli" -v b="$best_cp" -v d="$best_durable" 'BEGIN { printf "%.3f %.3f\n", a / b, a / d }'
 }
 
-with_backup=$(measure "with backups")
-no_backup=$(measure "--no-backup" --no-backup)
+read -r with_backup with_backup_durable < <(measure "with backups")
+read -r no_backup no_backup_durable < <(measure "--no-backup" --no-backup)
 
 limit_kb=$(( (3 * largest) / 1024 + 50 * 1024 ))
 echo "peak memory: $(cat "$work/peak") KB (limit 3 x largest page + 50 MB = $limit_kb KB)"
 echo "ratio with backups (target <= 2.0): $with_backup"
 echo "ratio with --no-backup (target <= 1.5): $no_backup"
+# The command's pages are on disk when it ends; cp -a's only after a sync.
+echo "against cp -a then sync, with backups: $with_backup_durable, with --no-backup: $no_backup_durable"
