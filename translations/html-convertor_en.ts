@@ -15,6 +15,10 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>当前选择的文件夹:</source>
+        <translation>Current folder:</translation>
+    </message>
 </context>
 <context>
     <name>CDlgFileList</name>

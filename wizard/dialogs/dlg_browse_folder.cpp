@@ -23,7 +23,7 @@ CDlgBrowseFolder::CDlgBrowseFolder(const QString& initialFolder, QWidget* parent
     setWindowTitle(tr("浏览文件夹"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Current Selection"), this));
+    layout->addWidget(new QLabel(tr("当前选择的文件夹:"), this));
     status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
 
