@@ -10,27 +10,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/platform/durable_io.h"
+
 namespace platform {
 namespace {
-
-int WriteAt(int fd, std::string_view bytes, off_t offset)
-{
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const std::size_t chunk = size < (1u << 30) ? size : (1u << 30);
-        const ssize_t n = ::pwrite(fd, data, chunk, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return 0;
-}
 
 // An exclusive lock (shared for a read-only open) that other processes'
 // locks conflict with; it goes away with the descriptor.
@@ -122,8 +105,8 @@ int RewriteAll(int fd, std::string_view head, std::string_view tail, bool& touch
     // writing makes ext4 and others flush the file on close (their guard for
     // replace-by-truncate), which costs a disk round trip per page.
     touched = true;
-    if (int rc = WriteAt(fd, head, 0)) return rc;
-    if (int rc = WriteAt(fd, tail, static_cast<off_t>(head.size()))) return rc;
+    if (int rc = WriteAt(fd, 0, head)) return rc;
+    if (int rc = WriteAt(fd, head.size(), tail)) return rc;
     if (::ftruncate(fd, static_cast<off_t>(head.size() + tail.size())) != 0) return errno;
     return 0;
 }

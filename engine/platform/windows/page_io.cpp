@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/platform/durable_io.h"
 #include "engine/platform/windows/wide_path.h"
 
 namespace platform {
@@ -22,22 +23,6 @@ OVERLAPPED At(std::uint64_t offset)
     return at;
 }
 
-int WriteAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
-{
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const DWORD want = size < kChunk ? static_cast<DWORD>(size) : kChunk;
-        OVERLAPPED at = At(offset);
-        DWORD written = 0;
-        if (!::WriteFile(file, data, want, &written, &at)) return LastError();
-        if (written == 0) return ERROR_WRITE_FAULT;
-        data += written;
-        size -= written;
-        offset += written;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -116,8 +101,8 @@ int RewriteAll(int fd, std::string_view head, std::string_view tail, bool& touch
 {
     HANDLE file = FdToHandle(fd);
     touched = true;
-    if (int rc = WriteAt(file, head, 0)) return rc;
-    if (int rc = WriteAt(file, tail, head.size())) return rc;
+    if (int rc = WriteAt(fd, 0, head)) return rc;
+    if (int rc = WriteAt(fd, head.size(), tail)) return rc;
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(head.size() + tail.size());
     if (!::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) return LastError();
