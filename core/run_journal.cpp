@@ -180,7 +180,8 @@ bool ReadJournal(const std::string& file, JournalRun& run)
         const json record = json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                         bytes.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
         at = end + 1;
-        if (!record.is_object()) break;
+        // A record a stop cut short, ended by a later recovery.
+        if (!record.is_object()) continue;
         const std::string type = record.value("type", std::string());
         if (first) {
             if (type != "run") return false;
@@ -305,6 +306,10 @@ int RunJournal::OpenExisting(const std::string& file)
     const std::size_t slash = platform::LastPathSeparator(file);
     id_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
     if (id_.ends_with(kJournalSuffix)) id_.resize(id_.size() - 6);
+    // A record cut short by a stop is ended first, so that what is added
+    // comes on lines of its own.
+    std::string bytes;
+    if (ReadFileBytes(file, bytes) == 0 && !bytes.empty() && bytes.back() != '\n') pending_ = "\n";
     return 0;
 }
 

@@ -144,7 +144,7 @@ TEST(RunJournal, PathsAreKeptAsBytes)
     }
 }
 
-TEST(RunJournal, ALineCutShortByAStopEndsTheReading)
+TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
 {
     TempDir state;
     std::string file;
@@ -169,6 +169,14 @@ TEST(RunJournal, ALineCutShortByAStopEndsTheReading)
     EXPECT_EQ(run.pages[0].backup, "/s/a.htm.bak");
     EXPECT_TRUE(run.pages[0].done);
     EXPECT_EQ(run.state, core::RunState::Running);
+
+    // The recovery ends the cut line before its own record: the run reads
+    // as recovered, and needs nothing more.
+    core::RecoverUnfinishedRuns(state.path());
+    EXPECT_FALSE(core::JournalNeedsRecovery(file));
+    ASSERT_TRUE(core::ReadJournal(file, run));
+    EXPECT_EQ(run.state, core::RunState::Recovered);
+    EXPECT_EQ(run.pages.size(), 1u);
 }
 
 // The journal of a run under way is its program's alone: another open of it
