@@ -87,7 +87,7 @@ Button DefaultButton(Buttons buttons)
     return QMessageBox::Ok;
 }
 
-Button ShowMessageBox(const QString& text, Buttons buttons, QMessageBox::Icon icon)
+Button ShowMessageBox(const QString& text, Buttons buttons, QMessageBox::Icon icon, Button defaultButton)
 {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -98,7 +98,7 @@ Button ShowMessageBox(const QString& text, Buttons buttons, QMessageBox::Icon ic
         if (QAbstractButton* button = box.button(entry.button))
             button->setText(QCoreApplication::translate("seam", entry.text));
     }
-    box.setDefaultButton(DefaultButton(buttons));
+    box.setDefaultButton(defaultButton);
     return static_cast<Button>(box.exec());
 }
 
@@ -110,16 +110,18 @@ QString NotAssociatedText()
 }  // namespace
 
 Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon,
-                      std::optional<texts::TextId> textId)
+                      std::optional<texts::TextId> textId, Button defaultButton)
 {
+    if (defaultButton == QMessageBox::NoButton || !buttons.testFlag(defaultButton))
+        defaultButton = DefaultButton(buttons);
     if (Scripted()) {
         Script& s = TheScript();
-        Button answer = DefaultButton(buttons);
+        Button answer = defaultButton;
         if (!s.answers.empty()) {
             answer = s.answers.front();
             s.answers.pop_front();
         }
-        s.messages.push_back({textId, text, buttons, icon, answer});
+        s.messages.push_back({textId, text, buttons, icon, defaultButton, answer});
         if (s.messageHook) {
             // Copies: the hook may reset the script.
             const auto hook = s.messageHook;
@@ -128,7 +130,7 @@ Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon ic
         }
         return answer;
     }
-    return ShowMessageBox(text, buttons, icon);
+    return ShowMessageBox(text, buttons, icon, defaultButton);
 }
 
 QString LastErrorText(int errorCode)

@@ -28,7 +28,8 @@ using Button = QMessageBox::StandardButton;
 // is the default) and returns the button pressed. textId is recorded for
 // tests (none for a text that is not from the texts table).
 Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon,
-                      std::optional<texts::TextId> textId = std::nullopt);
+                      std::optional<texts::TextId> textId = std::nullopt,
+                      Button defaultButton = QMessageBox::NoButton);
 
 // A text of the table's as the user reads it: placeholders filled in (UTF-8
 // or QString arguments, numbers), "\r\n" as line breaks.
@@ -47,6 +48,15 @@ template <typename... Args>
 Button MessageBox(texts::TextId id, Buttons buttons, QMessageBox::Icon icon, const Args&... args)
 {
     return MessageBoxText(QString::fromStdString(texts::Format(id, ArgText(args)...)), buttons, icon, id);
+}
+
+// A Yes/No question whose "yes" is hard to take back: No is the default,
+// so that Enter does no harm.
+template <typename... Args>
+Button AskNoByDefault(texts::TextId id, const Args&... args)
+{
+    return MessageBoxText(QString::fromStdString(texts::Format(id, ArgText(args)...)),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, id, QMessageBox::No);
 }
 
 // The system's text for an error code (errno), "(%d)" when it has none.
@@ -94,6 +104,7 @@ struct AskedMessage {
     QString text;                         // as shown
     Buttons buttons;
     QMessageBox::Icon icon;
+    Button defaultButton;  // what Enter answers
     Button answer;
 };
 

@@ -111,9 +111,7 @@ QPushButton* CPageFinished::UndoButton() const
 void CPageFinished::UndoRun()
 {
     using texts::TextId;
-    if (seam::MessageBox(TextId::ConfirmUndoRun, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) !=
-        QMessageBox::Yes)
-        return;
+    if (seam::AskNoByDefault(TextId::ConfirmUndoRun) != QMessageBox::Yes) return;
     const core::UndoReport undo = core::UndoRun(State().runId);
     using Status = core::UndoReport::Status;
     std::string text;

@@ -50,7 +50,10 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
         Box::StandardButton answer;
         bool undone;
     };
-    const Case cases[] = {{"the user says yes", Box::Yes, true}, {"the user says no", Box::No, false}};
+    // NoButton: no answer given, the box's default is taken, as Enter does.
+    const Case cases[] = {{"the user says yes", Box::Yes, true},
+                          {"the user says no", Box::No, false},
+                          {"the user presses Enter", Box::NoButton, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture::Site site;
@@ -65,7 +68,7 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
         EXPECT_EQ(undo->text(), QString::fromUtf8("撤销本次转换"));
 
         seam::test::Reset();
-        seam::test::PushAnswers({c.answer, Box::Ok});
+        if (c.answer != Box::NoButton) seam::test::PushAnswers({c.answer, Box::Ok});
         QTest::mouseClick(undo, Qt::LeftButton);
 
         ASSERT_FALSE(seam::test::Messages().empty());
@@ -73,6 +76,7 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
         EXPECT_EQ(question.textId, TextId::ConfirmUndoRun);
         EXPECT_EQ(question.buttons, Box::Yes | Box::No);
         EXPECT_EQ(question.icon, Box::Question);
+        EXPECT_EQ(question.defaultButton, Box::No);
         if (c.undone) {
             ASSERT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun, TextId::UndoneOutcome}));
             EXPECT_EQ(seam::test::Messages()[1].text, QString::fromUtf8("已撤销 2 个页面的转换。"));
