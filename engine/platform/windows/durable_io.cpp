@@ -1,6 +1,5 @@
 #include "engine/platform/durable_io.h"
 
-#include <climits>
 
 #include "engine/platform/path_text.h"
 #include "engine/platform/windows/wide_path.h"
@@ -22,24 +21,6 @@ constexpr DWORD kModeAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 int ExistsAsOne(int error)
 {
     return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
-}
-
-// Hands an opened handle over as the int of the platform interface.
-int Adopt(HANDLE file, int& fd)
-{
-    if (file == INVALID_HANDLE_VALUE) return LastError();
-    // Devices (CON, NUL, pipes) are no files of ours.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
-        ::CloseHandle(file);
-        return ERROR_ACCESS_DENIED;
-    }
-    const std::intptr_t value = reinterpret_cast<std::intptr_t>(file);
-    if (value < 0 || value > INT_MAX) {
-        ::CloseHandle(file);
-        return ERROR_TOO_MANY_OPEN_FILES;
-    }
-    fd = windows::HandleToFd(file);
-    return 0;
 }
 
 OVERLAPPED At(std::uint64_t offset)
@@ -73,7 +54,7 @@ int CreateNewFile(const std::string& path, int& fd)
     HANDLE file = ::CreateFileW(windows::ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ExistsAsOne(LastError());
-    return Adopt(file, fd);
+    return windows::AdoptFileHandle(file, fd);
 }
 
 int OpenForReading(const std::string& path, int& fd)
@@ -84,7 +65,7 @@ int OpenForReading(const std::string& path, int& fd)
     HANDLE file = ::CreateFileW(windows::ApiPath(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return Adopt(file, fd);
+    return windows::AdoptFileHandle(file, fd);
 }
 
 int WriteAt(int fd, std::uint64_t offset, std::string_view bytes)

@@ -1,6 +1,5 @@
 #include "engine/platform/page_io.h"
 
-#include <climits>
 #include <new>
 #include <stdexcept>
 
@@ -23,7 +22,6 @@ OVERLAPPED At(std::uint64_t offset)
     return at;
 }
 
-
 }  // namespace
 
 int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* stat)
@@ -35,17 +33,9 @@ int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* st
     // open here no one else can write it.
     HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | (writable ? GENERIC_WRITE : 0), FILE_SHARE_READ,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastError();
     // Devices (CON, NUL, COM1, pipes) are no pages.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
-        ::CloseHandle(file);
-        return ERROR_ACCESS_DENIED;
-    }
-    const std::intptr_t value = reinterpret_cast<std::intptr_t>(file);
-    if (value < 0 || value > INT_MAX) {
-        ::CloseHandle(file);
-        return ERROR_TOO_MANY_OPEN_FILES;
-    }
+    int opened = -1;
+    if (int rc = windows::AdoptFileHandle(file, opened)) return rc;
     if (stat) {
         BY_HANDLE_FILE_INFORMATION info;
         if (!::GetFileInformationByHandle(file, &info)) {
@@ -56,7 +46,7 @@ int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* st
         stat->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         stat->mode = info.dwFileAttributes;
     }
-    fd = windows::HandleToFd(file);
+    fd = opened;
     return 0;
 }
 

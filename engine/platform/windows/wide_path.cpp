@@ -1,5 +1,6 @@
 #include "engine/platform/windows/wide_path.h"
 
+#include <climits>
 #include <vector>
 
 namespace platform::windows {
@@ -128,6 +129,22 @@ int LastError()
 {
     const DWORD error = ::GetLastError();
     return error == 0 ? ERROR_GEN_FAILURE : static_cast<int>(error);
+}
+
+int AdoptFileHandle(HANDLE file, int& fd)
+{
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        return ERROR_ACCESS_DENIED;
+    }
+    const std::intptr_t value = reinterpret_cast<std::intptr_t>(file);
+    if (value < 0 || value > INT_MAX) {
+        ::CloseHandle(file);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    fd = HandleToFd(file);
+    return 0;
 }
 
 namespace {

@@ -34,6 +34,11 @@ inline HANDLE FdToHandle(int fd)
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd));
 }
 
+// Takes a handle just opened by CreateFileW (or INVALID_HANDLE_VALUE) as a
+// file of ours: fd set and 0, or the handle closed and an error when the
+// open failed, the handle is a device (CON, NUL, a pipe) or it does not fit.
+int AdoptFileHandle(HANDLE file, int& fd);
+
 // 100-ns ticks since 1601 and seconds + nanoseconds since 1970, exactly.
 FileTime FromFiletime(const FILETIME& time);
 FILETIME ToFiletime(const FileTime& time);
