@@ -1,6 +1,5 @@
 #include "engine/platform/durable_io.h"
 
-
 #include "engine/platform/path_text.h"
 #include "engine/platform/windows/wide_path.h"
 
