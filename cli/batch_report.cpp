@@ -7,6 +7,7 @@
 #include "core/support_files.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
+#include "engine/utf8.h"
 #include "resources/texts.h"
 
 namespace cli {
@@ -102,43 +103,6 @@ std::string TimeText(std::int64_t seconds)
     return text;
 }
 
-bool IsUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned int code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        // No overlong forms, no surrogates, nothing above U+10FFFF.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 std::string Base64(std::string_view bytes)
 {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -171,7 +135,7 @@ std::string Base64(std::string_view bytes)
 nlohmann::json EditJson(const engine::Edit& edit)
 {
     nlohmann::json entry{{"offset", edit.offset}, {"length", edit.length}};
-    if (IsUtf8(edit.text)) {
+    if (engine::utf8::IsValid(edit.text)) {
         entry["text"] = edit.text;
     } else {
         entry["text"] = Base64(edit.text);

@@ -6,41 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/utf8.h"
+
 namespace platform {
 namespace {
-
-bool IsValidUtf8(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        unsigned min = 0;
-        unsigned code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2, min = 0x80, code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3, min = 0x800, code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4, min = 0x10000, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += length;
-    }
-    return true;
-}
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -62,7 +31,7 @@ std::string DecodeFromLocale(std::string_view path)
             if (c >= 0xC0) length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
             if (c < 0x80) {
                 out.push_back(path[i]);
-            } else if (i + length <= path.size() && IsValidUtf8(path.substr(i, length))) {
+            } else if (i + length <= path.size() && engine::utf8::IsValid(path.substr(i, length))) {
                 out.append(path.substr(i, length));
                 i += length;
                 continue;
@@ -100,7 +69,7 @@ std::string PathKey(std::string_view path)
 
 std::string DisplayPath(std::string_view path)
 {
-    if (IsValidUtf8(path)) return std::string(path);
+    if (engine::utf8::IsValid(path)) return std::string(path);
     return DecodeFromLocale(path);
 }
 

@@ -3,39 +3,12 @@
 #include <climits>
 #include <vector>
 
+#include "engine/utf8.h"
+
 namespace platform::windows {
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
-
-// Decodes one sequence at p; lone surrogates encoded in three bytes
-// (WTF-8) are taken. Returns the length used, 0 for an invalid sequence.
-std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& code)
-{
-    const unsigned char c = *p;
-    if (c < 0x80) {
-        code = c;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t min = 0;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2, min = 0x80, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3, min = 0x800, code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4, min = 0x10000, code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF) return 0;
-    return length;
-}
 
 void AppendUtf8(std::string& out, char32_t code)
 {
@@ -66,7 +39,7 @@ std::wstring Widen(std::string_view utf8)
     const auto* end = p + utf8.size();
     while (p < end) {
         char32_t code = 0;
-        const std::size_t length = DecodeOne(p, end, code);
+        const std::size_t length = engine::utf8::DecodeOne(p, end, code);
         if (length == 0) {
             out.push_back(kReplacement);
             ++p;

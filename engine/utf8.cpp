@@ -1,0 +1,49 @@
+#include "engine/utf8.h"
+
+namespace engine::utf8 {
+
+std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& code)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF) return 0;
+    return length;
+}
+
+bool IsValid(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        char32_t code = 0;
+        const std::size_t length = DecodeOne(p, end, code);
+        if (length == 0 || IsSurrogate(code)) return false;
+        p += length;
+    }
+    return true;
+}
+
+}  // namespace engine::utf8
