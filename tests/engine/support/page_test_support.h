@@ -36,6 +36,7 @@
 #include "engine/engine.h"
 #include "engine/file_error.h"
 #include "engine/platform/path_text.h"
+#include "support/test_files.h"
 
 namespace testsupport {
 
@@ -142,67 +143,19 @@ inline long Stored(long nanoseconds)
 #endif
 }
 
-#ifdef _WIN32
-// Last-write times in the 100-ns steps Windows keeps, as seconds and
-// nanoseconds since 1970.
+// The file-system helpers the other test folders share.
 inline struct timespec MTime(const std::string& path)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    ::GetFileAttributesExW(platform::windows::Widen(path).c_str(), GetFileExInfoStandard, &data);
-    const platform::FileTime t = platform::windows::FromFiletime(data.ftLastWriteTime);
-    struct timespec out {};
-    out.tv_sec = static_cast<time_t>(t.seconds);
-    out.tv_nsec = t.nanoseconds;
-    return out;
+    return testfiles::ModificationTime(path);
 }
 
 inline void SetMTime(const std::string& path, time_t seconds, long nanoseconds)
 {
-    HANDLE file = ::CreateFileW(platform::windows::Widen(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    const FILETIME t = platform::windows::ToFiletime({seconds, nanoseconds});
-    ::SetFileTime(file, nullptr, &t, &t);
-    ::CloseHandle(file);
+    testfiles::SetModificationTime(path, seconds, nanoseconds);
 }
 
-// The attributes a copy or a rewrite must keep.
-inline unsigned Mode(const std::string& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(platform::windows::Widen(path).c_str());
-    return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-}
-
-inline void SetReadOnly(const std::string& path, bool readOnly)
-{
-    ::SetFileAttributesW(platform::windows::Widen(path).c_str(),
-                         readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
-}
-#else
-inline struct timespec MTime(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mtim;
-}
-
-inline void SetMTime(const std::string& path, time_t seconds, long nanoseconds)
-{
-    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-inline unsigned Mode(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-inline void SetReadOnly(const std::string& path, bool readOnly)
-{
-    ::chmod(path.c_str(), readOnly ? 0444 : 0644);
-}
-#endif
+using testfiles::Mode;
+using testfiles::SetReadOnly;
 
 #ifndef _WIN32
 // Runs body in a forked child and returns its exit status (or -1). The child
