@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/dir_enum.h"
@@ -73,11 +74,17 @@ std::string NewRunId(int attempt)
 
 int ReadFileBytes(const std::string& file, std::string& bytes)
 {
+    std::uint64_t size = 0;
+    return ReadFileEnd(file, std::numeric_limits<std::uint64_t>::max(), bytes, size);
+}
+
+int ReadFileEnd(const std::string& file, std::uint64_t most, std::string& bytes, std::uint64_t& size)
+{
     int fd = -1;
     if (int rc = platform::OpenForReading(file, fd)) return rc;
-    std::uint64_t size = 0;
     int rc = platform::PageSize(fd, size);
-    if (rc == 0) rc = platform::ReadAll(fd, bytes, size);
+    const std::uint64_t take = std::min(size, most);
+    if (rc == 0) rc = platform::ReadAll(fd, bytes, take, size - take);
     platform::ClosePage(fd);
     return rc;
 }
@@ -231,12 +238,19 @@ bool ReadJournal(const std::string& file, JournalRun& run)
 
 bool JournalNeedsRecovery(const std::string& file)
 {
+    // Only the last record counts, and every start asks for every journal
+    // kept: read the end of the file, more only for a longer last record.
     std::string bytes;
-    if (ReadFileBytes(file, bytes) != 0) return false;
-    // The last complete line; a line cut short by a crash means the run stopped there.
-    if (bytes.empty()) return false;
-    if (bytes.back() != '\n') return true;
-    const std::size_t start = bytes.find_last_of('\n', bytes.size() - 2);
+    std::uint64_t size = 0;
+    std::size_t start = std::string::npos;
+    for (std::uint64_t most = 16 * 1024;; most *= 16) {
+        if (ReadFileEnd(file, most, bytes, size) != 0) return false;
+        if (bytes.empty()) return false;
+        // A line cut short by a crash means the run stopped there.
+        if (bytes.back() != '\n') return true;
+        start = bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
+        if (start != std::string::npos || bytes.size() == size) break;
+    }
     const json record =
         json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
                     bytes.end() - 1, nullptr, false);
@@ -308,8 +322,9 @@ int RunJournal::OpenExisting(const std::string& file)
     if (id_.ends_with(kJournalSuffix)) id_.resize(id_.size() - 6);
     // A record cut short by a stop is ended first, so that what is added
     // comes on lines of its own.
-    std::string bytes;
-    if (ReadFileBytes(file, bytes) == 0 && !bytes.empty() && bytes.back() != '\n') pending_ = "\n";
+    std::string last;
+    std::uint64_t size = 0;
+    if (ReadFileEnd(file, 1, last, size) == 0 && last.size() == 1 && last[0] != '\n') pending_ = "\n";
     return 0;
 }
 

@@ -30,6 +30,8 @@ std::string UnescapePath(std::string_view text);
 
 // Reads a whole file; errno-style result.
 int ReadFileBytes(const std::string& file, std::string& bytes);
+// Reads the last bytes of a file, at most most of them; size: the file's.
+int ReadFileEnd(const std::string& file, std::uint64_t most, std::string& bytes, std::uint64_t& size);
 
 // The folder of the journals: folder when given, else
 // <user state folder>/html-convertor; empty when none can be named.

@@ -25,7 +25,8 @@ struct PageStat {
 // given, receives the page's size and mode as the open found them.
 int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* stat = nullptr);
 int PageSize(int fd, std::uint64_t& size);
-int ReadAll(int fd, std::string& bytes, std::uint64_t size);
+// Reads size bytes from offset (fewer when the file is shorter now).
+int ReadAll(int fd, std::string& bytes, std::uint64_t size, std::uint64_t offset = 0);
 // Writes head then tail from offset 0 and cuts the file there. Not fsynced: the
 // write's own errors (a full disk, a size limit) are reported at once.
 // touched tells whether the file was changed before an error.

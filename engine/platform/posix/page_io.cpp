@@ -74,7 +74,7 @@ int PageSize(int fd, std::uint64_t& size)
     return 0;
 }
 
-int ReadAll(int fd, std::string& bytes, std::uint64_t size)
+int ReadAll(int fd, std::string& bytes, std::uint64_t size, std::uint64_t offset)
 {
     if (size > bytes.max_size()) return ENOMEM;
     try {
@@ -87,7 +87,7 @@ int ReadAll(int fd, std::string& bytes, std::uint64_t size)
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t want = bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30);
-        const ssize_t n = ::pread(fd, bytes.data() + done, want, static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd, bytes.data() + done, want, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;

@@ -58,7 +58,7 @@ int PageSize(int fd, std::uint64_t& size)
     return 0;
 }
 
-int ReadAll(int fd, std::string& bytes, std::uint64_t size)
+int ReadAll(int fd, std::string& bytes, std::uint64_t size, std::uint64_t offset)
 {
     if (size > bytes.max_size()) return ERROR_NOT_ENOUGH_MEMORY;
     try {
@@ -73,7 +73,7 @@ int ReadAll(int fd, std::string& bytes, std::uint64_t size)
     while (done < bytes.size()) {
         const std::size_t left = bytes.size() - done;
         const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
-        OVERLAPPED at = At(done);
+        OVERLAPPED at = At(offset + done);
         DWORD got = 0;
         if (!::ReadFile(file, bytes.data() + done, want, &got, &at)) {
             const int error = LastError();
