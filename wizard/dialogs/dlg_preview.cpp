@@ -264,22 +264,26 @@ CDlgPreview::~CDlgPreview() = default;
 void CDlgPreview::ShowConversion(const std::string& path, const engine::ConvertOptions& options, int codePage)
 {
     headingLabel_->setText(wizard::DisplayText(path));
-    ErrorTexts errors;
     engine::PageChanges changes;
+    if (ConvertForPreview(path, options, codePage, changes)) ShowChanges(changes.oldBytes, changes.edits, codePage);
+}
+
+bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::ConvertOptions& options, int codePage,
+                                    engine::PageChanges& changes)
+{
+    ErrorTexts errors;
     engine::EngineContext context;
     context.errors = &errors;
     context.codePage = codePage;
     context.dryRun = true;
     context.changes = &changes;
     std::string supportFolder;
-    const engine::ConvertResult result = engine::ConvertPage(path, options, supportFolder, context);
-    if (result != engine::ConvertResult::Converted) {
-        const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
-        const QString details = errors.Joined();
-        ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
-        return;
-    }
-    ShowChanges(changes.oldBytes, changes.edits, codePage);
+    const engine::ConvertResult result = engine::ConvertPage(file, options, supportFolder, context);
+    if (result == engine::ConvertResult::Converted) return true;
+    const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
+    const QString details = errors.Joined();
+    ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
+    return false;
 }
 
 void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
@@ -291,23 +295,10 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
         return;
     }
     headingLabel_->setText(tr("与备份 %1 比较").arg(wizard::DisplayText(backup)));
-    ErrorTexts errors;
     engine::PageChanges changes;
-    engine::EngineContext context;
-    context.errors = &errors;
-    context.codePage = codePage;
-    context.dryRun = true;
-    context.changes = &changes;
     engine::ConvertOptions options;
     options.skipReadOnly = 0;  // a backup keeps the page's mode; nothing is written anyway
-    std::string supportFolder;
-    const engine::ConvertResult result = engine::ConvertPage(backup, options, supportFolder, context);
-    if (result != engine::ConvertResult::Converted) {
-        const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
-        const QString details = errors.Joined();
-        ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
-        return;
-    }
+    if (!ConvertForPreview(backup, options, codePage, changes)) return;
     ShowChanges(changes.oldBytes, changes.edits, codePage);
     // What the page holds now should be what the conversion wrote.
     QFile page(QFile::decodeName(QByteArray::fromStdString(path)));

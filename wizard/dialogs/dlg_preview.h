@@ -13,6 +13,7 @@
 #include "core/unified_diff.h"
 #include "engine/convert_types.h"
 #include "engine/edits.h"
+#include "engine/engine.h"
 #include "wizard/dialogs/dlg_resizable.h"
 
 class QLabel;
@@ -59,6 +60,10 @@ public:
     static std::string NewestBackup(const std::string& path);
 
 private:
+    // Converts file without writing it: true with changes filled in, or
+    // false once the reason it would not change is shown.
+    bool ConvertForPreview(const std::string& file, const engine::ConvertOptions& options, int codePage,
+                           engine::PageChanges& changes);
     void ShowChanges(std::string_view oldBytes, const engine::EditList& edits, int codePage);
     void ShowReason(const QString& reason);
     void UpdatePosition();
