@@ -12,11 +12,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-cli=${1:-$here/../build/cli/html-convertor-cli}
-if [ ! -x "$cli" ]; then
-  echo "crash_bench: give the path of html-convertor-cli (build it first)" >&2
-  exit 2
-fi
+. "$here/find_cli.sh"
+find_cli crash_bench "${1:-}"
 pages=${PAGES:-3000}
 kills=${KILLS:-100}
 work=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/crash-bench-XXXXXX")}
