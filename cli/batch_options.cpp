@@ -1,10 +1,13 @@
 #include "cli/batch_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/page_encoding.h"
 #include "resources/texts.h"
 
 #ifndef HC_VERSION
@@ -52,6 +55,22 @@ bool ParseNumber(std::string_view text, int low, int high, int& value)
     if (number < low || number > high) return false;
     value = static_cast<int>(number);
     return true;
+}
+
+// "auto" (or 0, its old spelling) or one of the code pages a user may force.
+bool ParseCodePage(std::string_view text, int& codePage)
+{
+    if (text == "auto") {
+        codePage = 0;
+        return true;
+    }
+    int number = 0;
+    if (!ParseNumber(text, 0, 65535, number)) return false;
+    const bool known = number == 0 || std::find(std::begin(engine::kForcibleCodePages),
+                                                std::end(engine::kForcibleCodePages),
+                                                number) != std::end(engine::kForcibleCodePages);
+    if (known) codePage = number;
+    return known;
 }
 
 // Collapses repeated "/" and drops "." segments and a trailing "/", so that
@@ -110,7 +129,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     auto* noKeepTime = describe(app.add_flag("--no-keep-time"), TextId::HelpNoKeepTime);
     auto* convertReadOnly = describe(app.add_flag("--convert-read-only"), TextId::HelpConvertReadOnly);
     auto* codePageOption =
-        describe(app.add_option("--code-page", codePage)->type_name("N"), TextId::HelpCodePage);
+        describe(app.add_option("--code-page", codePage)->type_name("auto|N"), TextId::HelpCodePage);
     auto* noCopySupport = describe(app.add_flag("--no-copy-support"), TextId::HelpNoCopySupport);
     auto* dryRun = describe(app.add_flag("--dry-run"), TextId::HelpDryRun);
     auto* json = describe(app.add_flag("--json"), TextId::HelpJson);
@@ -219,7 +238,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     options.convert.backup = noBackup->count() > 0 ? 0 : 1;
     options.convert.keepFileTime = noKeepTime->count() > 0 ? 0 : 1;
     options.convert.skipReadOnly = convertReadOnly->count() > 0 ? 0 : 1;
-    if (codePageOption->count() > 0 && !ParseNumber(codePage, 0, 65535, options.codePage)) {
+    if (codePageOption->count() > 0 && !ParseCodePage(codePage, options.codePage)) {
         PrintUsageError(texts::Format(TextId::UsageBadCodePage, codePage));
         return ParseStatus::UsageError;
     }

@@ -23,7 +23,7 @@ struct BatchOptions {
     core::ExtensionSet extensions;   // empty: every file of a folder
     bool recursive = true;
     engine::ConvertOptions convert;
-    int codePage = 0;  // 0: from the locale
+    int codePage = 0;  // forced; 0 (auto): each page's declared code page, else the locale's
     bool copySupport = true;
     bool dryRun = false;
     bool json = false;

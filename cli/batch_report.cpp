@@ -244,6 +244,14 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
              page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
             {"errors", std::move(errors)},
         };
+        // A page never read (skipped as read-only, not opened) has no code page.
+        if (page.encoding.source == engine::CodePageSource::None) {
+            entry["codePage"] = nullptr;
+            entry["codePageSource"] = nullptr;
+        } else {
+            entry["codePage"] = page.encoding.codePage;
+            entry["codePageSource"] = engine::CodePageSourceName(page.encoding.source);
+        }
         if (withEdits && page.result == engine::ConvertResult::Converted) {
             json edits = json::array();
             for (const engine::Edit& edit : page.edits) edits.push_back(EditJson(edit));

@@ -34,6 +34,7 @@ public:
         page.result = outcome.result;
         page.supportFolder = outcome.supportFolder;
         page.errors = outcome.errors;
+        page.encoding = outcome.encoding;
         if (outcome.result == engine::ConvertResult::Converted && !outcome.oldBytes.empty()) {
             if (observer_.pageChanges)
                 observer_.pageChanges(report_.list.Path(index), outcome.oldBytes, outcome.edits);

@@ -21,6 +21,7 @@ struct PageOutcome {
     std::string supportFolder;            // as the engine reported it; empty when it reported none
     std::vector<core::FileError> errors;  // the file errors the engine reported for this page
     engine::EditList edits;               // with --diff --json, a converted page's changes
+    engine::PageEncoding encoding;        // the code page the page was read in and why
 };
 
 enum class CopyState { Done, Failed, Planned };

@@ -163,6 +163,9 @@ public:
         std::string tail =
             "  " + texts::Format(texts::TextId::ProgressElapsed, ClockText(static_cast<long long>(elapsed)));
         // An estimate from the first second on, when the rate means something.
+        // Once every page is done the run still writes (the last group's
+        // flush, the journal's end): say so rather than sit at "n/n".
+        if (done == total_) tail += std::string(", ") + texts::Text(texts::TextId::ProgressWriting);
         if (done > 0 && done < total_ && elapsed >= 1.0) {
             const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
             tail += ", " +

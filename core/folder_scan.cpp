@@ -75,6 +75,10 @@ ExtensionSet ParseExtensionList(const std::string& filterText)
         const std::size_t end = filterText.find(';', start);
         std::string piece =
             TrimSpaces(filterText.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        // "*.htm", as a file dialog writes it, means what "htm" means: a name
+        // ending in ".htm" (a lone "*" names no extension).
+        if (piece.size() > 1 && piece[0] == '*' && piece[1] == '.') piece.erase(0, 1);
+        if (piece == "*") piece.clear();
         if (!piece.empty()) extensions.insert(std::move(piece));
         if (end == std::string::npos) break;
         start = end + 1;

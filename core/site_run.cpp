@@ -52,6 +52,7 @@ void ConvertOne(const std::string& path, const RunSettings& settings, engine::En
     outcome = PageOutcome{};
     errors.SetPage(&outcome);
     context.errors = &errors;
+    context.encoding = &outcome.encoding;
     engine::PageChanges changes;
     if (settings.collectChanges) context.changes = &changes;
     if (prepared)

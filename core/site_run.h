@@ -13,12 +13,13 @@
 #include "engine/convert_types.h"
 #include "engine/edits.h"
 #include "engine/file_error.h"
+#include "engine/page_encoding.h"
 
 namespace core {
 
 struct RunSettings {
     engine::ConvertOptions options;
-    int codePage = 0;             // 0: from the locale
+    int codePage = 0;             // forced; 0: each page's declared code page, else the locale's
     bool dryRun = false;          // convert in memory only; copies are planned, not made
     int jobs = 0;                 // pages converted at once; 0: the default
     bool collectChanges = false;  // a converted page's outcome carries its old bytes and edits
@@ -42,6 +43,7 @@ struct PageOutcome {
     engine::ConvertResult result = engine::ConvertResult::Failed;
     std::string supportFolder;      // as the engine reported it; empty when none
     std::vector<FileError> errors;  // of the last attempt, in the order they happened
+    engine::PageEncoding encoding;  // the code page the page was read in and why; source None when unread
     // With RunSettings::collectChanges, for a converted page: its bytes as
     // read and the edits that give the new ones. Freed once the observer had
     // the outcome (PageFinished).

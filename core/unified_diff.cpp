@@ -124,12 +124,16 @@ public:
         const std::size_t newCount = b.newEnd + after - newFirst;
         Colored("\033[36m", "@@ -" + Range(oldFirst, oldCount) + " +" + Range(newFirst, newCount) + " @@\n");
         std::size_t oldLine = oldFirst;
-        for (std::size_t c = first; c <= last; ++c) {
-            const Change& change = changes[c];
-            for (; oldLine < change.oldFirst; ++oldLine) Line(' ', old_, oldStarts_, oldLine);
-            for (std::size_t l = change.oldFirst; l < change.oldEnd; ++l) Line('-', old_, oldStarts_, l);
-            for (std::size_t l = change.newFirst; l < change.newEnd; ++l) Line('+', new_, newStarts_, l);
-            oldLine = change.oldEnd;
+        for (std::size_t c = first; c <= last;) {
+            // Changes on touching lines read as one, as diff prints them:
+            // every removed line, then every added one.
+            std::size_t end = c;
+            while (end < last && changes[end + 1].oldFirst == changes[end].oldEnd) ++end;
+            for (; oldLine < changes[c].oldFirst; ++oldLine) Line(' ', old_, oldStarts_, oldLine);
+            for (std::size_t l = changes[c].oldFirst; l < changes[end].oldEnd; ++l) Line('-', old_, oldStarts_, l);
+            for (std::size_t l = changes[c].newFirst; l < changes[end].newEnd; ++l) Line('+', new_, newStarts_, l);
+            oldLine = changes[end].oldEnd;
+            c = end + 1;
         }
         for (; oldLine < b.oldEnd + after; ++oldLine) Line(' ', old_, oldStarts_, oldLine);
     }

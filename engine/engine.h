@@ -6,6 +6,7 @@
 #include "engine/convert_types.h"
 #include "engine/edits.h"
 #include "engine/file_error.h"
+#include "engine/page_encoding.h"
 
 namespace engine {
 
@@ -33,12 +34,13 @@ struct PageChanges {
 // What a caller hands the engine besides the page and the options.
 struct EngineContext {
     FileErrorSink* errors = nullptr;     // may be null: errors are then dropped
-    int codePage = 0;                    // 0 = from the locale; 932, 936, 949, 950 or any single-byte
+    int codePage = 0;                    // forced; 0 = the page's declaration, else the locale's (page_encoding.h)
     bool dryRun = false;                 // convert in memory only: no write, no backup, no attribute change
     PageAdmission* admission = nullptr;  // may be null: pages are read at once
     const OpenPage* openPage = nullptr;  // set by ConvertPage: the page it opened for the converters
     PageChanges* changes = nullptr;      // may be null: no edits are collected
     PreparedPage* prepared = nullptr;    // set by PreparePage: a commit hands the page over instead of writing
+    PageEncoding* encoding = nullptr;    // may be null: set to the code page the page was read in, once read
 };
 
 // Applies the read-only rule, runs the menu-page converter and, when it hands

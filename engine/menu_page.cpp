@@ -214,9 +214,11 @@ ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions&
     if (status != PageFile::ReadStatus::Text) return PageFile::ResultFor(status);  // errors were reported
 
     std::string text(page.Text());
+    const PageEncoding encoding = ChoosePageEncoding(context.codePage, text);
+    if (context.encoding) *context.encoding = encoding;
     PageChanges* const changes = context.changes;
     const MenuTextOutcome outcome =
-        ConvertMenuText(text, context.codePage, changes ? &changes->edits : nullptr);
+        ConvertMenuText(text, encoding.codePage, changes ? &changes->edits : nullptr);
     if (outcome.markerFound) supportFolder = JoinSupportFolder(pagePath, outcome.includePrefix);
     if (outcome.result != ConvertResult::Converted) {
         page.Close();

@@ -127,9 +127,11 @@ ConvertResult ConvertRelease6Page(const std::string& pagePath, const ConvertOpti
     if (status != PageFile::ReadStatus::Text) return PageFile::ResultFor(status);
 
     std::string converted;
+    const PageEncoding encoding = ChoosePageEncoding(context.codePage, page.Text());
+    if (context.encoding) *context.encoding = encoding;
     PageChanges* const changes = context.changes;
     const ConvertResult result =
-        ConvertRelease6Text(page.Text(), converted, context.codePage, changes ? &changes->edits : nullptr);
+        ConvertRelease6Text(page.Text(), converted, encoding.codePage, changes ? &changes->edits : nullptr);
     if (result != ConvertResult::Converted) return result;  // closed unwritten
     if (changes) changes->oldBytes.assign(page.Bytes());
     if (!page.Commit(converted, options.backup != 0, options.keepFileTime != 0)) return ConvertResult::Failed;

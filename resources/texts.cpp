@@ -100,6 +100,7 @@ constexpr Entry kTable[] = {
     {TextId::CliUsageError, "%1: %2 (参见 --help)", "%1: %2 (see --help)"},
     {TextId::ProgressElapsed, "已用 %1", "%1 elapsed"},
     {TextId::ProgressLeft, "剩余约 %1", "about %1 left"},
+    {TextId::ProgressWriting, "正在写入磁盘…", "writing to disk…"},
     {TextId::HelpDescription,
      "把由菜单工具 4.x 或 5.x 版本制作的菜单页面就地升级为第 7 版菜单脚本，\n"
      "并把九个第 7 版运行文件复制到每个收到已转换页面的文件夹中。",
@@ -115,8 +116,11 @@ constexpr Entry kTable[] = {
     {TextId::HelpNoBackup, "不为已转换的页面制作“.bak”备份。", "Make no \".bak\" copies of converted pages."},
     {TextId::HelpNoKeepTime, "已转换的页面采用改写时的时间。", "Converted pages take the time of the rewrite."},
     {TextId::HelpConvertReadOnly, "也转换只读页面。", "Convert read-only pages too."},
-    {TextId::HelpCodePage, "标题搜索所用的代码页: 932、936、949、950，或 0 表示区域设置的代码页。",
-     "Code page for the caption search: 932, 936, 949, 950, or 0 for the locale's."},
+    {TextId::HelpCodePage,
+     "页面的代码页: auto (默认，也可写 0: 每个页面用它自己声明的编码，没有声明时用区域设置的代码页)，"
+     "或强制所有页面使用 936、950、932、949、65001 或 1252。",
+     "Code page of the pages: auto (the default, also 0: each page in the encoding it declares, else the "
+     "locale's), or 936, 950, 932, 949, 65001 or 1252 forced on every page."},
     {TextId::HelpNoCopySupport, "不复制九个运行文件。", "Do not copy the nine runtime files."},
     {TextId::HelpDryRun, "只在内存中转换: 报告将会发生的情况，不写入任何内容。",
      "Convert in memory only: report what would happen, write nothing."},
@@ -133,8 +137,8 @@ constexpr Entry kTable[] = {
     {TextId::UsageNoPath, "没有给出 PATH", "no PATH given"},
     {TextId::UsageEmptyPath, "给出了一个空的 PATH", "an empty PATH was given"},
     {TextId::UsageEmptyFilter, "--filter 至少需要一个扩展名", "--filter needs at least one extension"},
-    {TextId::UsageBadCodePage, "--code-page 需要一个从 0 到 65535 的代码页编号，而不是“%1”",
-     "--code-page needs a code page number from 0 to 65535, not \"%1\""},
+    {TextId::UsageBadCodePage, "--code-page 只接受 auto、936、950、932、949、65001 或 1252，而不是“%1”",
+     "--code-page takes auto, 936, 950, 932, 949, 65001 or 1252, not \"%1\""},
     {TextId::UsageBadJobs, "--jobs 需要一个从 1 到 256 的数字，而不是“%1”",
      "--jobs needs a number from 1 to 256, not \"%1\""},
     {TextId::UsageBadLanguage, "--lang 只接受 zh 或 en，而不是“%1”", "--lang takes zh or en, not \"%1\""},

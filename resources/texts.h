@@ -60,6 +60,7 @@ enum class TextId : int {
     CliUsageError = 323,           // %2 what is wrong
     ProgressElapsed = 324,         // %1 time
     ProgressLeft = 325,            // %1 time
+    ProgressWriting = 326,         // every page is done: what is left goes to the disk
     // The batch command's help.
     HelpDescription = 340,
     HelpHelp = 341,

@@ -551,4 +551,56 @@ TEST_F(BatchCommandTest, ACodePageIsAccepted)
     EXPECT_EQ(ReadFile(site + "/index.htm"), Fixture("release5_menu.converted.htm"));
 }
 
+// Each page is read in the code page it declares unless one is forced; the
+// report says which and why. Anything but the code pages offered is refused
+// with their list.
+TEST_F(BatchCommandTest, EachPageInItsOwnCodePageUnlessOneIsForced)
+{
+    WriteFile(site + "/big5.htm", "<meta charset=\"big5\">\n" + Fixture("release5_menu.htm"));
+    const std::string declared = site + "/big5.htm";
+    const std::string undeclared = site + "/index.htm";
+    const struct {
+        std::vector<std::string> options;
+        int declaredPage;
+        const char* declaredSource;
+        int otherPage;
+        const char* otherSource;
+    } cases[] = {
+        {{}, 950, "declared", 65001, "locale"},
+        {{"--code-page", "auto"}, 950, "declared", 65001, "locale"},
+        {{"--code-page=0"}, 950, "declared", 65001, "locale"},
+        {{"--code-page", "936"}, 936, "forced", 936, "forced"},
+        {{"--code-page", "1252"}, 1252, "forced", 1252, "forced"},
+        {{"--code-page", "65001"}, 65001, "forced", 65001, "forced"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--dry-run", "--json", "--no-copy-support", declared, undeclared});
+        const RunResult run = Run(args, {"LC_ALL=C.UTF-8"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto files = FilesByPath(run.json());
+        EXPECT_EQ(files[declared]["codePage"], c.declaredPage) << run.out;
+        EXPECT_EQ(files[declared]["codePageSource"], c.declaredSource) << run.out;
+        EXPECT_EQ(files[undeclared]["codePage"], c.otherPage) << run.out;
+        EXPECT_EQ(files[undeclared]["codePageSource"], c.otherSource) << run.out;
+    }
+
+    // A page never read has none.
+    const RunResult readOnly = Run({"--dry-run", "--json", "--no-copy-support", site + "/readonly.htm"});
+    auto files = FilesByPath(readOnly.json());
+    EXPECT_TRUE(files[site + "/readonly.htm"]["codePage"].is_null()) << readOnly.out;
+
+    for (const char* refused : {"1250", "437", "auto2", "-936"}) {
+        const RunResult run = Run({"--code-page", refused, "--lang", "en", site});
+        EXPECT_EQ(run.exitCode, 2) << refused;
+        EXPECT_NE(run.err.find("--code-page takes auto, 936, 950, 932, 949, 65001 or 1252, not \"" +
+                               std::string(refused) + "\""),
+                  std::string::npos)
+            << run.err;
+    }
+    const RunResult help = Run({"--help", "--lang", "en"});
+    for (int codePage : {936, 950, 932, 949, 65001, 1252})
+        EXPECT_NE(help.out.find(std::to_string(codePage)), std::string::npos) << codePage << help.out;
+}
+
 }  // namespace

@@ -158,6 +158,10 @@ TEST_F(ProgressLineTest, ATerminalSeesOneLiveLineThatIsGoneBeforeTheReport)
     EXPECT_NE(run.terminal.find("/60"), std::string::npos);
     EXPECT_NE(run.terminal.find("elapsed"), std::string::npos) << run.terminal;
     EXPECT_NE(run.terminal.find("/site/folder"), std::string::npos) << run.terminal;
+    // The last drawing, with every page done, says what the run still does.
+    const std::size_t last = run.terminal.rfind("\rProcessing... 60/60");
+    ASSERT_NE(last, std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("writing to disk", last), std::string::npos) << run.terminal;
     // Each drawing fits the 100 columns of the terminal.
     std::size_t from = 0;
     while ((from = run.terminal.find('\r', from)) != std::string::npos) {

@@ -30,7 +30,7 @@ struct FilterCase {
 
 class ParseExtensionListTest : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(ParseExtensionListTest, SplitsTrimsAndDropsEmptyPieces)
+TEST_P(ParseExtensionListTest, SplitsTrimsAndTakesPatternsAsExtensions)
 {
     EXPECT_EQ(core::ParseExtensionList(GetParam().filterText), GetParam().expected);
 }
@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"a tab is not trimmed", "\thtm ;html", {"\thtm", "html"}},
                       FilterCase{"a space inside a piece stays", " my page ", {"my page"}},
                       FilterCase{"letter case makes distinct members", "HTM;htm;htm", {"HTM", "htm"}},
-                      FilterCase{"a wildcard is an ordinary piece", "*.htm", {"*.htm"}}),
+                      FilterCase{"a file dialog's pattern names its extension", "*.htm;*.html",
+                                 {".htm", ".html"}},
+                      FilterCase{"patterns with spaces around them", " *.htm ; *.HTML ", {".htm", ".HTML"}},
+                      FilterCase{"a lone star names no extension", "*;htm", {"htm"}},
+                      FilterCase{"a star inside a piece stays", "page*.htm", {"page*.htm"}}),
     [](const auto& row) {
         std::string name = row.param.description;
         std::replace_if(
@@ -87,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, MatchesExtensionTest,
                                            MatchCase{
                                                "/site/a.htm", {"*.htm"}, false},  // wildcards mean nothing
                                            MatchCase{"/site/a.htm,html", {"htm,html"}, true},
+                                           MatchCase{"/site/a.HTM", {".htm"}, true},  // from "*.htm"
+                                           MatchCase{"/site/notes_htm", {".htm"}, false},
                                            MatchCase{"htm", {".htm"}, false},  // shorter than the extension
                                            MatchCase{"/site/\xB2\xE2\xCA\xD4.HtM", {"hTm"}, true}));
 

@@ -37,6 +37,12 @@ TEST(UnifiedDiff, ReadsAsDiffWouldWriteIt)
         {"a whole line removed", five, {{4, 4, ""}}, 1, "@@ -1,3 +1,2 @@\n one\n-two\n three\n"},
         {"a line break removed joins two lines", "a\nb\n", {{1, 1, ""}}, 0, "@@ -1,2 +1 @@\n-a\n-b\n+ab\n"},
         {"two edits on one line", five, {{4, 1, "T"}, {6, 1, "O"}}, 0, "@@ -2 +2 @@\n-two\n+TwO\n"},
+        {"changes on neighbouring lines: all removed lines, then all added ones", five,
+         {{4, 1, "T"}, {8, 1, "T"}}, 0, "@@ -2,2 +2,2 @@\n-two\n-three\n+Two\n+Three\n"},
+        {"a changed line and an inserted line behind it", five, {{4, 1, "T"}, {8, 0, "new\n"}}, 1,
+         "@@ -1,3 +1,4 @@\n one\n-two\n+Two\n+new\n three\n"},
+        {"three changed lines in a row", five, {{0, 1, "O"}, {4, 1, "T"}, {8, 1, "T"}}, 0,
+         "@@ -1,3 +1,3 @@\n-one\n-two\n-three\n+One\n+Two\n+Three\n"},
         {"changes within twice the context share a hunk", five, {{0, 1, "O"}, {19, 1, "F"}}, 2,
          "@@ -1,5 +1,5 @@\n-one\n+One\n two\n three\n four\n-five\n+Five\n"},
         {"changes farther apart make two hunks", five, {{0, 1, "O"}, {19, 1, "F"}}, 1,
@@ -103,6 +109,18 @@ TEST(UnifiedDiff, PatchGivesBackTheNewBytes)
             << "round " << round << "\n" << testfiles::ReadFile(dir / "page.diff") << testfiles::ReadFile(dir / "patch.log");
         ASSERT_EQ(testfiles::ReadFile(dir / "page.htm"), expected)
             << "round " << round << "\n" << testfiles::ReadFile(dir / "page.diff");
+        // Within a block of changed lines, no removed line follows an added one.
+        const std::string diff = testfiles::ReadFile(dir / "page.diff");
+        char previous = ' ';
+        for (std::size_t line = 0; line < diff.size();) {
+            const char mark = diff[line];
+            if (mark != '\\') {
+                ASSERT_FALSE(previous == '+' && mark == '-') << "round " << round << "\n" << diff;
+                previous = mark;
+            }
+            const std::size_t lf = diff.find('\n', line);
+            line = lf == std::string::npos ? diff.size() : lf + 1;
+        }
     }
 }
 
