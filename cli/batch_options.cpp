@@ -3,11 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "engine/page_encoding.h"
+#include "engine/platform/terminal.h"
+#include "engine/utf8.h"
 #include "resources/texts.h"
 
 #ifndef HC_VERSION
@@ -97,6 +100,157 @@ std::string TidyPath(const std::string& path)
     return tidy;
 }
 
+// Columns a UTF-8 text takes on a terminal: East Asian wide characters take two.
+std::size_t Columns(char32_t code)
+{
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                      (code >= 0xFFE0 && code <= 0xFFE6);
+    return wide ? 2 : 1;
+}
+
+std::size_t Columns(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length =
+            engine::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
+                                    reinterpret_cast<const unsigned char*>(text.data()) + text.size(), code);
+        columns += length == 0 ? 1 : Columns(code);
+        i += length == 0 ? 1 : length;
+    }
+    return columns;
+}
+
+// The pieces a line may break between: a word with the blanks behind it, or
+// one wide character (with the punctuation that may not start a line).
+struct Piece {
+    std::string text;
+    std::size_t columns = 0;
+    std::size_t trailingBlanks = 0;  // dropped at the end of a line
+};
+
+std::vector<Piece> Pieces(std::string_view text)
+{
+    std::vector<Piece> pieces;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = static_cast<unsigned char>(text[i]);
+        std::size_t length = engine::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
+                                                     reinterpret_cast<const unsigned char*>(text.data()) + text.size(),
+                                                     code);
+        if (length == 0) length = 1;
+        const std::string_view bytes = text.substr(i, length);
+        i += length;
+        if (code == ' ') {
+            if (pieces.empty()) pieces.emplace_back();
+            pieces.back().text += ' ';
+            ++pieces.back().columns;
+            ++pieces.back().trailingBlanks;
+            inWord = false;
+            continue;
+        }
+        const std::size_t columns = Columns(code);
+        // Closing punctuation stays with what it closes.
+        const bool closing = std::u32string_view(U"\uFF0C\u3002\u3001\uFF1B\uFF1A\uFF09\u201D\uFF01\uFF1F)")
+                                 .find(code) != std::u32string_view::npos;
+        const bool startsPiece =
+            pieces.empty() || (!closing && (columns == 2 || !inWord || pieces.back().trailingBlanks > 0));
+        if (startsPiece) pieces.emplace_back();
+        Piece& piece = pieces.back();
+        piece.text.append(bytes);
+        piece.columns += columns;
+        inWord = columns == 1;
+    }
+    return pieces;
+}
+
+// text wrapped to lines of at most width columns; each line but the first
+// starts with indent blanks (counted in the width).
+std::string Wrap(std::string_view text, std::size_t width, std::size_t indent, std::size_t firstUsed)
+{
+    std::string out;
+    std::size_t used = firstUsed;
+    std::string line;
+    std::size_t pendingBlanks = 0;
+    for (const Piece& piece : Pieces(text)) {
+        const std::size_t visible = piece.columns - piece.trailingBlanks;
+        if (!line.empty() && used + pendingBlanks + visible > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+            used = indent;
+            pendingBlanks = 0;
+        }
+        if (!line.empty()) line += std::string(pendingBlanks, ' ');
+        used += line.empty() ? 0 : pendingBlanks;
+        line += piece.text.substr(0, piece.text.size() - piece.trailingBlanks);
+        used += visible;
+        pendingBlanks = piece.trailingBlanks;
+    }
+    return out + line;
+}
+
+// The help laid out in the chosen language and wrapped to the terminal.
+class HelpFormatter final : public CLI::Formatter {
+public:
+    explicit HelpFormatter(std::size_t width) : width_(width) { column_width(kNameColumn); }
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        std::string out;
+        const std::string description = app->get_description();
+        std::string_view text = description;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            out += Wrap(text.substr(0, end), width_, 0, 0) + "\n";
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 1);
+        }
+        return out;
+    }
+
+    std::string make_option(const CLI::Option* opt, bool isPositional) const override
+    {
+        std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
+        const std::string description = make_option_desc(opt);
+        if (description.empty()) return name + "\n";
+        std::size_t used = Columns(name);
+        if (used + 2 > kNameColumn) {
+            name += "\n";
+            used = 0;
+        }
+        name += std::string(kNameColumn - used, ' ');
+        return name + Wrap(description, width_, kNameColumn, kNameColumn) + "\n";
+    }
+
+private:
+    static constexpr std::size_t kNameColumn = 28;
+    std::size_t width_;
+};
+
+// The width the help is wrapped to: the terminal's, else $COLUMNS, else 80.
+std::size_t HelpWidth()
+{
+    int columns = platform::TerminalColumns(1);
+    if (columns <= 0) {
+        const char* variable = std::getenv("COLUMNS");
+        int fromEnvironment = 0;
+        if (variable && ParseNumber(variable, 1, 10000, fromEnvironment)) columns = fromEnvironment;
+    }
+    if (columns <= 0) columns = 80;
+    // Narrower than this leaves no room for the descriptions; wider lines read badly.
+    return static_cast<std::size_t>(std::clamp(columns - 1, 48, 119));
+}
+
+// The option a CLI11 message names first ("--jobs: 1 required N missing").
+std::string OptionOf(const std::string& message)
+{
+    const std::size_t end = message.find_first_of(": ");
+    return message.substr(0, end);
+}
+
 }  // namespace
 
 ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
@@ -111,6 +265,10 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         described.emplace_back(option, text);
         return option;
     };
+    // Unknown arguments are reported in the user's language, below.
+    app.allow_extras();
+    auto formatter = std::make_shared<HelpFormatter>(HelpWidth());
+    app.formatter(formatter);
     app.set_help_flag("-h,--help");
     app.set_help_all_flag("--help-all");
     app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION);
@@ -145,7 +303,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     std::string undoRun;
     auto* undo = describe(app.add_option("--undo", undoRun)->type_name("[RUN]")->expected(0, 1), TextId::HelpUndo);
     auto* listRuns = describe(app.add_flag("--list-runs"), TextId::HelpListRuns);
-    describe(app.add_option("PATH", paths), TextId::HelpPath);
+    describe(app.add_option("PATH", paths)->type_name(""), TextId::HelpPath);
     // As before: a repeated option takes its last value.
     for (CLI::Option* option :
          {filterOption, codePageOption, jobsOption, languageOption, contextOption, colorOption})
@@ -164,10 +322,17 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
 #endif
         }
         app.description(texts::Text(TextId::HelpDescription));
-        for (auto& [option, text] : described) option->description(texts::Text(text));
-        app.get_help_ptr()->description(texts::Text(TextId::HelpHelp));
-        app.get_option("--help-all")->description(texts::Text(TextId::HelpHelpAll));
-        app.get_option("--version")->description(texts::Text(TextId::HelpVersion));
+        const std::string optionsLabel = texts::Text(TextId::HelpLabelOptions);
+        for (auto& [option, text] : described)
+            option->description(texts::Text(text))->group(option->get_positional() ? texts::Text(TextId::HelpLabelArguments)
+                                                                                   : optionsLabel);
+        app.get_help_ptr()->description(texts::Text(TextId::HelpHelp))->group(optionsLabel);
+        app.get_option("--help-all")->description(texts::Text(TextId::HelpHelpAll))->group(optionsLabel);
+        app.get_option("--version")->description(texts::Text(TextId::HelpVersion))->group(optionsLabel);
+        formatter->label("Usage", texts::Text(TextId::HelpLabelUsage));
+        formatter->label("OPTIONS", texts::Text(TextId::HelpLabelOptions));
+        formatter->label("Positionals", texts::Text(TextId::HelpLabelArguments));
+        formatter->label("LIST", texts::Text(TextId::HelpLabelList));
         return true;
     };
     auto helpOrLanguageError = [&]() {
@@ -188,13 +353,24 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     } catch (const CLI::CallForVersion& version) {
         std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
         return ParseStatus::Done;
+    } catch (const CLI::ArgumentMismatch& error) {
+        applyLanguage();
+        const std::string message = error.what();
+        const bool flagGivenValue = message.find("flag override") != std::string::npos;
+        PrintUsageError(texts::Format(flagGivenValue ? TextId::UsageTakesNoValue : TextId::UsageNeedsValue,
+                                      OptionOf(message)));
+        return ParseStatus::UsageError;
     } catch (const CLI::ParseError& error) {
         applyLanguage();
-        PrintUsageError(error.what());
+        PrintUsageError(texts::Format(TextId::UsageBadCommandLine, error.what()));
         return ParseStatus::UsageError;
     }
     if (!applyLanguage()) {
         PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
+        return ParseStatus::UsageError;
+    }
+    if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
+        PrintUsageError(texts::Format(TextId::UsageUnknownArgument, extras.front()));
         return ParseStatus::UsageError;
     }
 

@@ -66,6 +66,11 @@ constexpr Entry kTable[] = {
      "An error occurred while converting “%1”:\r\n%2"},
     {TextId::ConfirmQuitUnfinished, "不是所有的文件都已被转换。你确定你想要立即退出吗?",
      "Not all files have been converted. Are you sure you want to quit now?"},
+    {TextId::ConfirmQuitBeforeCopy,
+     "页面已经转换，但运行文件还没有复制: %1 个文件夹仍需要这些文件，在复制之前其中页面的菜单无法工作。"
+     "你确定你想要立即退出吗?",
+     "The pages were converted, but the runtime files were not copied yet: %1 folders still need them, and "
+     "the menus of their pages do not work until they have them. Are you sure you want to quit now?"},
     {TextId::ErrorCopyingFile, "复制“%1”到“%2”时出现错误:\r\n%3",
      "An error occurred while copying “%1” to “%2”:\r\n%3"},
     {TextId::FileColumnHeading, "文件",
@@ -102,9 +107,9 @@ constexpr Entry kTable[] = {
     {TextId::ProgressLeft, "剩余约 %1", "about %1 left"},
     {TextId::ProgressWriting, "正在写入磁盘…", "writing to disk…"},
     {TextId::HelpDescription,
-     "把由菜单工具 4.x 或 5.x 版本制作的菜单页面就地升级为第 7 版菜单脚本，\n"
+     "把由菜单工具 4.x 或 5.x 版本制作的菜单页面就地升级为第 7 版菜单脚本，"
      "并把九个第 7 版运行文件复制到每个收到已转换页面的文件夹中。",
-     "Upgrades pages with menus of menu tool release 4.x or 5.x to the release-7 menu script, in place,\n"
+     "Upgrades pages with menus of menu tool release 4.x or 5.x to the release-7 menu script, in place, "
      "and copies the nine release-7 runtime files into every folder that received a converted page."},
     {TextId::HelpHelp, "显示此帮助并退出。", "Print this help and exit."},
     {TextId::HelpHelpAll, "同样的帮助。", "The same help."},
@@ -142,6 +147,10 @@ constexpr Entry kTable[] = {
     {TextId::UsageBadJobs, "--jobs 需要一个从 1 到 256 的数字，而不是“%1”",
      "--jobs needs a number from 1 to 256, not \"%1\""},
     {TextId::UsageBadLanguage, "--lang 只接受 zh 或 en，而不是“%1”", "--lang takes zh or en, not \"%1\""},
+    {TextId::UsageUnknownArgument, "不认识的参数“%1”", "unknown argument \"%1\""},
+    {TextId::UsageNeedsValue, "%1 需要一个值", "%1 needs a value"},
+    {TextId::UsageTakesNoValue, "%1 不接受值", "%1 takes no value"},
+    {TextId::UsageBadCommandLine, "无法理解命令行 (%1)", "the command line cannot be understood (%1)"},
     {TextId::HelpDiff,
      "不写入任何内容 (同 --dry-run)，在标准输出上为每个将被转换的页面打印统一格式的差异；文本报告转到标准错误。",
      "Write nothing (as --dry-run) and print a unified diff on stdout for each page that would be "
@@ -154,6 +163,10 @@ constexpr Entry kTable[] = {
      "-U needs a number of lines from 0 to 100000, not \"%1\""},
     {TextId::UsageBadColor, "--color 只接受 auto、always 或 never，而不是“%1”",
      "--color takes auto, always or never, not \"%1\""},
+    {TextId::HelpLabelUsage, "用法", "Usage"},
+    {TextId::HelpLabelOptions, "选项", "Options"},
+    {TextId::HelpLabelArguments, "参数", "Arguments"},
+    {TextId::HelpLabelList, "列表", "LIST"},
     {TextId::RecoveredPages, "上一次转换没有正常结束，已为 %1 个页面恢复了原来的内容。",
      "The last conversion did not end normally: %1 pages were given back their old content."},
     {TextId::RecoveryFailed, "无法恢复 %1（%2）。它原来的内容保存在 %3 中。",
@@ -162,7 +175,7 @@ constexpr Entry kTable[] = {
      "%1 could not be put back: no copy of its old content was found."},
     {TextId::CopyNoLongerOld, "副本已被修改", "the copy was changed"},
     {TextId::RecoveredPagesHeading, "已恢复的页面:", "Pages put back:"},
-    {TextId::UndoRunButton, "撤销本次转换", "Undo this conversion"},
+    {TextId::UndoRunButton, "撤销本次转换(&U)", "&Undo this conversion"},
     {TextId::ConfirmUndoRun, "确定要撤销本次转换吗?\r\n已转换的页面将恢复为原来的内容，它们的备份文件将被删除。",
      "Undo this conversion?\r\nThe converted pages get their old content back and their backups are removed."},
     {TextId::UndoneOutcome, "已撤销 %1 个页面的转换。", "The conversion of %1 pages was undone."},

@@ -36,6 +36,7 @@ enum class TextId : int {
     FilesAlreadyListed = 201,   // %1 the files
     ErrorConvertingPage = 202,  // %1 page, %2 reason
     ConfirmQuitUnfinished = 203,
+    ConfirmQuitBeforeCopy = 204,  // %1 folders that still need the runtime files
     ErrorCopyingFile = 207,  // %1 source, %2 target, %3 reason
     FileColumnHeading = 208,
     FolderColumnHeading = 209,
@@ -87,6 +88,15 @@ enum class TextId : int {
     UsageBadCodePage = 363,  // %1 the value given
     UsageBadJobs = 364,      // %1 the value given
     UsageBadLanguage = 365,  // %1 the value given
+    UsageUnknownArgument = 366,  // %1 the argument
+    UsageNeedsValue = 367,       // %1 the option
+    UsageTakesNoValue = 368,     // %1 the option
+    UsageBadCommandLine = 369,   // %1 the parser's own words
+    // The words of the help's layout.
+    HelpLabelUsage = 375,
+    HelpLabelOptions = 376,     // the options' heading, and their place in the usage line
+    HelpLabelArguments = 377,   // the positional arguments' heading
+    HelpLabelList = 378,        // the value of --filter
     // The preview of the changes (--diff).
     HelpDiff = 370,
     HelpUnified = 371,

@@ -50,10 +50,6 @@
         <translation>&amp;Next change</translation>
     </message>
     <message>
-        <source>关闭</source>
-        <translation>Close</translation>
-    </message>
-    <message>
         <source>这个页面不会被改动: %1</source>
         <translation>This page would not change: %1</translation>
     </message>
@@ -73,6 +69,18 @@
         <source>第 %1 处改动，共 %2 处</source>
         <translation>Change %1 of %2</translation>
     </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>现在的页面</source>
+        <translation>The page now</translation>
+    </message>
 </context>
 <context>
     <name>CPageAddFiles</name>
@@ -81,16 +89,63 @@
         <translation>Add &amp;Files...</translation>
     </message>
     <message>
-        <source>添加文件夹...</source>
-        <translation>Add Folder...</translation>
-    </message>
-    <message>
         <source>打开</source>
         <translation>Open</translation>
     </message>
     <message>
         <source>预览(&amp;P)...</source>
         <translation>&amp;Preview...</translation>
+    </message>
+    <message>
+        <source>添加文件夹(&amp;D)...</source>
+        <translation>Add Fol&amp;der...</translation>
+    </message>
+    <message>
+        <source>所有 HTML 文件 (*.htm *.html *.asp *.php *.jsp)</source>
+        <translation>All HTML Files (*.htm *.html *.asp *.php *.jsp)</translation>
+    </message>
+    <message>
+        <source>HTML 文件 (*.htm *.html)</source>
+        <translation>HTML Files (*.htm *.html)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All Files (*)</translation>
+    </message>
+    <message>
+        <source>更多...</source>
+        <translation>more...</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSettings</name>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>简体中文 (GB2312、GBK) - 936</source>
+        <translation>Chinese Simplified (GB2312, GBK) - 936</translation>
+    </message>
+    <message>
+        <source>繁体中文 (Big5) - 950</source>
+        <translation>Chinese Traditional (Big5) - 950</translation>
+    </message>
+    <message>
+        <source>日文 (Shift_JIS) - 932</source>
+        <translation>Japanese (Shift_JIS) - 932</translation>
+    </message>
+    <message>
+        <source>韩文 (EUC-KR) - 949</source>
+        <translation>Korean (EUC-KR) - 949</translation>
+    </message>
+    <message>
+        <source>Unicode (UTF-8) - 65001</source>
+        <translation>Unicode (UTF-8) - 65001</translation>
+    </message>
+    <message>
+        <source>西欧 (Windows-1252) - 1252</source>
+        <translation>Western European (Windows-1252) - 1252</translation>
     </message>
 </context>
 <context>
@@ -104,12 +159,12 @@
         <translation>&lt; &amp;Back</translation>
     </message>
     <message>
-        <source>完成</source>
-        <translation>Finish</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>完成(&amp;F)</source>
+        <translation>&amp;Finish</translation>
     </message>
 </context>
 <context>
@@ -117,10 +172,6 @@
     <message>
         <source>过滤</source>
         <translation>Filter</translation>
-    </message>
-    <message>
-        <source>添加下列扩展名的文件:</source>
-        <translation>Add files with these extensions:</translation>
     </message>
     <message>
         <source>添加所有文件(&amp;A)</source>
@@ -137,6 +188,10 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>添加下列扩展名的文件(&amp;X):</source>
+        <translation>Add files with these e&amp;xtensions:</translation>
     </message>
 </context>
 <context>
@@ -161,16 +216,16 @@
 <context>
     <name>PageAddFiles</name>
     <message>
-        <source>点击“添加”按钮选择要转换的 HTML 页面:</source>
-        <translation>Click &quot;Add&quot; to choose the HTML pages to convert:</translation>
-    </message>
-    <message>
         <source>添加(&amp;A) &gt;&gt;</source>
         <translation>&amp;Add &gt;&gt;</translation>
     </message>
     <message>
         <source>移除(&amp;R)</source>
         <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>点击“添加”按钮选择要转换的 HTML 页面(&amp;H):</source>
+        <translation>Click &quot;Add&quot; to choose the &amp;HTML pages to convert:</translation>
     </message>
 </context>
 <context>
@@ -187,24 +242,24 @@
 <context>
     <name>PageCopySupportFiles</name>
     <message>
-        <source>相关的支持文件必须被复制到下列文件夹。</source>
-        <translation>The support files must be copied to the following folders.</translation>
-    </message>
-    <message>
-        <source>查看文件</source>
-        <translation>View Files</translation>
-    </message>
-    <message>
-        <source>是，请为我复制支持文件</source>
-        <translation>Yes, copy the support files for me</translation>
-    </message>
-    <message>
-        <source>否，我将稍候复制这些文件</source>
-        <translation>No, I will copy the files myself later</translation>
-    </message>
-    <message>
         <source>%v / %m</source>
         <translation>%v / %m</translation>
+    </message>
+    <message>
+        <source>相关的支持文件必须被复制到下列文件夹(&amp;D)。</source>
+        <translation>The support files must be copied to the following fol&amp;ders.</translation>
+    </message>
+    <message>
+        <source>查看文件(&amp;V)</source>
+        <translation>&amp;View Files</translation>
+    </message>
+    <message>
+        <source>是，请为我复制支持文件(&amp;Y)</source>
+        <translation>&amp;Yes, copy the support files for me</translation>
+    </message>
+    <message>
+        <source>否，我将稍候复制这些文件(&amp;L)</source>
+        <translation>No, I will copy the files myself &amp;later</translation>
     </message>
 </context>
 <context>
@@ -218,62 +273,50 @@
         <translation>Summary</translation>
     </message>
     <message>
-        <source>总计已处理的文件:</source>
-        <translation>Total files processed:</translation>
-    </message>
-    <message>
         <source>查看详细信息</source>
         <translation>View details</translation>
-    </message>
-    <message>
-        <source>发现并转换的 4.x 或 5.x 版本:</source>
-        <translation>Version 4.x or 5.x menus found and converted:</translation>
-    </message>
-    <message>
-        <source>早于 4.0 版本的菜单:</source>
-        <translation>Menus older than version 4.0:</translation>
-    </message>
-    <message>
-        <source>转换失败的文件:</source>
-        <translation>Files that could not be converted:</translation>
-    </message>
-    <message>
-        <source>没有需要转换的文件:</source>
-        <translation>Files with nothing to convert:</translation>
-    </message>
-    <message>
-        <source>无效的代码:</source>
-        <translation>Invalid code:</translation>
     </message>
     <message>
         <source>撤销本次转换</source>
         <translation>Undo this conversion</translation>
     </message>
+    <message>
+        <source>总计已处理的文件(&amp;T):</source>
+        <translation>&amp;Total files processed:</translation>
+    </message>
+    <message>
+        <source>发现并转换的 4.x 或 5.x 版本(&amp;C):</source>
+        <translation>Version 4.x or 5.x menus found and &amp;converted:</translation>
+    </message>
+    <message>
+        <source>早于 4.0 版本的菜单(&amp;O):</source>
+        <translation>Menus &amp;older than version 4.0:</translation>
+    </message>
+    <message>
+        <source>转换失败的文件(&amp;L):</source>
+        <translation>Fi&amp;les that could not be converted:</translation>
+    </message>
+    <message>
+        <source>没有需要转换的文件(&amp;W):</source>
+        <translation>Files &amp;with nothing to convert:</translation>
+    </message>
+    <message>
+        <source>无效的代码(&amp;I):</source>
+        <translation>&amp;Invalid code:</translation>
+    </message>
 </context>
 <context>
     <name>PageImportInfo</name>
     <message>
-        <source>我知道了，转到下一页。</source>
-        <translation>I understand. Take me to the next page.</translation>
+        <source>我知道了(&amp;U)，转到下一页。</source>
+        <translation>I &amp;understand. Take me to the next page.</translation>
     </message>
 </context>
 <context>
     <name>PageSettings</name>
     <message>
-        <source>备份原始 HTML 文件(&amp;B)</source>
-        <translation>&amp;Back up the original HTML files</translation>
-    </message>
-    <message>
         <source>原始文件将会在转换后被覆盖。如果你想要在转换前创建一个该文件的备份，请选择该选项。备份文件的名称为“原始文件的名称”加上“.bak”。</source>
         <translation>Each original file is overwritten when it is converted. Select this option to keep a backup copy of it first. The backup takes the original file name with &quot;.bak&quot; added.</translation>
-    </message>
-    <message>
-        <source>不更改文件时间</source>
-        <translation>Don&apos;t change file times</translation>
-    </message>
-    <message>
-        <source>不转换只读属性的文件</source>
-        <translation>Don&apos;t convert read-only files</translation>
     </message>
     <message>
         <source>语言(&amp;L):</source>
@@ -286,6 +329,26 @@
     <message>
         <source>重新启动后生效。</source>
         <translation>Takes effect the next time the wizard starts.</translation>
+    </message>
+    <message>
+        <source>备份原始 HTML 文件(&amp;K)</source>
+        <translation>Bac&amp;k up the original HTML files</translation>
+    </message>
+    <message>
+        <source>不更改文件时间(&amp;T)</source>
+        <translation>Don&apos;t change file &amp;times</translation>
+    </message>
+    <message>
+        <source>不转换只读属性的文件(&amp;R)</source>
+        <translation>Don&apos;t convert &amp;read-only files</translation>
+    </message>
+    <message>
+        <source>页面编码(&amp;E):</source>
+        <translation>Page &amp;encoding:</translation>
+    </message>
+    <message>
+        <source>自动: 每个页面按它自己声明的编码读取，没有声明时按系统的编码读取。</source>
+        <translation>Automatic: each page is read in the encoding it declares, else in the system&apos;s.</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,7 @@ enum class Key {
     NoChangeFileTime,  // "HTML Convertor" / "No change file time"
     SkipReadOnly,      // "HTML Convertor" / "Skip readonly"
     CopySupportFiles,  // "HTML Convertor" / "Copy support files" (0 now, 1 later, else neither)
-    CodePage,          // "HTML Convertor" / "Code page" (0 = from the locale)
+    CodePage,          // "HTML Convertor" / "Code page" (0 = each page's declared, else the locale's)
     LastFolder,        // "HTML Convertor" / "Last folder" (where the folder browser opens)
     Language,          // "HTML Convertor" / "Language" (0 automatic, 1 Chinese, 2 English)
     FolderListCol0,    // "HTML Convertor\Folder list" / "Col 0"

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPixmap>
+#include <QPushButton>
 
 #include "resources/texts.h"
 #include "wizard/pages/page_add_files.h"
@@ -11,6 +12,8 @@
 #include "wizard/pages/page_import_info.h"
 #include "wizard/pages/page_settings.h"
 #include "wizard/pages/page_welcome.h"
+#include "wizard/modal_seam.h"
+#include "wizard/widgets/static_label.h"
 
 CSheet::CSheet(QWidget* parent) : QWizard(parent)
 {
@@ -25,7 +28,7 @@ CSheet::CSheet(QWidget* parent) : QWizard(parent)
     // The welcome and settings pages are commit pages (no way back to them);
     // their forward button reads like every other Next.
     setButtonText(QWizard::CommitButton, next);
-    setButtonText(QWizard::FinishButton, tr("完成"));
+    setButtonText(QWizard::FinishButton, tr("完成(&F)"));
     setButtonText(QWizard::CancelButton, tr("取消"));
 
     pageWelcome_ = new CPageWelcome(state_);
@@ -49,6 +52,39 @@ CSheet::CSheet(QWidget* parent) : QWizard(parent)
     // the header picture's, so that the band is filled.
     setFixedSize(kSize);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    // QWizard has just put the focus on the page's first control.
+    connect(this, &QWizard::currentIdChanged, this, &CSheet::SettleFocus);
+}
+
+void CSheet::SettleFocus()
+{
+    // Enter must go on, not open a dialog: a first control that is a push
+    // button or a link ("查看文件", "添加 >>", "查看详细信息") leaves the focus
+    // to the page's forward button.
+    QWizardPage* const current = currentPage();
+    if (!current) return;
+    QWidget* const focused = focusWidget();
+    const bool opensSomething = focused && current->isAncestorOf(focused) &&
+                                (qobject_cast<QPushButton*>(focused) || qobject_cast<CStaticLink*>(focused));
+    const bool lost = !focused || !focused->isVisibleTo(this) || !focused->isEnabled();
+    if (!opensSomething && !lost) return;
+    const WizardButton forward = nextId() == -1            ? FinishButton
+                                 : current->isCommitPage() ? CommitButton
+                                                           : NextButton;
+    if (QAbstractButton* target = button(forward); target && target->isVisibleTo(this) && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+bool CSheet::ConfirmLeavingBeforeCopy()
+{
+    // Pages were converted and the copy page has not copied yet: a site left
+    // like this has menus that do not work.
+    const int id = currentId();
+    const bool runOver = id == kPageConvert ? pageConvert_->isComplete() : id == kPageCopySupportFiles;
+    if (!runOver || state_.supportFolders.empty()) return true;
+    return seam::AskNoByDefault(texts::TextId::ConfirmQuitBeforeCopy,
+                                static_cast<long long>(state_.supportFolders.size())) == QMessageBox::Yes;
 }
 
 CSheet::~CSheet()
@@ -69,6 +105,7 @@ void CSheet::reject()
     CPropertyPageFixed* current = Page(currentId());
     if (current && current->isFinalPage()) return;  // no Cancel here: Finish is the way out
     if (current && !current->ConfirmCancel()) return;
+    if (!ConfirmLeavingBeforeCopy()) return;
     QWizard::reject();
 }
 

@@ -52,7 +52,9 @@ public:
 
 public slots:
     // Cancel and Escape: the current page may refuse (the run asks first);
-    // nothing to cancel on the last page.
+    // after the run and before the copy the user is asked whether to leave
+    // the folders without their runtime files; nothing to cancel on the last
+    // page.
     void reject() override;
 
 protected:
@@ -60,6 +62,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void SettleFocus();
+    // After the run and before the copy: asks whether to leave the folders
+    // without their runtime files. True: leave.
+    bool ConfirmLeavingBeforeCopy();
+
     WizardState state_;
     CPageWelcome* pageWelcome_ = nullptr;
     CPageImportInfo* pageImportInfo_ = nullptr;

@@ -75,7 +75,7 @@ TEST_F(SheetTest, ButtonsReadInChineseAndThereIsNoHelp)
     EXPECT_EQ(sheet->buttonText(QWizard::BackButton), QString::fromUtf8("< 上一步(&B)"));
     EXPECT_EQ(sheet->buttonText(QWizard::NextButton), next);
     EXPECT_EQ(sheet->buttonText(QWizard::CommitButton), next);
-    EXPECT_EQ(sheet->buttonText(QWizard::FinishButton), QString::fromUtf8("完成"));
+    EXPECT_EQ(sheet->buttonText(QWizard::FinishButton), QString::fromUtf8("完成(&F)"));
     EXPECT_EQ(sheet->buttonText(QWizard::CancelButton), QString::fromUtf8("取消"));
     EXPECT_EQ(ForwardButton(sheet)->text(), next);
     EXPECT_FALSE(sheet->testOption(QWizard::HaveHelpButton));

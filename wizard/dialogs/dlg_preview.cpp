@@ -8,11 +8,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QTextBlock>
 #include <algorithm>
 
 #include "engine/engine.h"
 #include "engine/file_error.h"
+#include "engine/page_encoding.h"
 #include "resources/texts.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
@@ -37,11 +40,15 @@ private:
     QStringList texts_;
 };
 
-// The decoder for the run's code page; the locale's for 0.
+// The decoder for a page's code page; the locale's for 0.
 QStringDecoder DecoderFor(int codePage)
 {
-    const char* name = nullptr;
+    QByteArray name;
     switch (codePage) {
+        case 0:
+            return QStringDecoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+        case 65001:
+            return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         case 932:
             name = "Shift_JIS";
             break;
@@ -54,16 +61,174 @@ QStringDecoder DecoderFor(int codePage)
         case 950:
             name = "Big5";
             break;
-        case 0:
-            return QStringDecoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+        case 20866:
+            name = "KOI8-R";
+            break;
+        case 21866:
+            name = "KOI8-U";
+            break;
+        case 20932:
+            name = "EUC-JP";
+            break;
+        case 28603:
+            name = "ISO-8859-13";
+            break;
+        case 28605:
+            name = "ISO-8859-15";
+            break;
         default:
+            if (codePage > 28590 && codePage < 28600)
+                name = "ISO-8859-" + QByteArray::number(codePage - 28590);
+            else
+                name = "windows-" + QByteArray::number(codePage);
             break;
     }
-    QStringDecoder decoder(name ? name : QByteArray("windows-" + QByteArray::number(codePage)).constData(),
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
     if (decoder.isValid()) return decoder;
     return QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
 }
+
+// The colours of the current change, over those of the other changes.
+const QColor kCurrentOld(0xff, 0xc4, 0xc4);
+const QColor kCurrentNew(0xb8, 0xf0, 0xb8);
+const QColor kCurrentGutter(0x33, 0x66, 0xcc);
+
+}  // namespace
+
+// A side of the preview: the rows of text, and in a margin of their own the
+// line numbers, which stay in place when the text scrolls sideways; the rows
+// of the current change get a bar and an arrow there.
+class CPreviewView final : public QPlainTextEdit {
+public:
+    explicit CPreviewView(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Margin(this))
+    {
+        connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+            if (dy != 0)
+                gutter_->scroll(0, dy);
+            else
+                gutter_->update(0, rect.y(), gutter_->width(), rect.height());
+        });
+    }
+
+    // numbers: the line of each row from 1, 0 for a filler row.
+    void SetLineNumbers(std::vector<int> numbers)
+    {
+        numbers_ = std::move(numbers);
+        const int most = numbers_.empty() ? 1 : *std::max_element(numbers_.begin(), numbers_.end());
+        digits_ = static_cast<int>(QString::number(std::max(1, most)).size());
+        setViewportMargins(GutterWidth(), 0, 0, 0);
+        LayOutGutter();
+        gutter_->update();
+    }
+    // Rows [from, to) are the current change.
+    void SetCurrentRows(int from, int to)
+    {
+        currentFrom_ = from;
+        currentTo_ = to;
+        gutter_->update();
+    }
+    int LineNumberOfRow(int row) const
+    {
+        return row >= 0 && row < static_cast<int>(numbers_.size()) ? numbers_[static_cast<std::size_t>(row)] : 0;
+    }
+    QWidget* NumberMargin() const { return gutter_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        LayOutGutter();
+    }
+
+private:
+    class Margin final : public QWidget {
+    public:
+        explicit Margin(CPreviewView* view) : QWidget(view), view_(view) {}
+
+    protected:
+        void paintEvent(QPaintEvent* event) override { view_->PaintGutter(*event); }
+
+    private:
+        CPreviewView* view_;
+    };
+
+    int GutterWidth() const { return fontMetrics().horizontalAdvance(QLatin1Char('9')) * (digits_ + 2) + 8; }
+    void LayOutGutter()
+    {
+        const QRect area = contentsRect();
+        gutter_->setGeometry(area.left(), area.top(), GutterWidth(), area.height());
+    }
+
+    void PaintGutter(const QPaintEvent& event)
+    {
+        QPainter painter(gutter_);
+        painter.fillRect(event.rect(), QColor(0xf2, 0xf2, 0xf2));
+        painter.setFont(font());
+        const int width = gutter_->width();
+        const int arrow = fontMetrics().horizontalAdvance(QLatin1Char('9')) + 4;
+        QTextBlock block = firstVisibleBlock();
+        qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+        while (block.isValid() && top <= event.rect().bottom()) {
+            const qreal height = blockBoundingRect(block).height();
+            const int row = block.blockNumber();
+            const QRect line(0, qRound(top), width, qRound(height));
+            if (row >= currentFrom_ && row < currentTo_) {
+                painter.fillRect(QRect(0, line.top(), 3, line.height()), kCurrentGutter);
+                if (row == currentFrom_) {
+                    painter.setPen(kCurrentGutter);
+                    painter.drawText(QRect(3, line.top(), arrow, line.height()), Qt::AlignCenter,
+                                     QStringLiteral("\u25B6"));
+                }
+            }
+            if (const int number = LineNumberOfRow(row); number > 0) {
+                painter.setPen(QColor(0x70, 0x70, 0x70));
+                painter.drawText(line.adjusted(arrow, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter,
+                                 QString::number(number));
+            }
+            top += height;
+            block = block.next();
+        }
+    }
+
+    Margin* gutter_;
+    std::vector<int> numbers_;
+    int digits_ = 1;
+    int currentFrom_ = -1;
+    int currentTo_ = -1;
+};
+
+// A label for a long name: cut in the middle with "…" to the width it has,
+// the whole name in its tooltip.
+class CElidedLabel final : public QLabel {
+public:
+    explicit CElidedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(1);
+    }
+    void SetFullText(const QString& text)
+    {
+        full_ = text;
+        setToolTip(text);
+        Elide();
+    }
+    QString FullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(1, contentsRect().width()))); }
+
+    QString full_;
+};
+
+namespace {
 
 // The lines of a text: where each starts, and one more entry for the end.
 std::vector<std::size_t> LineStarts(std::string_view text)
@@ -78,8 +243,7 @@ std::vector<std::size_t> LineStarts(std::string_view text)
 // One side of the view: its rows as text and the marks to lay on them.
 class Side {
 public:
-    Side(std::string_view bytes, QStringDecoder& decoder, int numberWidth)
-        : bytes_(bytes), starts_(LineStarts(bytes)), decoder_(decoder), numberWidth_(numberWidth)
+    Side(std::string_view bytes, QStringDecoder& decoder) : bytes_(bytes), starts_(LineStarts(bytes)), decoder_(decoder)
     {
     }
 
@@ -90,16 +254,16 @@ public:
     {
         rowOfLine_.resize(std::max(rowOfLine_.size(), line + 1), -1);
         rowOfLine_[line] = rows_;
-        const QString number = QString::number(line + 1).rightJustified(numberWidth_);
-        text_ += number + QStringLiteral(" \u2502 ") + Decoded(line, 0, LineBytes(line).size()) +
-                 QLatin1Char('\n');
+        text_ += Decoded(line, 0, LineBytes(line).size()) + QLatin1Char('\n');
+        numbers_.push_back(static_cast<int>(line) + 1);
         if (changed) changedRows_.push_back(rows_);
         ++rows_;
     }
     // A row that stands for no line, to keep both sides lined up.
     void AddFiller()
     {
-        text_ += QString(numberWidth_, QLatin1Char(' ')) + QStringLiteral(" \u2502\n");
+        text_ += QLatin1Char('\n');
+        numbers_.push_back(0);
         fillerRows_.push_back(rows_);
         ++rows_;
     }
@@ -117,39 +281,44 @@ public:
         }
     }
 
-    void Fill(QPlainTextEdit& view, const QColor& lineColor, const QColor& byteColor) const
+    // Puts the rows into view; lineMarks and byteMarks get the marks of the
+    // changed lines and of the changed bytes, to be laid on with the mark of
+    // the current change between them.
+    void Fill(CPreviewView& view, const QColor& lineColor, const QColor& byteColor,
+              QList<QTextEdit::ExtraSelection>& lineMarks, QList<QTextEdit::ExtraSelection>& byteMarks) const
     {
         view.setPlainText(text_);
-        QList<QTextEdit::ExtraSelection> marks;
+        view.SetLineNumbers(numbers_);
+        lineMarks.clear();
+        byteMarks.clear();
         const auto rowCursor = [&](int row) { return QTextCursor(view.document()->findBlockByNumber(row)); };
         for (const int row : changedRows_) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = rowCursor(row);
             mark.format.setBackground(lineColor);
             mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-            marks.append(mark);
+            lineMarks.append(mark);
         }
         for (const int row : fillerRows_) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = rowCursor(row);
             mark.format.setBackground(QColor(0xf0, 0xf0, 0xf0));
             mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-            marks.append(mark);
+            lineMarks.append(mark);
         }
-        const int gutter = numberWidth_ + 3;
         for (const Span& span : spans_) {
             if (span.line >= rowOfLine_.size() || rowOfLine_[span.line] < 0) continue;
             QTextCursor cursor = rowCursor(rowOfLine_[span.line]);
-            const int a = gutter + static_cast<int>(Decoded(span.line, 0, span.from).size());
-            const int b = gutter + static_cast<int>(Decoded(span.line, 0, span.to).size());
+            const int a = static_cast<int>(Decoded(span.line, 0, span.from).size());
+            const int b = static_cast<int>(Decoded(span.line, 0, span.to).size());
             cursor.setPosition(cursor.block().position() + a);
             cursor.setPosition(cursor.block().position() + b, QTextCursor::KeepAnchor);
             QTextEdit::ExtraSelection mark;
             mark.cursor = cursor;
             mark.format.setBackground(byteColor);
-            marks.append(mark);
+            byteMarks.append(mark);
         }
-        view.setExtraSelections(marks);
+        view.setExtraSelections(lineMarks + byteMarks);
     }
 
 private:
@@ -184,9 +353,9 @@ private:
     std::string_view bytes_;
     std::vector<std::size_t> starts_;
     QStringDecoder& decoder_;
-    int numberWidth_;
     QString text_;
     int rows_ = 0;
+    std::vector<int> numbers_;
     std::vector<int> rowOfLine_;
     std::vector<int> changedRows_;
     std::vector<int> fillerRows_;
@@ -199,13 +368,25 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
 {
     setWindowTitle(tr("预览"));
     auto* layout = new QGridLayout(this);
-    headingLabel_ = new QLabel(this);
-    headingLabel_->setTextFormat(Qt::PlainText);
+    headingLabel_ = new CElidedLabel(this);
     layout->addWidget(headingLabel_, 0, 0, 1, 2);
-    layout->addWidget(new QLabel(tr("原来的页面"), this), 1, 0);
-    layout->addWidget(new QLabel(tr("转换后的页面"), this), 1, 1);
-    for (QPlainTextEdit** view : {&oldView_, &newView_}) {
-        *view = new QPlainTextEdit(this);
+    // Why a page would not change, and notes, above the text they are about.
+    reasonLabel_ = new QLabel(this);
+    reasonLabel_->setWordWrap(true);
+    reasonLabel_->setTextFormat(Qt::PlainText);
+    reasonLabel_->hide();
+    layout->addWidget(reasonLabel_, 1, 0, 1, 2);
+    noteLabel_ = new QLabel(this);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setTextFormat(Qt::PlainText);
+    noteLabel_->hide();
+    layout->addWidget(noteLabel_, 2, 0, 1, 2);
+    oldHeading_ = new QLabel(tr("原来的页面"), this);
+    newHeading_ = new QLabel(tr("转换后的页面"), this);
+    layout->addWidget(oldHeading_, 3, 0);
+    layout->addWidget(newHeading_, 3, 1);
+    for (CPreviewView** view : {&oldView_, &newView_}) {
+        *view = new CPreviewView(this);
         (*view)->setReadOnly(true);
         (*view)->setLineWrapMode(QPlainTextEdit::NoWrap);
         QFont font = (*view)->font();
@@ -213,24 +394,14 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
         font.setFamily(QStringLiteral("monospace"));
         (*view)->setFont(font);
     }
-    layout->addWidget(oldView_, 2, 0);
-    layout->addWidget(newView_, 2, 1);
-    reasonLabel_ = new QLabel(this);
-    reasonLabel_->setWordWrap(true);
-    reasonLabel_->setTextFormat(Qt::PlainText);
-    reasonLabel_->hide();
-    layout->addWidget(reasonLabel_, 3, 0, 1, 2);
-    noteLabel_ = new QLabel(this);
-    noteLabel_->setWordWrap(true);
-    noteLabel_->setTextFormat(Qt::PlainText);
-    noteLabel_->hide();
-    layout->addWidget(noteLabel_, 4, 0, 1, 2);
+    layout->addWidget(oldView_, 4, 0);
+    layout->addWidget(newView_, 4, 1);
 
     auto* buttons = new QHBoxLayout;
     previousButton_ = new QPushButton(tr("上一处改动(&R)"), this);
     nextButton_ = new QPushButton(tr("下一处改动(&N)"), this);
     positionLabel_ = new QLabel(this);
-    closeButton_ = new QPushButton(tr("关闭"), this);
+    closeButton_ = new QPushButton(tr("关闭(&C)"), this);
     closeButton_->setDefault(true);
     buttons->addWidget(previousButton_);
     buttons->addWidget(nextButton_);
@@ -238,7 +409,7 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
     buttons->addStretch(1);
     buttons->addWidget(closeButton_);
     layout->addLayout(buttons, 5, 0, 1, 2);
-    layout->setRowStretch(2, 1);
+    layout->setRowStretch(4, 1);
 
     connect(previousButton_, &QPushButton::clicked, this, &CDlgPreview::PreviousChange);
     connect(nextButton_, &QPushButton::clicked, this, &CDlgPreview::NextChange);
@@ -261,11 +432,52 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
 
 CDlgPreview::~CDlgPreview() = default;
 
+QPlainTextEdit* CDlgPreview::oldView() const
+{
+    return oldView_;
+}
+
+QPlainTextEdit* CDlgPreview::newView() const
+{
+    return newView_;
+}
+
+QString CDlgPreview::Heading() const
+{
+    return headingLabel_->FullText();
+}
+
+QString CDlgPreview::ShownHeading() const
+{
+    return headingLabel_->text();
+}
+
+QString CDlgPreview::OldSideHeading() const
+{
+    return oldHeading_->text();
+}
+
+QString CDlgPreview::NewSideHeading() const
+{
+    return newHeading_->text();
+}
+
+int CDlgPreview::LineNumberOfRow(bool newSide, int row) const
+{
+    return (newSide ? newView_ : oldView_)->LineNumberOfRow(row);
+}
+
+QWidget* CDlgPreview::LineNumbers(bool newSide) const
+{
+    return (newSide ? newView_ : oldView_)->NumberMargin();
+}
+
 void CDlgPreview::ShowConversion(const std::string& path, const engine::ConvertOptions& options, int codePage)
 {
-    headingLabel_->setText(wizard::DisplayText(path));
+    headingLabel_->SetFullText(wizard::DisplayText(path));
     engine::PageChanges changes;
-    if (ConvertForPreview(path, options, codePage, changes)) ShowChanges(changes.oldBytes, changes.edits, codePage);
+    if (ConvertForPreview(path, options, codePage, changes))
+        ShowChanges(changes.oldBytes, changes.edits, encoding_.codePage);
 }
 
 bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::ConvertOptions& options, int codePage,
@@ -277,11 +489,21 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
     context.codePage = codePage;
     context.dryRun = true;
     context.changes = &changes;
+    encoding_ = {};
+    context.encoding = &encoding_;
     std::string supportFolder;
     const engine::ConvertResult result = engine::ConvertPage(file, options, supportFolder, context);
     if (result == engine::ConvertResult::Converted) return true;
     const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
     const QString details = errors.Joined();
+    // The page itself below the reason, when it can be read.
+    QFile page(QFile::decodeName(QByteArray::fromStdString(file)));
+    if (page.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = page.readAll();
+        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        if (encoding_.source == engine::CodePageSource::None) encoding_ = engine::ChoosePageEncoding(codePage, view);
+        ShowChanges(view, {}, encoding_.codePage);
+    }
     ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
     return false;
 }
@@ -289,17 +511,19 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
 void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
 {
     const std::string backup = NewestBackup(path);
+    oldHeading_->setText(tr("备份"));
+    newHeading_->setText(tr("现在的页面"));
     if (backup.empty()) {
-        headingLabel_->setText(wizard::DisplayText(path));
+        headingLabel_->SetFullText(wizard::DisplayText(path));
         ShowReason(tr("没有找到 %1 的备份。").arg(wizard::DisplayText(path)));
         return;
     }
-    headingLabel_->setText(tr("与备份 %1 比较").arg(wizard::DisplayText(backup)));
+    headingLabel_->SetFullText(tr("与备份 %1 比较").arg(wizard::DisplayText(backup)));
     engine::PageChanges changes;
     engine::ConvertOptions options;
     options.skipReadOnly = 0;  // a backup keeps the page's mode; nothing is written anyway
     if (!ConvertForPreview(backup, options, codePage, changes)) return;
-    ShowChanges(changes.oldBytes, changes.edits, codePage);
+    ShowChanges(changes.oldBytes, changes.edits, encoding_.codePage);
     // What the page holds now should be what the conversion wrote.
     QFile page(QFile::decodeName(QByteArray::fromStdString(path)));
     const bool same =
@@ -358,8 +582,6 @@ void CDlgPreview::ShowReason(const QString& reason)
     changes_.clear();
     changeRows_.clear();
     current_ = -1;
-    oldView_->clear();
-    newView_->clear();
     reasonLabel_->setText(reason);
     reasonLabel_->show();
     UpdatePosition();
@@ -383,10 +605,8 @@ void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList&
     reasonLabel_->hide();
 
     QStringDecoder decoder = DecoderFor(codePage);
-    const int width = static_cast<int>(
-        std::to_string(std::max(LineStarts(oldBytes).size(), LineStarts(newBytes).size())).size());
-    Side left(oldBytes, decoder, width);
-    Side right(newBytes, decoder, width);
+    Side left(oldBytes, decoder);
+    Side right(newBytes, decoder);
     std::size_t oldLine = 0;
     std::size_t newLine = 0;
     for (const core::LineChange& change : changes_) {
@@ -402,6 +622,12 @@ void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList&
         oldLine = change.oldEnd;
         newLine = change.newEnd;
     }
+    changeRowEnd_.clear();
+    for (std::size_t c = 0; c < changes_.size(); ++c) {
+        const std::size_t rows = std::max(changes_[c].oldEnd - changes_[c].oldFirst,
+                                          changes_[c].newEnd - changes_[c].newFirst);
+        changeRowEnd_.push_back(changeRows_[c] + static_cast<int>(rows));
+    }
     for (; oldLine < left.Lines(); ++oldLine, ++newLine) {
         left.AddLine(oldLine, false);
         right.AddLine(newLine, false);
@@ -414,8 +640,8 @@ void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList&
         right.MarkBytes(at, at + edit.text.size());
         delta += static_cast<long long>(edit.text.size()) - static_cast<long long>(edit.length);
     }
-    left.Fill(*oldView_, QColor(0xff, 0xe6, 0xe6), QColor(0xff, 0xb3, 0xb3));
-    right.Fill(*newView_, QColor(0xe6, 0xff, 0xe6), QColor(0xa6, 0xf0, 0xa6));
+    left.Fill(*oldView_, QColor(0xff, 0xe6, 0xe6), QColor(0xff, 0xb3, 0xb3), oldLineMarks_, oldByteMarks_);
+    right.Fill(*newView_, QColor(0xe6, 0xff, 0xe6), QColor(0xa6, 0xf0, 0xa6), newLineMarks_, newByteMarks_);
     current_ = -1;
     GoToChange(0);
 }
@@ -428,20 +654,38 @@ void CDlgPreview::GoToChange(int change)
     }
     current_ = change;
     const int row = changeRows_[static_cast<std::size_t>(change)];
-    for (QPlainTextEdit* view : {oldView_, newView_}) {
-        QTextCursor cursor(view->document()->findBlockByNumber(row));
-        view->setTextCursor(cursor);
-    }
+    const int end = changeRowEnd_[static_cast<std::size_t>(change)];
+    // The current change stands out from the others: a stronger colour over
+    // its rows (under the marks of its bytes) and a bar in the margin.
+    const auto mark = [&](CPreviewView* view, const QColor& color, const QList<QTextEdit::ExtraSelection>& lines,
+                          const QList<QTextEdit::ExtraSelection>& bytes) {
+        QList<QTextEdit::ExtraSelection> current;
+        for (int r = row; r < end; ++r) {
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = QTextCursor(view->document()->findBlockByNumber(r));
+            selection.format.setBackground(color);
+            selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+            current.append(selection);
+        }
+        view->setExtraSelections(lines + current + bytes);
+        view->SetCurrentRows(row, end);
+        view->setTextCursor(QTextCursor(view->document()->findBlockByNumber(row)));
+    };
+    mark(oldView_, kCurrentOld, oldLineMarks_, oldByteMarks_);
+    mark(newView_, kCurrentNew, newLineMarks_, newByteMarks_);
     // The change a few rows from the top, with its context above it.
     oldView_->verticalScrollBar()->setValue(std::max(0, row - 3));
     UpdatePosition();
 }
 
+QColor CDlgPreview::CurrentChangeColor(bool newSide)
+{
+    return newSide ? kCurrentNew : kCurrentOld;
+}
+
 void CDlgPreview::UpdatePosition()
 {
     const bool any = ChangeCount() > 0;
-    oldView_->setVisible(any || reasonLabel_->isHidden());
-    newView_->setVisible(any || reasonLabel_->isHidden());
     previousButton_->setEnabled(any && current_ > 0);
     nextButton_->setEnabled(any && current_ + 1 < ChangeCount());
     positionLabel_->setText(any ? tr("第 %1 处改动，共 %2 处").arg(current_ + 1).arg(ChangeCount())

@@ -1,11 +1,14 @@
 #pragma once
 // "预览": one page's changes side by side, the page as it is on the left and
 // as the conversion makes it on the right, lined up change by change, with
-// line numbers, the changed lines and bytes marked, both sides scrolling
-// together and buttons that go from change to change. A page that would
-// not change gets one line saying why. Text is decoded with the run's code
-// page. Resizable; its placement is remembered like the file list's.
+// line numbers in a margin that stays when the text scrolls sideways, the
+// changed lines and bytes marked and the current change marked apart, both
+// sides scrolling together and buttons that go from change to change. A page
+// that would not change is shown with the reason above it. Text is decoded
+// in the page's own code page (page_encoding.h). Resizable; its placement is
+// remembered like the file list's.
 #include <QStringDecoder>
+#include <QTextEdit>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "engine/engine.h"
 #include "wizard/dialogs/dlg_resizable.h"
 
+class CElidedLabel;
+class CPreviewView;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -45,8 +50,19 @@ public:
     QString Reason() const;
     QString Note() const;
 
-    QPlainTextEdit* oldView() const { return oldView_; }
-    QPlainTextEdit* newView() const { return newView_; }
+    QPlainTextEdit* oldView() const;
+    QPlainTextEdit* newView() const;
+    // The name above the sides, whole and as shown (cut in the middle to fit).
+    QString Heading() const;
+    QString ShownHeading() const;
+    QString OldSideHeading() const;
+    QString NewSideHeading() const;
+    // The line number the margin shows for a row (0: a filler row), and the
+    // margin itself.
+    int LineNumberOfRow(bool newSide, int row) const;
+    QWidget* LineNumbers(bool newSide) const;
+    // The colour of the current change's rows.
+    static QColor CurrentChangeColor(bool newSide);
     QPushButton* previousButton() const { return previousButton_; }
     QPushButton* nextButton() const { return nextButton_; }
     QPushButton* closeButton() const { return closeButton_; }
@@ -68,17 +84,22 @@ private:
     void ShowReason(const QString& reason);
     void UpdatePosition();
 
-    QLabel* headingLabel_ = nullptr;
+    CElidedLabel* headingLabel_ = nullptr;
     QLabel* reasonLabel_ = nullptr;
     QLabel* noteLabel_ = nullptr;
-    QPlainTextEdit* oldView_ = nullptr;
-    QPlainTextEdit* newView_ = nullptr;
+    QLabel* oldHeading_ = nullptr;
+    QLabel* newHeading_ = nullptr;
+    CPreviewView* oldView_ = nullptr;
+    CPreviewView* newView_ = nullptr;
     QPushButton* previousButton_ = nullptr;
     QPushButton* nextButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QLabel* positionLabel_ = nullptr;
 
     std::vector<core::LineChange> changes_;
-    std::vector<int> changeRows_;  // the row of each change in both views
+    std::vector<int> changeRows_;    // the row of each change in both views
+    std::vector<int> changeRowEnd_;  // one past its last row
     int current_ = -1;
+    engine::PageEncoding encoding_;  // of the page shown
+    QList<QTextEdit::ExtraSelection> oldLineMarks_, oldByteMarks_, newLineMarks_, newByteMarks_;
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-// Duplicates named in the report before it ends with "more...".
+// Duplicates named in the report before it ends with "更多...".
 constexpr int kMaxNamedDuplicates = 8;
 
 }  // namespace
@@ -30,7 +30,7 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
     ui_->setupUi(this);
     addMenu_ = new QMenu(this);
     addFilesAction_ = addMenu_->addAction(tr("添加文件(&F)..."));
-    addFolderAction_ = addMenu_->addAction(tr("添加文件夹..."));
+    addFolderAction_ = addMenu_->addAction(tr("添加文件夹(&D)..."));
     connect(addFilesAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFiles);
     connect(addFolderAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFolder);
     connect(ui_->addButton, &QPushButton::clicked, this, &CPageAddFiles::ShowAddMenu);
@@ -52,6 +52,12 @@ void CPageAddFiles::initializePage()
     ui_->listPlace->addWidget(&list);
     list.InitColumns();
     list.show();
+    ui_->instructionLabel->setBuddy(&list);
+    // Delete removes the selected entries, as Remove does; not once the list
+    // has moved on to the run's page.
+    connect(&list, &CListCtrlMain::DeleteRequested, this, [this] {
+        if (isVisible()) OnRemove();
+    });
     connect(&list, &CListCtrlMain::SelectionCountChanged, this, &CPageAddFiles::OnSelectionCountChanged);
     // A double-click previews the entry, as the button does.
     connect(&list, &QAbstractItemView::doubleClicked, this, [this, &list](const QModelIndex& index) {
@@ -70,8 +76,8 @@ bool CPageAddFiles::validatePage()
 
 QStringList CPageAddFiles::OpenFileFilters()
 {
-    return {QStringLiteral("All HTML Files (*.htm *.html *.asp *.php *.jsp)"),
-            QStringLiteral("HTML Files (*.htm *.html)"), QStringLiteral("All Files (*)")};
+    return {tr("所有 HTML 文件 (*.htm *.html *.asp *.php *.jsp)"), tr("HTML 文件 (*.htm *.html)"),
+            tr("所有文件 (*)")};
 }
 
 QString CPageAddFiles::InitialBrowseFolder()
@@ -114,7 +120,7 @@ void CPageAddFiles::OnAddFiles()
         if (duplicates <= kMaxNamedDuplicates) {
             report += QLatin1String("\n  ") + shown;
         } else if (duplicates == kMaxNamedDuplicates + 1) {
-            report += QLatin1String("\n  more...");
+            report += QLatin1String("\n  ") + tr("更多...");
         }
     }
     if (duplicates > 0)

@@ -148,6 +148,7 @@ bool CPageCopySupportFiles::validatePage()
 {
     ReadChoiceFromButtons();
     if (copyChoice_ == CopyChoice::Now) CopySupportFiles();
+    State().runtimeFilesLeft = copyChoice_ != CopyChoice::Now && !State().supportFolders.empty();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "wizard/pages/page_finished.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "ui_page_finished.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
+#include "wizard/path_bytes.h"
 #include "wizard/widgets/file_list_model.h"
 #include "wizard/widgets/static_label.h"
 #include "wizard/wizard_state.h"
@@ -98,9 +100,26 @@ void CPageFinished::initializePage()
     const int counts[kRowCount] = {tally.totalFiles,  tally.convertedFiles,        tally.olderThan40Files,
                                    tally.failedFiles, tally.nothingToConvertFiles, tally.invalidCodeFiles};
     for (int row = 0; row < kRowCount; ++row) CountLabel(static_cast<Row>(row))->setNum(counts[row]);
+    // After "否" on the copy page: the folders that still need the runtime files.
+    const bool left = State().runtimeFilesLeft;
+    ui_->foldersLeftNote->setVisible(left);
+    ui_->foldersLeft->setVisible(left);
+    ui_->foldersLeft->clear();
+    if (left) {
+        ui_->foldersLeftNote->setText(QString::fromUtf8(texts::Text(texts::TextId::FoldersToCopyNote)));
+        for (const std::string& folder : State().supportFolders) {
+            auto* item = new QListWidgetItem(wizard::DisplayText(folder), ui_->foldersLeft);
+            item->setToolTip(item->text());
+        }
+    }
     // Only a run that kept backups can be taken back.
     ui_->undoRunButton->setVisible(State().runMadeBackups && !State().runId.empty());
     ui_->undoRunButton->setEnabled(true);
+}
+
+QListWidget* CPageFinished::FoldersLeft() const
+{
+    return ui_->foldersLeft;
 }
 
 QPushButton* CPageFinished::UndoButton() const

@@ -11,6 +11,7 @@ class PageFinished;
 }
 class CStaticLink;
 class QLabel;
+class QListWidget;
 class QPushButton;
 
 class CPageFinished : public CPropertyPageFixed {
@@ -35,6 +36,8 @@ public:
     void ShowDetails(int mask);
 
     QPushButton* UndoButton() const;
+    // The folders still to get the runtime files; shown after "否" on the copy page.
+    QListWidget* FoldersLeft() const;
     // Asks, then takes the run back (core::UndoRun) and tells the outcome.
     void UndoRun();
 

@@ -1,5 +1,6 @@
 #pragma once
-// The three conversion options as check boxes. Next takes them; it is the
+// The three conversion options as check boxes, and the code page pages are
+// read in (automatic: each page's own). Next takes them; it is the
 // last step back is possible from (a commit page): the run follows.
 #include <memory>
 
@@ -25,6 +26,10 @@ public:
     QCheckBox* KeepFileTimeBox() const;
     QCheckBox* SkipReadOnlyBox() const;
     QComboBox* LanguageBox() const;
+    QComboBox* CodePageBox() const;  // row data: the code page, 0 automatic
+
+    // How the settings page names a code page it offers.
+    static QString CodePageName(int codePage);
 
 private:
     std::unique_ptr<Ui::PageSettings> ui_;

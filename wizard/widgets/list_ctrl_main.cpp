@@ -3,10 +3,30 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "resources/texts.h"
 #include "wizard/preferences.h"
 #include "wizard/widgets/file_list_model.h"
+
+namespace {
+
+// Paths lose their middle, not their end: the file name stays in sight.
+class MiddleElide final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+}  // namespace
 
 CListCtrlMain::CListCtrlMain(FileListModel* model, QWidget* parent) : QTreeView(parent), files_(model)
 {
@@ -20,6 +40,7 @@ CListCtrlMain::CListCtrlMain(FileListModel* model, QWidget* parent) : QTreeView(
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
+    setItemDelegateForColumn(FileListModel::kPathColumn, new MiddleElide(this));
     header()->setSectionsClickable(false);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
@@ -42,6 +63,25 @@ void CListCtrlMain::InitColumns()
     for (int column = 0; column < FileListModel::kColumnCount; ++column) {
         header()->resizeSection(column, prefs::ReadInt(prefs::MainListColumn(column)));
     }
+    // A status is a few words: never cut, in either language.
+    int widest = 0;
+    for (int result : {1, 2, 4, 8, 16, 32})
+        widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(
+                                      texts::StatusText(static_cast<engine::ConvertResult>(result)))));
+    widest = std::max(widest, fontMetrics().horizontalAdvance(
+                                  QString::fromUtf8(texts::Text(texts::TextId::StatusProcessing))));
+    const int needed = widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    if (header()->sectionSize(FileListModel::kStatusColumn) < needed) header()->resizeSection(FileListModel::kStatusColumn, needed);
+}
+
+void CListCtrlMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Delete) && !event->isAutoRepeat()) {
+        emit DeleteRequested();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CListCtrlMain::SaveColumnWidths() const

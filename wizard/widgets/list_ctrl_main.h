@@ -41,6 +41,11 @@ public:
 
 signals:
     void SelectionCountChanged(int count);
+    // The Delete key: the page that lets entries go removes the selected ones.
+    void DeleteRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FileListModel* files_;

@@ -73,6 +73,9 @@ void CStaticLink::Init()
     setCursor(Qt::PointingHandCursor);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::StrongFocus);
+    // Its own buddy: QLabel then takes the access key of its text, shows it
+    // underlined, and sends the link the shortcut (see event()).
+    setBuddy(this);
     SetUnderline(true);
     ShowState(false);
 }
@@ -135,6 +138,16 @@ void CStaticLink::paintEvent(QPaintEvent* event)
     option.rect =
         style()->itemTextRect(fontMetrics(), contentsRect(), alignment(), true, text()).adjusted(-1, 0, 1, 0);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
+bool CStaticLink::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut) {
+        setFocus(Qt::ShortcutFocusReason);
+        Activate();
+        return true;
+    }
+    return CStaticLabel::event(event);
 }
 
 void CStaticLink::Activate()

@@ -2,7 +2,8 @@
 // A label with its own font, text colour and background, and a label that
 // behaves as a hyperlink: blue and underlined at rest, red while the pointer
 // is over it, with the pointing hand; a click emits Clicked(). The link takes
-// the keyboard focus too (Tab), shows it, and Space or Enter clicks it.
+// the keyboard focus too (Tab), shows it, and Space or Enter clicks it; an
+// access key in its text ("查看文件(&V)") clicks it as well.
 #include <QColor>
 #include <QLabel>
 
@@ -50,6 +51,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void Init();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,7 +75,12 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
         ASSERT_EQ(dialog.ChangeCount(), c.changes);
         if (c.changes == 0) {
             EXPECT_EQ(dialog.Reason(), QString::fromUtf8(c.reason));
-            EXPECT_TRUE(dialog.oldView()->isHidden());
+            // The page is shown as it is, under the reason, on both sides.
+            EXPECT_FALSE(dialog.oldView()->isHidden());
+            EXPECT_EQ(dialog.oldView()->toPlainText(), dialog.newView()->toPlainText());
+            EXPECT_TRUE(dialog.oldView()->toPlainText().startsWith(
+                QString::fromUtf8(c.bytes.substr(0, c.bytes.find_first_of("\r\n")))));
+            EXPECT_EQ(dialog.LineNumberOfRow(false, 0), 1);
             EXPECT_FALSE(dialog.nextButton()->isEnabled());
             EXPECT_TRUE(dialog.positionLabel()->text().isEmpty());
             continue;
@@ -86,8 +92,8 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
         // Both sides hold one row per line, lined up; the cursor is on the first change.
         EXPECT_EQ(dialog.oldView()->blockCount(), dialog.newView()->blockCount());
         const int row = dialog.oldView()->textCursor().blockNumber();
-        EXPECT_TRUE(Row(dialog.oldView(), row).trimmed().startsWith(QString::number(c.firstOldLine) + " "));
-        EXPECT_TRUE(Row(dialog.newView(), row).trimmed().startsWith(QString::number(c.firstNewLine) + " "));
+        EXPECT_EQ(dialog.LineNumberOfRow(false, row), c.firstOldLine);
+        EXPECT_EQ(dialog.LineNumberOfRow(true, row), c.firstNewLine);
         EXPECT_EQ(std::remove(path.c_str()), 0);
     }
     // Nothing was written: a preview converts in memory.
@@ -185,6 +191,87 @@ TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
     dialog.ShowAgainstBackup(alone, 0);
     EXPECT_EQ(dialog.ChangeCount(), 0);
     EXPECT_TRUE(dialog.Reason().startsWith(QString::fromUtf8("没有找到 ")));
+}
+
+TEST_F(PreviewDialogTest, TheCurrentChangeIsMarkedAndTheLineNumbersStayWhenScrollingSideways)
+{
+    std::string filler;
+    for (int i = 0; i < 200; ++i) filler += "<p>line</p>\r\n";
+    std::string page = Fixture("release5_menu.htm");
+    page.insert(page.find("<p>Our products</p>"), filler + "<p>" + std::string(400, 'x') + "</p>\r\n");
+    const std::string path = Page("wide.htm", page);
+    CDlgPreview dialog;
+    dialog.resize(600, 300);
+    dialog.show();
+    dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
+    ASSERT_GE(dialog.ChangeCount(), 2);
+    const auto markedCurrent = [&](int row) {
+        for (const QTextEdit::ExtraSelection& mark : dialog.oldView()->extraSelections())
+            if (mark.cursor.blockNumber() == row && mark.format.background().color() == CDlgPreview::CurrentChangeColor(false))
+                return true;
+        return false;
+    };
+    const int first = dialog.oldView()->textCursor().blockNumber();
+    EXPECT_TRUE(markedCurrent(first));
+    dialog.nextButton()->click();
+    const int second = dialog.oldView()->textCursor().blockNumber();
+    EXPECT_TRUE(markedCurrent(second));
+    EXPECT_FALSE(markedCurrent(first));
+
+    // The numbers live in a margin of their own: scrolling the text sideways leaves them where they are.
+    QWidget* margin = dialog.LineNumbers(false);
+    ASSERT_NE(margin, nullptr);
+    const QPoint before = margin->pos();
+    QScrollBar* sideways = dialog.oldView()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    EXPECT_EQ(margin->pos(), before);
+    EXPECT_TRUE(margin->isVisible());
+    EXPECT_EQ(dialog.newView()->horizontalScrollBar()->value(), sideways->maximum());
+}
+
+TEST_F(PreviewDialogTest, ALongNameIsCutInTheMiddleAndTheBackupSidesAreNamed)
+{
+    const std::string name = std::string(60, 'a') + "/" + std::string(60, 'b') + "/page.htm";
+    QDir(dir.path()).mkpath(QString::fromStdString(std::string(60, 'a') + "/" + std::string(60, 'b')));
+    const std::string path = Page(name, Fixture("release5_menu.htm"));
+    {
+        CDlgPreview dialog;
+        dialog.resize(500, 300);
+        dialog.show();
+        dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
+        EXPECT_EQ(dialog.Heading(), QString::fromStdString(path));
+        EXPECT_TRUE(dialog.ShownHeading().contains(QChar(0x2026))) << dialog.ShownHeading().toStdString();
+        EXPECT_TRUE(dialog.ShownHeading().endsWith(QStringLiteral("page.htm")));
+        EXPECT_EQ(dialog.OldSideHeading(), QString::fromUtf8("原来的页面"));
+        EXPECT_EQ(dialog.NewSideHeading(), QString::fromUtf8("转换后的页面"));
+    }
+    std::string folder;
+    ASSERT_EQ(engine::ConvertPage(path, engine::ConvertOptions{}, folder), engine::ConvertResult::Converted);
+    CDlgPreview dialog;
+    dialog.ShowAgainstBackup(path, 0);
+    EXPECT_EQ(dialog.OldSideHeading(), QString::fromUtf8("备份"));
+    EXPECT_EQ(dialog.NewSideHeading(), QString::fromUtf8("现在的页面"));
+}
+
+// Each page in the code page it declares: a UTF-8 page and a GBK page side
+// by side in one list, with the locale's code page whatever it is.
+TEST_F(PreviewDialogTest, EachPageIsDecodedInTheCodePageItDeclares)
+{
+    std::string utf8 = Fixture("release5_menu.htm");
+    utf8.replace(utf8.find("Tom &amp; Jerry"), 15, "\xE4\xB8\xAD\xE6\x96\x87 &amp;");
+    utf8.insert(0, "<meta charset=\"utf-8\">\r\n");
+    std::string gbk = Fixture("release5_menu.htm");
+    gbk.replace(gbk.find("Tom &amp; Jerry"), 15, "\xD6\xD0\xCE\xC4 &amp;");
+    gbk.insert(0, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n");
+    for (const std::string& bytes : {utf8, gbk}) {
+        const std::string path = Page("declared.htm", bytes);
+        CDlgPreview dialog;
+        dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
+        ASSERT_GT(dialog.ChangeCount(), 0);
+        EXPECT_TRUE(dialog.oldView()->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
+        EXPECT_TRUE(dialog.newView()->toPlainText().contains(QString::fromUtf8("中文 &\"")));
+    }
 }
 
 TEST_F(PreviewDialogTest, ItsPlacementIsRemembered)

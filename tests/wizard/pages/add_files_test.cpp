@@ -59,8 +59,8 @@ TEST_F(AddFilesTest, TheOpenFileDialogOffersTheThreeFiltersHtmlFirst)
     AddFiles(Paths(0, 3));
     ASSERT_EQ(seam::test::FileDialogs().size(), 1u);
     EXPECT_EQ(seam::test::FileDialogs()[0].filters,
-              (QStringList{QStringLiteral("All HTML Files (*.htm *.html *.asp *.php *.jsp)"),
-                           QStringLiteral("HTML Files (*.htm *.html)"), QStringLiteral("All Files (*)")}));
+              (QStringList{QString::fromUtf8("所有 HTML 文件 (*.htm *.html *.asp *.php *.jsp)"),
+                           QString::fromUtf8("HTML 文件 (*.htm *.html)"), QString::fromUtf8("所有文件 (*)")}));
     EXPECT_EQ(files->Count(), 3);
     EXPECT_EQ(files->Path(2), "/site/dir/page2.htm");
     EXPECT_TRUE(seam::test::Messages().empty());
@@ -73,7 +73,7 @@ TEST_F(AddFilesTest, DuplicatesAreReportedTogetherAtMostEightByName)
         int listed;    // already in the list: page0..page(listed-1)
         int chosenTo;  // chosen: page0..page(chosenTo-1)
         int named;     // duplicates named in the message
-        bool more;     // the message ends with "more..."
+        bool more;     // the message ends with "更多..."
     } cases[] = {
         {"five chosen, two listed", 2, 5, 2, false},
         {"eight listed", 8, 8, 8, false},
@@ -94,7 +94,7 @@ TEST_F(AddFilesTest, DuplicatesAreReportedTogetherAtMostEightByName)
         EXPECT_EQ(m.icon, QMessageBox::Warning);
         QString expected = QString::fromUtf8("下列文件已位于该列表中并且无法被重新添加:");
         for (const QString& p : Paths(0, c.named)) expected += QStringLiteral("\n  ") + p;
-        if (c.more) expected += QStringLiteral("\n  more...");
+        if (c.more) expected += QString::fromUtf8("\n  更多...");
         EXPECT_EQ(m.text, expected);
     }
 }
@@ -166,7 +166,7 @@ TEST_F(AddFilesTest, TheAddButtonOpensTheMenuOfTwoCommands)
     EXPECT_TRUE(menu->isVisible());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("添加文件(&F)..."));
-    EXPECT_EQ(menu->actions()[1]->text(), QString::fromUtf8("添加文件夹..."));
+    EXPECT_EQ(menu->actions()[1]->text(), QString::fromUtf8("添加文件夹(&D)..."));
     const QPoint below = page->AddButton()->mapToGlobal(QPoint(0, page->AddButton()->height()));
     EXPECT_EQ(menu->pos(), below);
     menu->hide();

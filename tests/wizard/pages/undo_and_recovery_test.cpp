@@ -65,7 +65,7 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
         ASSERT_NE(fixture::ReadFile(site.Path("site/index.htm")), indexBefore);
         QPushButton* undo = finished->UndoButton();
         ASSERT_TRUE(undo->isVisible());
-        EXPECT_EQ(undo->text(), QString::fromUtf8("撤销本次转换"));
+        EXPECT_EQ(undo->text(), QString::fromUtf8("撤销本次转换(&U)"));
 
         seam::test::Reset();
         if (c.answer != Box::NoButton) seam::test::PushAnswers({c.answer, Box::Ok});
