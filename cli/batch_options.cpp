@@ -265,8 +265,6 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         described.emplace_back(option, text);
         return option;
     };
-    // Unknown arguments are reported in the user's language, below.
-    app.allow_extras();
     auto formatter = std::make_shared<HelpFormatter>(HelpWidth());
     app.formatter(formatter);
     app.set_help_flag("-h,--help");
@@ -312,6 +310,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     // The language first: every later word depends on it.
     auto applyLanguage = [&]() {
         if (languageOption->count() > 0) {
+            // A parse error leaves the value unstored: take it as given.
+            if (language.empty() && !languageOption->results().empty()) language = languageOption->results().back();
             if (language != "zh" && language != "en") return false;
             texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
             // The system's error texts follow too (they are looked up by language).
@@ -353,6 +353,16 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     } catch (const CLI::CallForVersion& version) {
         std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
         return ParseStatus::Done;
+    } catch (const CLI::ExtrasError& error) {
+        // "The following argument(s) was/were not expected: ARG ..."
+        applyLanguage();
+        std::string arguments = error.what();
+        const std::size_t colon = arguments.find(": ");
+        arguments = colon == std::string::npos ? std::string() : arguments.substr(colon + 2);
+        const bool several = std::string_view(error.what()).find("arguments were") != std::string_view::npos;
+        if (several) arguments = arguments.substr(0, arguments.find(' '));
+        PrintUsageError(texts::Format(TextId::UsageUnknownArgument, arguments));
+        return ParseStatus::UsageError;
     } catch (const CLI::ArgumentMismatch& error) {
         applyLanguage();
         const std::string message = error.what();
@@ -367,10 +377,6 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     }
     if (!applyLanguage()) {
         PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
-        return ParseStatus::UsageError;
-    }
-    if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
-        PrintUsageError(texts::Format(TextId::UsageUnknownArgument, extras.front()));
         return ParseStatus::UsageError;
     }
 

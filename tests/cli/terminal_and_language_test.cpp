@@ -72,6 +72,81 @@ TEST(BatchCommandLanguage, FollowsTheEnvironmentUnlessToldOtherwise)
     EXPECT_NE(bad.err.find("--lang takes zh or en, not \"fr\""), std::string::npos) << bad.err;
 }
 
+// Columns a UTF-8 line takes on a terminal (CJK characters two).
+std::size_t LineColumns(const std::string& line)
+{
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        // Three-byte sequences from U+3000 on (E3..EF) are the wide CJK ones here; curly quotes are not.
+        columns += (length == 3 && c >= 0xE3) ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
+
+bool HasCjk(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0xE3 && static_cast<unsigned char>(text[i]) <= 0xE9) return true;
+    return false;
+}
+
+// The help and every usage error in one language at a time, the help
+// wrapped to the width it is given.
+TEST(BatchCommandLanguage, HelpAndUsageErrorsSpeakOneLanguage)
+{
+    for (const bool english : {false, true}) {
+        const std::string lang = english ? "en" : "zh";
+        SCOPED_TRACE(lang);
+        for (const char* columns : {"60", "100"}) {
+            const auto help = childprocess::Run(HC_CLI_PATH, {"--help", "--lang", lang}, {std::string("COLUMNS=") + columns});
+            ASSERT_EQ(help.exitCode, 0);
+            std::size_t from = 0;
+            while (from < help.out.size()) {
+                const std::size_t end = help.out.find('\n', from);
+                const std::string line = help.out.substr(from, end - from);
+                EXPECT_LT(LineColumns(line), static_cast<std::size_t>(std::stoi(columns))) << line;
+                from = end == std::string::npos ? help.out.size() : end + 1;
+            }
+            // Every option is there, with all of its description.
+            EXPECT_NE(help.out.find("--code-page"), std::string::npos);
+            EXPECT_NE(help.out.find("65001"), std::string::npos);
+        }
+        const auto help = childprocess::Run(HC_CLI_PATH, {"--help", "--lang", lang});
+        if (english) {
+            EXPECT_FALSE(HasCjk(help.out)) << help.out;
+            EXPECT_NE(help.out.find("Usage: html-convertor-cli [Options]"), std::string::npos) << help.out;
+        } else {
+            EXPECT_NE(help.out.find("用法: html-convertor-cli [选项]"), std::string::npos) << help.out;
+            for (const char* english : {"Usage", "Options", "OPTIONS", "Positionals", "TEXT", "REQUIRED"})
+                EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+            EXPECT_NE(help.out.find("参数:"), std::string::npos) << help.out;
+        }
+
+        const struct {
+            std::vector<std::string> args;
+            const char* zh;
+            const char* en;
+        } errors[] = {
+            {{"--bogus", "x"}, "不认识的参数“--bogus”", "unknown argument \"--bogus\""},
+            {{"x", "--jobs"}, "--jobs 需要一个值", "--jobs needs a value"},
+            {{"--code-page", "437", "x"}, "--code-page 只接受 auto、936、950、932、949、65001 或 1252，而不是“437”",
+             "--code-page takes auto, 936, 950, 932, 949, 65001 or 1252, not \"437\""},
+        };
+        for (const auto& e : errors) {
+            std::vector<std::string> args = e.args;
+            args.insert(args.begin(), {"--lang", lang});
+            const auto run = childprocess::Run(HC_CLI_PATH, args);
+            EXPECT_EQ(run.exitCode, 2) << e.en;
+            const std::string expected = std::string("html-convertor-cli: ") + (english ? e.en : e.zh) +
+                                         (english ? " (see --help)\n" : " (参见 --help)\n");
+            EXPECT_EQ(run.err, expected);
+        }
+    }
+}
+
 // Runs the batch command with stderr on a pseudo-terminal of 100 columns
 // (or a pipe) and stdout on a pipe; returns what each received.
 struct TerminalRun {

@@ -94,7 +94,7 @@ const QStringList kEnglish = {
     QStringLiteral("< &Back"),
     QStringLiteral("&Next >"),
     QStringLiteral("Cancel"),
-    QStringLiteral("Finish"),
+    QStringLiteral("&Finish"),
     QStringLiteral("Takes effect the next time the wizard starts."),
     QStringLiteral("&Open"),
 };
@@ -103,7 +103,7 @@ const QStringList kChinese = {
     QString::fromUtf8("< 上一步(&B)"),
     QString::fromUtf8("下一步(&N) >"),
     QString::fromUtf8("取消"),
-    QString::fromUtf8("完成"),
+    QString::fromUtf8("完成(&F)"),
     QString::fromUtf8("重新启动后生效。"),
     QString::fromUtf8("打开(&O)"),
 };

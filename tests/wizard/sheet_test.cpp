@@ -280,7 +280,7 @@ TEST_F(SheetTest, TheListsColumnWidthsAreStoredWhenTheWizardCloses)
     sheet->button(QWizard::CancelButton)->click();
     CloseWizard();
     EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol0), 260);
-    EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol1), 118);
+    EXPECT_GE(prefs::ReadInt(prefs::Key::MainListCol1), 118);  // at least the longest status
 
     sheet = StartAt(CSheet::kPageAddFiles);
     EXPECT_EQ(sheet->State().FileList().header()->sectionSize(0), 260);

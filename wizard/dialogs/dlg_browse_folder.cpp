@@ -88,5 +88,7 @@ void CDlgBrowseFolder::OnCurrentChanged()
 QString CDlgBrowseFolder::ShortenForStatus(const QString& path)
 {
     if (path.size() <= kStatusLength) return path;
-    return path.left(kStatusLength) + QLatin1String("...");
+    // The middle goes: the start says where, the end which folder.
+    constexpr qsizetype kHead = 12;
+    return path.left(kHead) + QChar(0x2026) + path.right(kStatusLength - kHead - 1);
 }

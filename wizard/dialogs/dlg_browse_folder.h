@@ -20,7 +20,8 @@ public:
     QString StatusText() const;
     void SelectFolder(const QString& folder);
 
-    // The status line's form of a path: at most 35 characters, then "...".
+    // The status line's form of a path: at most 35 characters, a longer one
+    // cut in the middle with "…" so that its last folder stays in sight.
     static QString ShortenForStatus(const QString& path);
 
 private:

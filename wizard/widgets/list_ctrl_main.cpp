@@ -63,7 +63,9 @@ void CListCtrlMain::InitColumns()
     for (int column = 0; column < FileListModel::kColumnCount; ++column) {
         header()->resizeSection(column, prefs::ReadInt(prefs::MainListColumn(column)));
     }
-    // A status is a few words: never cut, in either language.
+    // A status is a few words: by default never cut, in either language (a
+    // width the user chose stays).
+    if (prefs::Contains(prefs::MainListColumn(FileListModel::kStatusColumn))) return;
     int widest = 0;
     for (int result : {1, 2, 4, 8, 16, 32})
         widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(

@@ -251,7 +251,7 @@ TEST_F(CopyPageTest, ViewFilesListsTheNineSourcesEvenWhenMissing)
     CSheet* sheet = RunToCopyPage(site);
     QDir(site.Path("program/resource")).removeRecursively();
     CStaticLink* link = sheet->PageCopySupportFiles()->viewFilesLink();
-    EXPECT_EQ(link->text(), QString::fromUtf8("查看文件"));
+    EXPECT_EQ(link->text(), QString::fromUtf8("查看文件(&V)"));
     driver::CapturedList captured;
     driver::CaptureNextFileList(&captured);
     QTest::mouseClick(link, Qt::LeftButton);

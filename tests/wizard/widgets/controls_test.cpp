@@ -114,7 +114,7 @@ TEST_F(ControlsTest, TheBrowserStatusLineShortensLongPaths)
 {
     const QString forty = QStringLiteral("/0123456789/0123456789/0123456789/012345");
     ASSERT_EQ(forty.size(), 40);
-    EXPECT_EQ(CDlgBrowseFolder::ShortenForStatus(forty), forty.left(35) + QStringLiteral("..."));
+    EXPECT_EQ(CDlgBrowseFolder::ShortenForStatus(forty), forty.left(12) + QChar(0x2026) + forty.right(22));
     const QString exactly35 = forty.left(35);
     EXPECT_EQ(CDlgBrowseFolder::ShortenForStatus(exactly35), exactly35);
     EXPECT_EQ(CDlgBrowseFolder::ShortenForStatus(QString()), QString());
@@ -130,7 +130,8 @@ TEST_F(ControlsTest, TheBrowserNamesItsSelectionAndReturnsIt)
     EXPECT_EQ(dialog.SelectedFolder(), dir.path());
     dialog.SelectFolder(deep);
     EXPECT_EQ(dialog.SelectedFolder(), deep);
-    EXPECT_EQ(dialog.StatusText(), deep.left(35) + QStringLiteral("..."));
+    EXPECT_EQ(dialog.StatusText(), deep.left(12) + QChar(0x2026) + deep.right(22));
+    EXPECT_TRUE(dialog.StatusText().endsWith(QStringLiteral("for-the-status-line")));
 }
 
 TEST_F(ControlsTest, TheBrowserOpensExpandedToItsInitialFolder)

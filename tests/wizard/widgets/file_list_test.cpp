@@ -240,7 +240,15 @@ TEST_F(FileListTest, ColumnWidthsComeFromTheStoreWithAFloorOf50)
         CListCtrlMain view(&model);
         view.InitColumns();
         EXPECT_EQ(view.header()->sectionSize(0), c.width0);
-        EXPECT_EQ(view.header()->sectionSize(1), c.width1);
+        if (c.col1) {
+            EXPECT_EQ(view.header()->sectionSize(1), c.width1);
+        } else {
+            // Nothing stored: wide enough for the longest status of the language.
+            EXPECT_GE(view.header()->sectionSize(1), c.width1);
+            EXPECT_GT(view.header()->sectionSize(1),
+                      view.fontMetrics().horizontalAdvance(QString::fromUtf8(
+                          texts::StatusText(engine::ConvertResult::OlderThan40))));
+        }
     }
 }
 
