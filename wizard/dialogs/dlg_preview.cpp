@@ -640,8 +640,8 @@ void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList&
         right.MarkBytes(at, at + edit.text.size());
         delta += static_cast<long long>(edit.text.size()) - static_cast<long long>(edit.length);
     }
-    left.Fill(*oldView_, QColor(0xff, 0xe6, 0xe6), QColor(0xff, 0xb3, 0xb3), oldLineMarks_, oldByteMarks_);
-    right.Fill(*newView_, QColor(0xe6, 0xff, 0xe6), QColor(0xa6, 0xf0, 0xa6), newLineMarks_, newByteMarks_);
+    left.Fill(*oldView_, QColor(0xff, 0xe6, 0xe6), QColor(0xff, 0x99, 0x99), oldLineMarks_, oldByteMarks_);
+    right.Fill(*newView_, QColor(0xe6, 0xff, 0xe6), QColor(0x88, 0xe0, 0x88), newLineMarks_, newByteMarks_);
     current_ = -1;
     GoToChange(0);
 }

@@ -1,5 +1,6 @@
 #include "wizard/pages/page_finished.h"
 
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
@@ -105,6 +106,9 @@ void CPageFinished::initializePage()
     ui_->foldersLeftNote->setVisible(left);
     ui_->foldersLeft->setVisible(left);
     ui_->foldersLeft->clear();
+    // The list needs the room of the gap under the title.
+    ui_->titleGap->changeSize(0, left ? 2 : 18, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
     if (left) {
         ui_->foldersLeftNote->setText(QString::fromUtf8(texts::Text(texts::TextId::FoldersToCopyNote)));
         for (const std::string& folder : State().supportFolders) {
