@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <iterator>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "engine/page_encoding.h"
@@ -69,9 +69,9 @@ bool ParseCodePage(std::string_view text, int& codePage)
     }
     int number = 0;
     if (!ParseNumber(text, 0, 65535, number)) return false;
-    const bool known = number == 0 || std::find(std::begin(engine::kForcibleCodePages),
-                                                std::end(engine::kForcibleCodePages),
-                                                number) != std::end(engine::kForcibleCodePages);
+    const bool known =
+        number == 0 || std::find(std::begin(engine::kForcibleCodePages), std::end(engine::kForcibleCodePages),
+                                 number) != std::end(engine::kForcibleCodePages);
     if (known) codePage = number;
     return known;
 }
@@ -138,9 +138,9 @@ std::vector<Piece> Pieces(std::string_view text)
     bool inWord = false;
     for (std::size_t i = 0; i < text.size();) {
         char32_t code = static_cast<unsigned char>(text[i]);
-        std::size_t length = engine::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
-                                                     reinterpret_cast<const unsigned char*>(text.data()) + text.size(),
-                                                     code);
+        std::size_t length =
+            engine::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
+                                    reinterpret_cast<const unsigned char*>(text.data()) + text.size(), code);
         if (length == 0) length = 1;
         const std::string_view bytes = text.substr(i, length);
         i += length;
@@ -154,8 +154,9 @@ std::vector<Piece> Pieces(std::string_view text)
         }
         const std::size_t columns = Columns(code);
         // Closing punctuation stays with what it closes.
-        const bool closing = std::u32string_view(U"\uFF0C\u3002\u3001\uFF1B\uFF1A\uFF09\u201D\uFF01\uFF1F)")
-                                 .find(code) != std::u32string_view::npos;
+        const bool closing =
+            std::u32string_view(U"\uFF0C\u3002\u3001\uFF1B\uFF1A\uFF09\u201D\uFF01\uFF1F)").find(code) !=
+            std::u32string_view::npos;
         const bool startsPiece =
             pieces.empty() || (!closing && (columns == 2 || !inWord || pieces.back().trailingBlanks > 0));
         if (startsPiece) pieces.emplace_back();
@@ -299,7 +300,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         describe(app.add_option("--color", color)->type_name("auto|always|never"), TextId::HelpColor);
     auto* recover = describe(app.add_flag("--recover"), TextId::HelpRecover);
     std::string undoRun;
-    auto* undo = describe(app.add_option("--undo", undoRun)->type_name("[RUN]")->expected(0, 1), TextId::HelpUndo);
+    auto* undo =
+        describe(app.add_option("--undo", undoRun)->type_name("[RUN]")->expected(0, 1), TextId::HelpUndo);
     auto* listRuns = describe(app.add_flag("--list-runs"), TextId::HelpListRuns);
     describe(app.add_option("PATH", paths)->type_name(""), TextId::HelpPath);
     // As before: a repeated option takes its last value.
@@ -311,7 +313,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     auto applyLanguage = [&]() {
         if (languageOption->count() > 0) {
             // A parse error leaves the value unstored: take it as given.
-            if (language.empty() && !languageOption->results().empty()) language = languageOption->results().back();
+            if (language.empty() && !languageOption->results().empty())
+                language = languageOption->results().back();
             if (language != "zh" && language != "en") return false;
             texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
             // The system's error texts follow too (they are looked up by language).
@@ -324,8 +327,8 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
         app.description(texts::Text(TextId::HelpDescription));
         const std::string optionsLabel = texts::Text(TextId::HelpLabelOptions);
         for (auto& [option, text] : described)
-            option->description(texts::Text(text))->group(option->get_positional() ? texts::Text(TextId::HelpLabelArguments)
-                                                                                   : optionsLabel);
+            option->description(texts::Text(text))
+                ->group(option->get_positional() ? texts::Text(TextId::HelpLabelArguments) : optionsLabel);
         app.get_help_ptr()->description(texts::Text(TextId::HelpHelp))->group(optionsLabel);
         app.get_option("--help-all")->description(texts::Text(TextId::HelpHelpAll))->group(optionsLabel);
         app.get_option("--version")->description(texts::Text(TextId::HelpVersion))->group(optionsLabel);

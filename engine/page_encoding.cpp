@@ -102,8 +102,10 @@ std::size_t ReadAttributes(std::string_view text, std::size_t at, OnAttribute on
                 value = text.substr(valueStart, at - valueStart);
             }
         }
-        if (name.empty()) ++at;  // a stray "=": step over it
-        else onAttribute(name, value);
+        if (name.empty())
+            ++at;  // a stray "=": step over it
+        else
+            onAttribute(name, value);
     }
 }
 
@@ -122,18 +124,51 @@ int CodePageOfLabel(std::string_view label)
         int codePage;
     };
     static constexpr Name kNames[] = {
-        {"gb2312", 936},          {"gbk", 936},         {"gb18030", 936},       {"euccn", 936},
-        {"xeuccn", 936},          {"xgbk", 936},        {"csgb2312", 936},      {"chinese", 936},
-        {"big5", 950},            {"big5hkscs", 950},   {"xxbig5", 950},        {"csbig5", 950},
-        {"cnbig5", 950},          {"shiftjis", 932},    {"sjis", 932},          {"xsjis", 932},
-        {"windows31j", 932},      {"mskanji", 932},     {"csshiftjis", 932},    {"euckr", 949},
-        {"ksc56011987", 949},     {"ksc5601", 949},     {"csksc56011987", 949}, {"uhc", 949},
-        {"korean", 949},          {"utf8", 65001},      {"unicode11utf8", 65001},
-        {"xunicode20utf8", 65001}, {"iso88591", 1252},  {"latin1", 1252},       {"l1", 1252},
-        {"ascii", 1252},          {"usascii", 1252},    {"ansix341968", 1252},  {"csisolatin1", 1252},
-        {"iso885915", 28605},     {"latin9", 28605},    {"koi8r", 20866},       {"koi8u", 21866},
-        {"eucjp", 20932},         {"iso2022jp", 50220}, {"utf16", 1200},        {"utf16le", 1200},
-        {"utf16be", 1201},        {"tis620", 874},
+        {"gb2312", 936},
+        {"gbk", 936},
+        {"gb18030", 936},
+        {"euccn", 936},
+        {"xeuccn", 936},
+        {"xgbk", 936},
+        {"csgb2312", 936},
+        {"chinese", 936},
+        {"big5", 950},
+        {"big5hkscs", 950},
+        {"xxbig5", 950},
+        {"csbig5", 950},
+        {"cnbig5", 950},
+        {"shiftjis", 932},
+        {"sjis", 932},
+        {"xsjis", 932},
+        {"windows31j", 932},
+        {"mskanji", 932},
+        {"csshiftjis", 932},
+        {"euckr", 949},
+        {"ksc56011987", 949},
+        {"ksc5601", 949},
+        {"csksc56011987", 949},
+        {"uhc", 949},
+        {"korean", 949},
+        {"utf8", 65001},
+        {"unicode11utf8", 65001},
+        {"xunicode20utf8", 65001},
+        {"iso88591", 1252},
+        {"latin1", 1252},
+        {"l1", 1252},
+        {"ascii", 1252},
+        {"usascii", 1252},
+        {"ansix341968", 1252},
+        {"csisolatin1", 1252},
+        {"iso885915", 28605},
+        {"latin9", 28605},
+        {"koi8r", 20866},
+        {"koi8u", 21866},
+        {"eucjp", 20932},
+        {"iso2022jp", 50220},
+        {"utf16", 1200},
+        {"utf16le", 1200},
+        {"utf16be", 1201},
+        {"tis620", 874},
     };
     for (const Name& name : kNames)
         if (key == name.key) return name.codePage;

@@ -33,7 +33,8 @@ TEST(DeclaredCodePage, ReadsTheDeclarationsOldAndNewPagesCarry)
         {"shift_jis", "<meta charset=\"shift_jis\">", 932},
         {"sjis", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-sjis\">", 932},
         {"euc-kr", "<meta charset=\"euc-kr\">", 949},
-        {"ks_c_5601-1987", "<meta http-equiv=Content-Type content=\"text/html; charset=ks_c_5601-1987\">", 949},
+        {"ks_c_5601-1987", "<meta http-equiv=Content-Type content=\"text/html; charset=ks_c_5601-1987\">",
+         949},
         {"utf-8", "<meta charset=\"utf-8\">", 65001},
         {"UTF8 spelled without a dash", "<meta charset=UTF8>", 65001},
         {"windows-1252", "<meta charset=\"windows-1252\">", 1252},
@@ -42,15 +43,19 @@ TEST(DeclaredCodePage, ReadsTheDeclarationsOldAndNewPagesCarry)
         {"another ISO 8859 part", "<meta charset=\"iso-8859-2\">", 28592},
         {"a quoted charset in content",
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset='big5'\">", 950},
-        {"spaces around the equals sign", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset = gbk\">",
-         936},
+        {"spaces around the equals sign",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset = gbk\">", 936},
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF<html><head><meta charset=\"gbk\">", 65001},
-        {"the first known declaration wins", "<meta charset=\"bogus\"><meta charset=\"big5\"><meta charset=gbk>", 950},
+        {"the first known declaration wins",
+         "<meta charset=\"bogus\"><meta charset=\"big5\"><meta charset=gbk>", 950},
         {"other tags before it, with > in a value",
-         "<html lang=\"zh\"><head><title>a</title><link title=\"a>b\" href=\"x.css\"><meta charset=gbk>", 936},
+         "<html lang=\"zh\"><head><title>a</title><link title=\"a>b\" href=\"x.css\"><meta charset=gbk>",
+         936},
         {"none at all", "<html><head><title>No declaration</title></head>", 0},
-        {"Content-Type content without http-equiv", "<meta name=\"x\" content=\"text/html; charset=gbk\">", 0},
-        {"http-equiv of another kind", "<meta http-equiv=\"Content-Language\" content=\"zh-cn; charset=gbk\">", 0},
+        {"Content-Type content without http-equiv", "<meta name=\"x\" content=\"text/html; charset=gbk\">",
+         0},
+        {"http-equiv of another kind",
+         "<meta http-equiv=\"Content-Language\" content=\"zh-cn; charset=gbk\">", 0},
         {"an unknown label", "<meta charset=\"x-user-defined-thing\">", 0},
         {"inside a comment", "<!-- <meta charset=\"big5\"> --><title>x</title>", 0},
         {"a comment, then the declaration", "<!-- <meta charset=\"big5\"> --><meta charset=\"gbk\">", 936},
@@ -64,7 +69,8 @@ TEST(DeclaredCodePage, ReadsTheDeclarationsOldAndNewPagesCarry)
 TEST(DeclaredCodePage, LooksOnlyAtTheStartOfThePage)
 {
     const std::string declaration = "<meta charset=\"big5\">";
-    const std::string inside = std::string(engine::kDeclarationWindow - declaration.size(), ' ') + declaration;
+    const std::string inside =
+        std::string(engine::kDeclarationWindow - declaration.size(), ' ') + declaration;
     EXPECT_EQ(engine::DeclaredCodePage(inside), 950);
     EXPECT_EQ(engine::DeclaredCodePage(" " + inside), 0);
 }
@@ -98,9 +104,9 @@ TEST(CodePageOfLabel, NamesThatSystemsUse)
         const char* label;
         int codePage;
     } cases[] = {
-        {"GBK", 936},  {"CP936", 936},  {"EUC-CN", 936},          {"BIG5", 950},     {"SHIFT_JIS", 932},
-        {"eucKR", 949}, {"UTF-8", 65001}, {"ANSI_X3.4-1968", 1252}, {"ISO-8859-15", 28605}, {"", 0},
-        {"nonsense", 0},
+        {"GBK", 936},           {"CP936", 936}, {"EUC-CN", 936},  {"BIG5", 950},
+        {"SHIFT_JIS", 932},     {"eucKR", 949}, {"UTF-8", 65001}, {"ANSI_X3.4-1968", 1252},
+        {"ISO-8859-15", 28605}, {"", 0},        {"nonsense", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::CodePageOfLabel(c.label), c.codePage) << c.label;
 }
@@ -115,7 +121,8 @@ TEST(PageEncodingInTheRun, AUtf8PageDecodesItsCaptionsWhateverTheLocale)
                "<script src=\"vqmenu.js\"></script></head><body><script>\n"
                "vqm_bm([\"m\",600,\"\",0,0,1,\"#ffffff\",\"#000080\",\"Tahoma\",9,\"bold\",\"none\",1,"
                "\"#c0c0c0\",150,22,2,\"\"]);\n"
-               "vqm_ai([0,\"" + caption + "\",\"a.htm\",\"_self\",0]);\nvqm_em();\n</script></body></html>\n";
+               "vqm_ai([0,\"" +
+               caption + "\",\"a.htm\",\"_self\",0]);\nvqm_em();\n</script></body></html>\n";
     };
     const std::string decoded = "\xE4\xB8\xAD\\r\\n\xE8\x8F\x9C\xE5\x8D\x95";
     const struct {
@@ -128,8 +135,8 @@ TEST(PageEncodingInTheRun, AUtf8PageDecodesItsCaptionsWhateverTheLocale)
     } cases[] = {
         {"declared UTF-8", "<meta charset=\"utf-8\">", 0, true, 65001, CodePageSource::Declared},
         {"declared UTF-8, GBK forced", "<meta charset=\"utf-8\">", 936, false, 936, CodePageSource::Forced},
-        {"declared GBK", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", 0, false, 936,
-         CodePageSource::Declared},
+        {"declared GBK", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", 0, false,
+         936, CodePageSource::Declared},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -142,10 +149,12 @@ TEST(PageEncodingInTheRun, AUtf8PageDecodesItsCaptionsWhateverTheLocale)
         context.codePage = c.forced;
         context.encoding = &encoding;
         std::string supportFolder;
-        ASSERT_EQ(engine::ConvertPage(path, options, supportFolder, context), engine::ConvertResult::Converted)
+        ASSERT_EQ(engine::ConvertPage(path, options, supportFolder, context),
+                  engine::ConvertResult::Converted)
             << c.description;
         const std::string after = ReadFile(path);
-        EXPECT_EQ(after.find(decoded) != std::string::npos, c.captionDecoded) << c.description << "\n" << after;
+        EXPECT_EQ(after.find(decoded) != std::string::npos, c.captionDecoded) << c.description << "\n"
+                                                                              << after;
         EXPECT_EQ(encoding.codePage, c.codePage) << c.description;
         EXPECT_EQ(encoding.source, c.source) << c.description;
     }

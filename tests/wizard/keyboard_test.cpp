@@ -71,7 +71,8 @@ struct Keys {
     {
         QStringList shared;
         for (const auto& [key, who] : holders)
-            if (who.size() > 1) shared.append(QString(key) + QStringLiteral(": ") + who.join(QStringLiteral(", ")));
+            if (who.size() > 1)
+                shared.append(QString(key) + QStringLiteral(": ") + who.join(QStringLiteral(", ")));
         return shared;
     }
 };
@@ -85,8 +86,9 @@ void CollectControls(QWidget* root, Keys& keys)
         if (label->buddy() && label->buddy() != label) labelled[label->buddy()] = label->text();
     for (QWidget* widget : root->findChildren<QWidget*>()) {
         if (widget->focusPolicy() == Qt::NoFocus) continue;
-        const QString who = widget->objectName().isEmpty() ? QString::fromUtf8(widget->metaObject()->className())
-                                                          : widget->objectName();
+        const QString who = widget->objectName().isEmpty()
+                                ? QString::fromUtf8(widget->metaObject()->className())
+                                : widget->objectName();
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             // OK and Cancel of a dialog have Enter and Escape.
             if (button->objectName() == QLatin1String("okButton") ||

@@ -5,11 +5,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QPainter>
-#include <QPaintEvent>
 #include <QTextBlock>
 #include <algorithm>
 
@@ -129,7 +129,8 @@ public:
     }
     int LineNumberOfRow(int row) const
     {
-        return row >= 0 && row < static_cast<int>(numbers_.size()) ? numbers_[static_cast<std::size_t>(row)] : 0;
+        return row >= 0 && row < static_cast<int>(numbers_.size()) ? numbers_[static_cast<std::size_t>(row)]
+                                                                   : 0;
     }
     QWidget* NumberMargin() const { return gutter_; }
 
@@ -223,7 +224,10 @@ protected:
     }
 
 private:
-    void Elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(1, contentsRect().width()))); }
+    void Elide()
+    {
+        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(1, contentsRect().width())));
+    }
 
     QString full_;
 };
@@ -243,7 +247,8 @@ std::vector<std::size_t> LineStarts(std::string_view text)
 // One side of the view: its rows as text and the marks to lay on them.
 class Side {
 public:
-    Side(std::string_view bytes, QStringDecoder& decoder) : bytes_(bytes), starts_(LineStarts(bytes)), decoder_(decoder)
+    Side(std::string_view bytes, QStringDecoder& decoder)
+        : bytes_(bytes), starts_(LineStarts(bytes)), decoder_(decoder)
     {
     }
 
@@ -480,8 +485,8 @@ void CDlgPreview::ShowConversion(const std::string& path, const engine::ConvertO
         ShowChanges(changes.oldBytes, changes.edits, encoding_.codePage);
 }
 
-bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::ConvertOptions& options, int codePage,
-                                    engine::PageChanges& changes)
+bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::ConvertOptions& options,
+                                    int codePage, engine::PageChanges& changes)
 {
     ErrorTexts errors;
     engine::EngineContext context;
@@ -501,7 +506,8 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
     if (page.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = page.readAll();
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        if (encoding_.source == engine::CodePageSource::None) encoding_ = engine::ChoosePageEncoding(codePage, view);
+        if (encoding_.source == engine::CodePageSource::None)
+            encoding_ = engine::ChoosePageEncoding(codePage, view);
         ShowChanges(view, {}, encoding_.codePage);
     }
     ShowReason(details.isEmpty() ? reason : reason + QLatin1Char('\n') + details);
@@ -624,8 +630,8 @@ void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList&
     }
     changeRowEnd_.clear();
     for (std::size_t c = 0; c < changes_.size(); ++c) {
-        const std::size_t rows = std::max(changes_[c].oldEnd - changes_[c].oldFirst,
-                                          changes_[c].newEnd - changes_[c].newFirst);
+        const std::size_t rows =
+            std::max(changes_[c].oldEnd - changes_[c].oldFirst, changes_[c].newEnd - changes_[c].newFirst);
         changeRowEnd_.push_back(changeRows_[c] + static_cast<int>(rows));
     }
     for (; oldLine < left.Lines(); ++oldLine, ++newLine) {
@@ -657,7 +663,8 @@ void CDlgPreview::GoToChange(int change)
     const int end = changeRowEnd_[static_cast<std::size_t>(change)];
     // The current change stands out from the others: a stronger colour over
     // its rows (under the marks of its bytes) and a bar in the margin.
-    const auto mark = [&](CPreviewView* view, const QColor& color, const QList<QTextEdit::ExtraSelection>& lines,
+    const auto mark = [&](CPreviewView* view, const QColor& color,
+                          const QList<QTextEdit::ExtraSelection>& lines,
                           const QList<QTextEdit::ExtraSelection>& bytes) {
         QList<QTextEdit::ExtraSelection> current;
         for (int r = row; r < end; ++r) {
