@@ -11,6 +11,7 @@
 #include "wizard/pages/page_import_info.h"
 #include "wizard/pages/page_settings.h"
 #include "wizard/pages/page_welcome.h"
+#include "wizard/widgets/list_ctrl_main.h"
 
 CSheet::CSheet(QWidget* parent) : QWizard(parent)
 {
@@ -53,6 +54,17 @@ CSheet::CSheet(QWidget* parent) : QWizard(parent)
 
 CSheet::~CSheet()
 {
+    // Work still under way ends before the state it reads goes (the pages
+    // themselves go after it, with the window).
+    pageConvert_->AbandonRun();
+    pageCopySupportFiles_->AbandonCopy();
+    if (exitCode_ != 0) {
+        // Ended by a request to quit the program: nothing is stored, as
+        // when the program ends there.
+        pageAddFiles_->FileList()->ForgetColumnWidths();
+        pageConvert_->FileList()->ForgetColumnWidths();
+        return;
+    }
     for (int id : pageIds()) {
         if (CPropertyPageFixed* p = Page(id)) p->StorePreferences();
     }
@@ -62,6 +74,12 @@ CSheet::~CSheet()
 CPropertyPageFixed* CSheet::Page(int id) const
 {
     return qobject_cast<CPropertyPageFixed*>(page(id));
+}
+
+void CSheet::EndWithExitCode(int exitCode)
+{
+    exitCode_ = exitCode;
+    QWizard::done(QDialog::Rejected);
 }
 
 void CSheet::reject()
