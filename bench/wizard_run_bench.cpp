@@ -202,7 +202,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir work;
     work.setAutoRemove(!options.keep);
-    const QString master = options.master.isEmpty() ? work.path() + QStringLiteral("/master") : options.master;
+    const QString master =
+        options.master.isEmpty() ? work.path() + QStringLiteral("/master") : options.master;
     const QString stamp = master + QStringLiteral("/.stats");
     bench::SiteStats stats;
     QFile saved(stamp);
@@ -220,7 +221,8 @@ int main(int argc, char** argv)
                         QByteArray::number(stats.bytes));
         saved.close();
     } else {
-        std::fprintf(stderr, "wizard_run_bench: reusing the %d pages in %s\n", stats.pages, qPrintable(master));
+        std::fprintf(stderr, "wizard_run_bench: reusing the %d pages in %s\n", stats.pages,
+                     qPrintable(master));
     }
 
     Timing batch;  // the batch command's default run
@@ -287,8 +289,9 @@ int main(int argc, char** argv)
                 wizard.seconds / batch.seconds);
     std::printf("ratio wizard / batch command, median of rounds: %.2f; to the last page shown: %.2f\n",
                 median(ratios), median(runRatios));
-    std::printf("longest time the wizard's UI thread handled no events, over all rounds: %.0f ms "
-                "(a 10 ms timer's longest gap; target <= 100 ms)\n",
-                longestGap * 1e3);
+    std::printf(
+        "longest time the wizard's UI thread handled no events, over all rounds: %.0f ms "
+        "(a 10 ms timer's longest gap; target <= 100 ms)\n",
+        longestGap * 1e3);
     return converted == stats.convertible ? 0 : 1;
 }

@@ -63,7 +63,7 @@ private:
 
     std::thread thread_;
     bool running_ = false;
-    int uiHolds_ = 0;                    // UI thread only
+    int uiHolds_ = 0;                     // UI thread only
     std::function<void()> heldQuestion_;  // UI thread only: asked at the last Release
 
     std::mutex mutex_;

@@ -5,8 +5,7 @@
 #include "wizard/widgets/file_list_model.h"
 
 WizardState::WizardState()
-    : supportFilePaths(core::SupportFilePaths()),
-      files_(std::make_unique<FileListModel>())
+    : supportFilePaths(core::SupportFilePaths()), files_(std::make_unique<FileListModel>())
 {
     options.backup = prefs::ReadBool(prefs::Key::Backup);
     options.keepFileTime = prefs::ReadBool(prefs::Key::NoChangeFileTime);

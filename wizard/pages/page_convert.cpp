@@ -77,7 +77,8 @@ public:
     void PageStarted(std::size_t index) override
     {
         page_.Post({Change::Started, static_cast<int>(index), 0});
-        if (page_.lockstep_) worker_.Ask<bool>(
+        if (page_.lockstep_)
+            worker_.Ask<bool>(
                 [this] {
                     page_.CatchUp();
                     return true;
@@ -216,8 +217,9 @@ bool CPageConvert::ConfirmCancel()
         // The run waits before its next page while the user decides.
         worker_->Hold();
         CatchUp();
-        const bool yes = seam::MessageBox(texts::TextId::ConfirmQuitUnfinished, QMessageBox::Yes | QMessageBox::No,
-                                          QMessageBox::Question) == QMessageBox::Yes;
+        const bool yes =
+            seam::MessageBox(texts::TextId::ConfirmQuitUnfinished, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Question) == QMessageBox::Yes;
         if (yes) {
             stopRequested_ = true;
             worker_->RequestStop();
@@ -281,7 +283,8 @@ void CPageConvert::CatchUp()
     files.FlushChanges();
     if (currentRow_ >= 0 && currentRow_ < files.rowCount()) {
         list_->SelectOnly(currentRow_);
-        list_->scrollTo(files.index(currentRow_, FileListModel::kPathColumn), QAbstractItemView::EnsureVisible);
+        list_->scrollTo(files.index(currentRow_, FileListModel::kPathColumn),
+                        QAbstractItemView::EnsureVisible);
     }
     ui_->progressBar->setValue(pagesDone_);
 }

@@ -51,7 +51,8 @@ public:
                 return seam::MessageBox(texts::TextId::ErrorCopyingFile,
                                         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
                                         QMessageBox::Critical, wizard::DisplayText(copy.source),
-                                        wizard::DisplayText(copy.target), seam::LastErrorText(copy.systemError));
+                                        wizard::DisplayText(copy.target),
+                                        seam::LastErrorText(copy.systemError));
             },
             QMessageBox::Abort);
         if (answer == QMessageBox::Retry) return core::CopyDecision::Retry;

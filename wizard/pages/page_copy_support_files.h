@@ -72,7 +72,7 @@ private:
     bool copying_ = false;
     bool copied_ = false;
     QTimer* progressTimer_ = nullptr;
-    std::atomic<int> copiesStarted_{0};  // written by the worker
+    std::atomic<int> copiesStarted_{0};     // written by the worker
     std::vector<std::string> copyFolders_;  // the worker's own
     std::vector<std::string> copySources_;
     std::unique_ptr<RunWorker> worker_;  // last: joined before the rest goes

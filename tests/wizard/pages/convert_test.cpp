@@ -270,9 +270,12 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     const QString processing = Shown(TextId::StatusProcessing);
     const QString failed = Shown(TextId::StatusFailed);
     const std::vector<Seen> expected = {
-        {notFound, 1, processing, 1, true, true}, {question, 1, failed, 1, true, true},  // first attempt
-        {notFound, 1, processing, 1, true, true}, {question, 1, failed, 1, true, true},  // Retry, then Ignore
-        {notFound, 4, processing, 4, true, false}, {question, 4, failed, 4, true, false},  // Abort goes on too
+        {notFound, 1, processing, 1, true, true},
+        {question, 1, failed, 1, true, true},  // first attempt
+        {notFound, 1, processing, 1, true, true},
+        {question, 1, failed, 1, true, true},  // Retry, then Ignore
+        {notFound, 4, processing, 4, true, false},
+        {question, 4, failed, 4, true, false},  // Abort goes on too
     };
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -282,7 +285,8 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         EXPECT_EQ(seen[i].status, expected[i].status);
         EXPECT_EQ(seen[i].progress, expected[i].progress);
         EXPECT_EQ(seen[i].laterRowsBlank, expected[i].laterRowsBlank);
-        EXPECT_EQ(seen[i].thirdPageUnwritten, expected[i].thirdPageUnwritten) << "the run waits for the answer";
+        EXPECT_EQ(seen[i].thirdPageUnwritten, expected[i].thirdPageUnwritten)
+            << "the run waits for the answer";
     }
     EXPECT_EQ(started, (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
     EXPECT_EQ(view.SelectedRows(), std::vector<int>{5}) << "the last page stays selected";
