@@ -1,10 +1,12 @@
 #pragma once
-// The page that converts every listed file once, through the core's run:
-// pages may be converted ahead on other threads while the page shows each
-// one's status, the progress, the questions (202 with Retry, 203 on Cancel)
-// in list order. Back is never offered (the settings page before it is a
-// commit page); Next only once the run is over, to the copy page when a
-// folder was collected, else to the finished page.
+// The page that converts every listed file once, through the core's run on
+// a thread of its own (wizard/run_worker.h): the window keeps answering
+// while the page catches up a few times a second with each file's status,
+// the selection and the progress, and asks the questions (202 with Retry,
+// 203 on Cancel) in list order while the run waits for the answer. Back is
+// never offered (the settings page before it is a commit page); Next only
+// once the run is over, to the copy page when a folder was collected, else
+// to the finished page.
 #include <QThread>
 #include <cstddef>
 #include <deque>
