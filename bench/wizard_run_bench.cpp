@@ -1,15 +1,22 @@
 // Times the wizard's conversion run (offscreen, every question answered
 // through the seam) over a generated site, against the batch command over a
-// fresh copy of the same site in the same run, and prints the ratio.
+// fresh copy of the same site in the same run, and prints the ratio; and
+// measures how long the wizard's UI thread went without handling events
+// during its run (a 10 ms timer that should tick all along).
 //
-//   wizard_run_bench [--pages N] [--rounds R] [--cli PATH] [--keep]
+//   wizard_run_bench [--pages N] [--page-kb K] [--rounds R] [--cli PATH] [--keep]
+//                    [--master DIR] [--gaps]
 //
-// Each round converts fresh copies of the site, one with each face, in
-// alternating order; the best time of each counts. Both faces do the same
-// file work (a backup and a synced rewrite per converted page) through the
-// same run of the core, pages converted ahead on worker threads; the CPU
-// times show the faces' own costs. The wizard is held against the batch
-// command's default run. Target: at most 1.2 x.
+// --master DIR generates the site into DIR once and reuses it on later
+// runs; --gaps prints every gap of the UI thread over 30 ms with its moment.
+//
+// By default 40,000 pages of about 2 KB. Each round converts fresh copies of
+// the site, one with each face, in alternating order; the best time of each
+// counts. Both faces do the same file work (a backup and a synced rewrite
+// per converted page) through the same run of the core; the CPU times show
+// the faces' own costs. The wizard is held against the batch command's
+// default run. Targets: at most 1.2 x, and no stall of the UI thread longer
+// than 100 ms.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +30,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +49,13 @@
 namespace {
 
 struct Options {
-    int pages = 10000;
+    int pages = 40000;
+    int pageKb = 2;
     int rounds = 3;
     QString cli;
+    QString master;
     bool keep = false;
+    bool gaps = false;
 };
 
 Options ParseOptions(const QStringList& args)
@@ -54,12 +65,18 @@ Options ParseOptions(const QStringList& args)
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
             options.pages = args[++i].toInt();
+        else if (args[i] == QLatin1String("--page-kb") && i + 1 < args.size())
+            options.pageKb = std::max(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
             options.rounds = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--cli") && i + 1 < args.size())
             options.cli = args[++i];
+        else if (args[i] == QLatin1String("--master") && i + 1 < args.size())
+            options.master = args[++i];
         else if (args[i] == QLatin1String("--keep"))
             options.keep = true;
+        else if (args[i] == QLatin1String("--gaps"))
+            options.gaps = true;
     }
     return options;
 }
@@ -74,6 +91,8 @@ struct Timing {
     double cpuSeconds = 0;  // user + system
     double firstPage = 0;   // the wizard: when the first page was reported
     double lastPage = 0;    // ... and when the last one was
+    double longestGap = 0;  // the wizard: longest time between two ticks of its 10 ms timer, in s
+    int ticks = 0;
 };
 
 double CpuSeconds(int who)
@@ -103,7 +122,7 @@ Timing TimeBatchCommand(const QString& cli, const QString& site, const QStringLi
 
 // From Next on the settings page until the wizard offers Next after the run
 // (the short pause that lets the final state be seen included).
-Timing TimeWizardRun(const QString& site, int* converted)
+Timing TimeWizardRun(const QString& site, bool printGaps, int* converted)
 {
     Timing timing;
     seam::test::SetScripted(true);
@@ -122,6 +141,20 @@ Timing TimeWizardRun(const QString& site, int* converted)
     QElapsedTimer timer;
     QEventLoop loop;
     double cpuBefore = 0;
+    // Ticks every 10 ms while the UI thread handles events; a longer gap
+    // between two ticks is a time the window could not repaint or answer.
+    QTimer watchdog;
+    watchdog.setTimerType(Qt::PreciseTimer);
+    watchdog.setInterval(10);
+    QElapsedTimer sinceTick;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        const double gap = sinceTick.nsecsElapsed() / 1e9;
+        if (printGaps && gap > 0.030)
+            std::printf("  gap of %.0f ms ending at %.3f s\n", gap * 1e3, timer.nsecsElapsed() / 1e9);
+        timing.longestGap = std::max(timing.longestGap, gap);
+        sinceTick.start();
+        ++timing.ticks;
+    });
     QObject::connect(page, &CPageConvert::FileStarted, [&](int row) {
         if (row == 0 && timing.firstPage == 0) timing.firstPage = timer.nsecsElapsed() / 1e9;
     });
@@ -130,11 +163,21 @@ Timing TimeWizardRun(const QString& site, int* converted)
         if (!page->RunDone()) return;
         timing.seconds = timer.nsecsElapsed() / 1e9;
         timing.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+        // The gap up to this moment counts too.
+        timing.longestGap = std::max(timing.longestGap, sinceTick.nsecsElapsed() / 1e9);
+        watchdog.stop();
         loop.quit();
     });
     cpuBefore = CpuSeconds(RUSAGE_SELF);
     timer.start();
-    sheet->button(QWizard::CommitButton)->click();  // to the convert page: the run starts
+    sinceTick.start();
+    watchdog.start();
+    // From the event loop, so that the click (which lays out and shows the
+    // convert page) is measured by the watchdog too.
+    QTimer::singleShot(0, [&] {
+        sinceTick.start();
+        sheet->button(QWizard::CommitButton)->click();  // to the convert page: the run starts
+    });
     loop.exec();
     *converted = sheet->State().tally.convertedFiles;
     sheet.reset();
@@ -159,16 +202,35 @@ int main(int argc, char** argv)
 
     QTemporaryDir work;
     work.setAutoRemove(!options.keep);
-    const QString master = work.path() + QStringLiteral("/master");
-    std::fprintf(stderr, "wizard_run_bench: generating %d pages in %s ...\n", options.pages,
-                 qPrintable(master));
-    const bench::SiteStats stats = bench::GenerateSite(master.toStdString(), options.pages);
+    const QString master =
+        options.master.isEmpty() ? work.path() + QStringLiteral("/master") : options.master;
+    const QString stamp = master + QStringLiteral("/.stats");
+    bench::SiteStats stats;
+    QFile saved(stamp);
+    if (!options.master.isEmpty() && saved.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = saved.readAll().split(' ');
+        if (fields.size() == 3) stats = {fields[0].toInt(), fields[1].toInt(), fields[2].toLongLong()};
+    }
+    if (stats.pages == 0) {
+        std::fprintf(stderr, "wizard_run_bench: generating %d pages in %s ...\n", options.pages,
+                     qPrintable(master));
+        stats = bench::GenerateSite(master.toStdString(), options.pages,
+                                    static_cast<std::size_t>(options.pageKb) * 1024);
+        if (saved.open(QIODevice::WriteOnly))
+            saved.write(QByteArray::number(stats.pages) + ' ' + QByteArray::number(stats.convertible) + ' ' +
+                        QByteArray::number(stats.bytes));
+        saved.close();
+    } else {
+        std::fprintf(stderr, "wizard_run_bench: reusing the %d pages in %s\n", stats.pages,
+                     qPrintable(master));
+    }
 
     Timing batch;  // the batch command's default run
     Timing wizard;
     int converted = 0;
     std::vector<double> ratios;     // per round, the wizard until Next is offered
     std::vector<double> runRatios;  // per round, the wizard until its last page was shown
+    double longestGap = 0;          // over every round
     const auto keepBest = [](Timing& best, const Timing& round) {
         if (best.seconds < 0 || round.seconds < best.seconds) best = round;
     };
@@ -186,9 +248,9 @@ int main(int argc, char** argv)
         Timing wizardRound;
         if (round % 2 == 0) {
             batchRound = TimeBatchCommand(options.cli, sites[0], {});
-            wizardRound = TimeWizardRun(sites[1], &converted);
+            wizardRound = TimeWizardRun(sites[1], options.gaps, &converted);
         } else {
-            wizardRound = TimeWizardRun(sites[1], &converted);
+            wizardRound = TimeWizardRun(sites[1], options.gaps, &converted);
             batchRound = TimeBatchCommand(options.cli, sites[0], {});
         }
         if (batchRound.seconds <= 0 || wizardRound.seconds <= 0) {
@@ -197,13 +259,13 @@ int main(int argc, char** argv)
         }
         std::printf(
             "round %d: batch %.3f s (cpu %.3f s), wizard %.3f s (cpu %.3f s; first page at %.3f s, last at "
-            "%.3f "
-            "s)\n",
+            "%.3f s; longest UI stall %.0f ms over %d ticks)\n",
             round + 1, batchRound.seconds, batchRound.cpuSeconds, wizardRound.seconds, wizardRound.cpuSeconds,
-            wizardRound.firstPage, wizardRound.lastPage);
+            wizardRound.firstPage, wizardRound.lastPage, wizardRound.longestGap * 1e3, wizardRound.ticks);
         std::fflush(stdout);
         ratios.push_back(wizardRound.seconds / batchRound.seconds);
         runRatios.push_back(wizardRound.lastPage / batchRound.seconds);
+        longestGap = std::max(longestGap, wizardRound.longestGap);
         keepBest(batch, batchRound);
         keepBest(wizard, wizardRound);
         if (!options.keep) {
@@ -227,5 +289,9 @@ int main(int argc, char** argv)
                 wizard.seconds / batch.seconds);
     std::printf("ratio wizard / batch command, median of rounds: %.2f; to the last page shown: %.2f\n",
                 median(ratios), median(runRatios));
+    std::printf(
+        "longest time the wizard's UI thread handled no events, over all rounds: %.0f ms "
+        "(a 10 ms timer's longest gap; target <= 100 ms)\n",
+        longestGap * 1e3);
     return converted == stats.convertible ? 0 : 1;
 }

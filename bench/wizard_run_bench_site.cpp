@@ -9,10 +9,10 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-std::string Filler()
+std::string Filler(std::size_t bytes)
 {
     std::string filler;
-    for (int n = 0; filler.size() < 26000; ++n) {
+    for (int n = 0; filler.size() < bytes; ++n) {
         filler += "<p class=\"text\">Paragraph " + std::to_string(n) +
                   ": our products are described here in some detail, with <a href=\"item" +
                   std::to_string(n) + ".htm\">a link</a> &amp; an image <img src=\"img/p" +
@@ -66,9 +66,9 @@ std::string Page(int kind, int index, const std::string& filler, const std::stri
 
 }  // namespace
 
-SiteStats GenerateSite(const std::string& root, int pages)
+SiteStats GenerateSite(const std::string& root, int pages, std::size_t fillerBytes)
 {
-    const std::string filler = Filler();
+    const std::string filler = Filler(fillerBytes);
     const std::string items = Items();
     SiteStats stats;
     for (int i = 0; i < pages; ++i) {

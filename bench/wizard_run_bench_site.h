@@ -1,5 +1,6 @@
 #pragma once
 // A generated site with the mixed outcomes of a real one.
+#include <cstddef>
 #include <string>
 
 namespace bench {
@@ -10,7 +11,8 @@ struct SiteStats {
     long long bytes = 0;
 };
 
-// pages files of about 30 KB in 100 folders two levels deep below root.
-SiteStats GenerateSite(const std::string& root, int pages);
+// pages files in 100 folders two levels deep below root, each about
+// fillerBytes of text plus its menu (30 KB with the default).
+SiteStats GenerateSite(const std::string& root, int pages, std::size_t fillerBytes = 26000);
 
 }  // namespace bench

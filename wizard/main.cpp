@@ -13,5 +13,6 @@ int main(int argc, char** argv)
     wizard::RecoverAtStart();
     CSheet sheet;
     sheet.exec();
-    return 0;  // the sheet stores the options on its way out, however it ended
+    // The sheet stores the options on its way out, however it ended.
+    return sheet.ExitCode();
 }

@@ -13,6 +13,7 @@
 #include "wizard/pages/page_settings.h"
 #include "wizard/pages/page_welcome.h"
 #include "wizard/modal_seam.h"
+#include "wizard/widgets/list_ctrl_main.h"
 #include "wizard/widgets/static_label.h"
 
 CSheet::CSheet(QWidget* parent) : QWizard(parent)
@@ -89,6 +90,17 @@ bool CSheet::ConfirmLeavingBeforeCopy()
 
 CSheet::~CSheet()
 {
+    // Work still under way ends before the state it reads goes (the pages
+    // themselves go after it, with the window).
+    pageConvert_->AbandonRun();
+    pageCopySupportFiles_->AbandonCopy();
+    if (exitCode_ != 0) {
+        // Ended by a request to quit the program: nothing is stored, as
+        // when the program ends there.
+        pageAddFiles_->FileList()->ForgetColumnWidths();
+        pageConvert_->FileList()->ForgetColumnWidths();
+        return;
+    }
     for (int id : pageIds()) {
         if (CPropertyPageFixed* p = Page(id)) p->StorePreferences();
     }
@@ -100,12 +112,20 @@ CPropertyPageFixed* CSheet::Page(int id) const
     return qobject_cast<CPropertyPageFixed*>(page(id));
 }
 
+void CSheet::EndWithExitCode(int exitCode)
+{
+    exitCode_ = exitCode;
+    QWizard::done(QDialog::Rejected);
+}
+
 void CSheet::reject()
 {
     CPropertyPageFixed* current = Page(currentId());
     if (current && current->isFinalPage()) return;  // no Cancel here: Finish is the way out
-    if (current && !current->ConfirmCancel()) return;
+    // Asked before the page's own question: a copy under way is stopped
+    // only once the user agreed to leave without the runtime files.
     if (!ConfirmLeavingBeforeCopy()) return;
+    if (current && !current->ConfirmCancel()) return;
     QWizard::reject();
 }
 

@@ -41,6 +41,13 @@ public:
 
     WizardState& State() { return state_; }
 
+    // Ends the wizard at once (no question), for a request to quit the
+    // program; the program ends with exitCode.
+    void EndWithExitCode(int exitCode);
+    // What the program returns once the wizard ended: 0, or the code given
+    // to EndWithExitCode.
+    int ExitCode() const { return exitCode_; }
+
     CPropertyPageFixed* Page(int id) const;
     CPageWelcome* PageWelcome() const { return pageWelcome_; }
     CPageImportInfo* PageImportInfo() const { return pageImportInfo_; }
@@ -68,6 +75,7 @@ private:
     bool ConfirmLeavingBeforeCopy();
 
     WizardState state_;
+    int exitCode_ = 0;
     CPageWelcome* pageWelcome_ = nullptr;
     CPageImportInfo* pageImportInfo_ = nullptr;
     CPageAddFiles* pageAddFiles_ = nullptr;

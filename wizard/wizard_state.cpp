@@ -3,12 +3,9 @@
 #include "core/support_files.h"
 #include "wizard/preferences.h"
 #include "wizard/widgets/file_list_model.h"
-#include "wizard/widgets/list_ctrl_main.h"
 
 WizardState::WizardState()
-    : supportFilePaths(core::SupportFilePaths()),
-      files_(std::make_unique<FileListModel>()),
-      fileList_(std::make_unique<CListCtrlMain>(files_.get()))
+    : supportFilePaths(core::SupportFilePaths()), files_(std::make_unique<FileListModel>())
 {
     options.backup = prefs::ReadBool(prefs::Key::Backup);
     options.keepFileTime = prefs::ReadBool(prefs::Key::NoChangeFileTime);

@@ -1,8 +1,9 @@
 #pragma once
 // What the wizard's pages share, for the whole life of the wizard: the file
-// list and its view, the user's options, the run's counts, the folders that
-// received converted pages and the runtime files to copy into them. The
-// sheet owns the one instance and hands it to every page.
+// list (one model; each page that shows it has a view of its own), the
+// user's options, the run's counts, the folders that received converted
+// pages and the runtime files to copy into them. The sheet owns the one
+// instance and hands it to every page.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "core/run_tally.h"
 #include "engine/convert_types.h"
 
-class CListCtrlMain;
 class FileListModel;
 
 class WizardState {
@@ -30,9 +30,6 @@ public:
     WizardState& operator=(const WizardState&) = delete;
 
     FileListModel& Files() const { return *files_; }
-    // The one view of the file list; the page that shows it holds it in its
-    // layout, the state keeps ownership.
-    CListCtrlMain& FileList() const { return *fileList_; }
 
     Options options;
     core::RunTally tally;
@@ -51,5 +48,4 @@ public:
 
 private:
     std::unique_ptr<FileListModel> files_;
-    std::unique_ptr<CListCtrlMain> fileList_;  // after the model: goes first
 };

@@ -14,6 +14,7 @@
 #include "core/support_files.h"
 #include "support/wizard_driver.h"
 #include "wizard/modal_seam.h"
+#include "wizard/pages/page_add_files.h"
 #include "wizard/pages/page_import_info.h"
 #include "wizard/pages/page_settings.h"
 #include "wizard/pages/page_welcome.h"
@@ -275,15 +276,15 @@ TEST_F(SheetTest, BoxesChangedButLeftWithBackAreNotTaken)
 TEST_F(SheetTest, TheListsColumnWidthsAreStoredWhenTheWizardCloses)
 {
     CSheet* sheet = StartAt(CSheet::kPageAddFiles);
-    EXPECT_EQ(sheet->State().FileList().header()->sectionSize(0), 310);
-    sheet->State().FileList().header()->resizeSection(0, 260);
+    EXPECT_EQ(sheet->PageAddFiles()->FileList()->header()->sectionSize(0), 310);
+    sheet->PageAddFiles()->FileList()->header()->resizeSection(0, 260);
     sheet->button(QWizard::CancelButton)->click();
     CloseWizard();
     EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol0), 260);
     EXPECT_GE(prefs::ReadInt(prefs::Key::MainListCol1), 118);  // at least the longest status
 
     sheet = StartAt(CSheet::kPageAddFiles);
-    EXPECT_EQ(sheet->State().FileList().header()->sectionSize(0), 260);
+    EXPECT_EQ(sheet->PageAddFiles()->FileList()->header()->sectionSize(0), 260);
     CloseWizard();
 
     driver::TestStore().clear();

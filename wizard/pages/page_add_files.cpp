@@ -40,31 +40,31 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
     ui_->buttonRow->insertWidget(ui_->buttonRow->indexOf(ui_->removeButton) + 1, previewButton_);
     connect(previewButton_, &QPushButton::clicked, this, &CPageAddFiles::OnPreview);
     previewButton_->setEnabled(false);
+
+    list_ = new CListCtrlMain(&state.Files(), this);
+    ui_->listPlace->addWidget(list_);
+    ui_->instructionLabel->setBuddy(list_);
+    // Delete removes the selected entries, as Remove does.
+    connect(list_, &CListCtrlMain::DeleteRequested, this, &CPageAddFiles::OnRemove);
+    connect(list_, &CListCtrlMain::SelectionCountChanged, this, &CPageAddFiles::OnSelectionCountChanged);
+    // A double-click previews the entry, as the button does.
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!isVisible() || !index.isValid()) return;
+        list_->SelectOnly(index.row());
+        OnPreview();
+    });
 }
 
 CPageAddFiles::~CPageAddFiles() = default;
 
 void CPageAddFiles::initializePage()
 {
-    if (listPlaced_) return;
-    listPlaced_ = true;
-    CListCtrlMain& list = State().FileList();
-    ui_->listPlace->addWidget(&list);
-    list.InitColumns();
-    list.show();
-    ui_->instructionLabel->setBuddy(&list);
-    // Delete removes the selected entries, as Remove does; not once the list
-    // has moved on to the run's page.
-    connect(&list, &CListCtrlMain::DeleteRequested, this, [this] {
-        if (isVisible()) OnRemove();
-    });
-    connect(&list, &CListCtrlMain::SelectionCountChanged, this, &CPageAddFiles::OnSelectionCountChanged);
-    // A double-click previews the entry, as the button does.
-    connect(&list, &QAbstractItemView::doubleClicked, this, [this, &list](const QModelIndex& index) {
-        if (!isVisible() || !index.isValid()) return;
-        list.SelectOnly(index.row());
-        OnPreview();
-    });
+    list_->InitColumns();  // once: the widths stored, when the list is first shown
+}
+
+void CPageAddFiles::StorePreferences()
+{
+    list_->StoreColumnWidths();
 }
 
 bool CPageAddFiles::validatePage()
@@ -143,7 +143,7 @@ void CPageAddFiles::OnAddFolder()
     {
         WaitCursor wait;
         FileListModel& files = State().Files();
-        CListCtrlMain& list = State().FileList();
+        CListCtrlMain& list = *list_;
         list.BeginBulkAdd();
         core::ScanFolder(folder, extensions, filter.Recursive(), [&](const std::string& path) {
             ++matched;  // a file already listed matched too
@@ -165,7 +165,7 @@ void CPageAddFiles::OnAddFolder()
 
 void CPageAddFiles::OnRemove()
 {
-    State().FileList().RemoveSelected();
+    list_->RemoveSelected();
 }
 
 void CPageAddFiles::OnSelectionCountChanged(int count)
@@ -176,7 +176,7 @@ void CPageAddFiles::OnSelectionCountChanged(int count)
 
 void CPageAddFiles::OnPreview()
 {
-    const std::vector<int> rows = State().FileList().SelectedRows();
+    const std::vector<int> rows = list_->SelectedRows();
     if (rows.size() != 1) return;
     CDlgPreview dialog(window());
     {

@@ -10,6 +10,7 @@
 namespace Ui {
 class PageAddFiles;
 }
+class CListCtrlMain;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -23,6 +24,8 @@ public:
 
     void initializePage() override;
     bool validatePage() override;
+    // The list's column widths, unless the convert page's view took them over.
+    void StorePreferences() override;
 
     // The open-file dialog's three filters, the first selected.
     static QStringList OpenFileFilters();
@@ -31,6 +34,8 @@ public:
     // exists, else the home folder.
     static QString InitialBrowseFolder();
 
+    // This page's view of the file list.
+    CListCtrlMain* FileList() const { return list_; }
     QPushButton* AddButton() const;
     QPushButton* RemoveButton() const;
     QPushButton* PreviewButton() const { return previewButton_; }
@@ -50,9 +55,9 @@ private:
     void OnSelectionCountChanged(int count);
 
     std::unique_ptr<Ui::PageAddFiles> ui_;
+    CListCtrlMain* list_ = nullptr;
     QMenu* addMenu_ = nullptr;
     QAction* addFilesAction_ = nullptr;
     QAction* addFolderAction_ = nullptr;
     QPushButton* previewButton_ = nullptr;
-    bool listPlaced_ = false;
 };

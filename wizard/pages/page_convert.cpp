@@ -7,16 +7,15 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QWizard>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "core/site_run.h"
 #include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "ui_page_convert.h"
 #include "wizard/modal_seam.h"
+#include "wizard/pages/page_add_files.h"
 #include "wizard/path_bytes.h"
+#include "wizard/run_worker.h"
 #include "wizard/sheet.h"
 #include "wizard/widgets/file_list_model.h"
 #include "wizard/widgets/list_ctrl_main.h"
@@ -26,14 +25,7 @@ namespace {
 
 using engine::ConvertResult;
 
-std::function<void(int)>& ProcessExit()
-{
-    static std::function<void(int)> exitProcess = [](int code) {
-        std::fflush(nullptr);
-        std::_Exit(code);  // no destructors: nothing may be stored on the way out
-    };
-    return exitProcess;
-}
+constexpr int kDefaultCatchUpMs = 50;
 
 // The message of a file error, naming the page (and, when a failed write
 // could not be undone, the backup that holds its old content).
@@ -47,47 +39,51 @@ QString FileErrorText(const core::FileError& error)
 
 }  // namespace
 
-// Notices a request to quit the application while the run handles the
-// pending events (the request is held back, not handled as usual).
+// Notices a request to quit the application during the run: the request is
+// held back, the run stops, and the wizard ends once the worker did.
 class CPageConvert::QuitWatcher : public QObject {
 public:
-    QuitWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit QuitWatcher(CPageConvert& page) : page_(page)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~QuitWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
     QuitWatcher(const QuitWatcher&) = delete;
     QuitWatcher& operator=(const QuitWatcher&) = delete;
-
-    bool requested() const { return requested_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
-            requested_ = true;
+            page_.OnQuitRequested();
             return true;
         }
         return false;
     }
 
 private:
-    bool requested_ = false;
+    CPageConvert& page_;
 };
 
-// The run's reports, shown on the page in list order as they come.
+// The run's reports, on the worker thread, in list order: what only shows
+// goes to the page's queue; a question goes to the UI thread and the run
+// waits for its answer.
 class CPageConvert::Observer final : public core::RunObserver {
 public:
-    explicit Observer(CPageConvert& page) : page_(page), files_(page.State().Files()) {}
+    Observer(CPageConvert& page, RunWorker& worker) : page_(page), worker_(worker) {}
 
-    bool StopRequested() override { return page_.stopRequested_; }
-
-    void Waiting() override { page_.CatchUpIfDue(); }
+    bool StopRequested() override { return worker_.StopRequested(); }
 
     void PageStarted(std::size_t index) override
     {
-        const int row = static_cast<int>(index);
-        page_.currentRow_ = row;
-        files_.SetProcessing(row);
-        emit page_.FileStarted(row);
-        page_.CatchUpIfDue();
+        page_.Post({Change::Started, static_cast<int>(index), 0});
+        if (page_.lockstep_)
+            worker_.Ask<bool>(
+                [this] {
+                    page_.CatchUp();
+                    return true;
+                },
+                true);
     }
 
     void FileErrorReported(std::size_t index, const core::FileError& error) override
@@ -95,51 +91,75 @@ public:
         (void)index;
         // After Yes to 203 the run only reports the pages converted ahead:
         // the user is not asked to read about them on the way out.
-        if (page_.stopRequested_) return;
-        page_.CatchUp();  // the page behind the message is current
-        seam::MessageBoxText(FileErrorText(error), QMessageBox::Ok, QMessageBox::Warning,
-                             texts::FileErrorTextId(error.kind));
+        if (worker_.StopRequested()) return;
+        worker_.Ask<bool>(
+            [this, error] {
+                page_.CatchUp();  // the page behind the message is current
+                seam::MessageBoxText(FileErrorText(error), QMessageBox::Ok, QMessageBox::Warning,
+                                     texts::FileErrorTextId(error.kind));
+                return true;
+            },
+            true);
     }
 
     core::PageDecision PageFailed(std::size_t index, const core::PageOutcome& outcome) override
     {
         (void)outcome;
         const int row = static_cast<int>(index);
-        files_.SetResult(row, ConvertResult::Failed);
-        page_.CatchUp();
-        // The second placeholder (a reason) stays empty: the file error, if
-        // any, was shown just before.
-        const QMessageBox::StandardButton answer = seam::MessageBox(
-            texts::TextId::ErrorConvertingPage, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-            QMessageBox::Critical, files_.DisplayPath(row), "");
+        page_.Post({Change::FailedShown, row, engine::ToInt(ConvertResult::Failed)});
+        if (worker_.StopRequested()) return core::PageDecision::GoOn;
+        const QMessageBox::StandardButton answer = worker_.Ask<QMessageBox::StandardButton>(
+            [this, row] {
+                page_.CatchUp();
+                // The second placeholder (a reason) stays empty: the file
+                // error, if any, was shown just before.
+                return seam::MessageBox(texts::TextId::ErrorConvertingPage,
+                                        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+                                        QMessageBox::Critical, page_.State().Files().DisplayPath(row), "");
+            },
+            QMessageBox::Ignore);
         // Abort and Ignore alike: the page failed, the run goes on.
         return answer == QMessageBox::Retry ? core::PageDecision::Retry : core::PageDecision::GoOn;
     }
 
     void PageFinished(std::size_t index, const core::PageOutcome& outcome) override
     {
-        files_.SetResult(static_cast<int>(index), outcome.result);
-        ++page_.pagesDone_;
+        page_.Post({Change::Finished, static_cast<int>(index), engine::ToInt(outcome.result)});
     }
 
 private:
     CPageConvert& page_;
-    FileListModel& files_;
+    RunWorker& worker_;
 };
 
 CPageConvert::CPageConvert(WizardState& state, QWidget* parent)
     : CPropertyPageFixed(state, texts::TextId::PageConvertTitle, parent),
-      ui_(std::make_unique<Ui::PageConvert>())
+      ui_(std::make_unique<Ui::PageConvert>()),
+      worker_(std::make_unique<RunWorker>())
 {
     ui_->setupUi(this);
     ui_->bottomStack->setCurrentWidget(ui_->progressPage);
+    list_ = new CListCtrlMain(&state.Files(), this);
+    ui_->listFrameLayout->addWidget(list_);
+    catchUpTimer_ = new QTimer(this);
+    catchUpTimer_->setInterval(kDefaultCatchUpMs);
+    connect(catchUpTimer_, &QTimer::timeout, this, &CPageConvert::CatchUp);
+    connect(worker_.get(), &RunWorker::Finished, this, &CPageConvert::OnRunDone);
 }
 
-CPageConvert::~CPageConvert() = default;
-
-void CPageConvert::SetProcessExitForTesting(std::function<void(int)> exitProcess)
+CPageConvert::~CPageConvert()
 {
-    ProcessExit() = std::move(exitProcess);
+    AbandonRun();
+}
+
+void CPageConvert::AbandonRun()
+{
+    worker_->Abandon();
+}
+
+void CPageConvert::SetRepaintInterval(int milliseconds)
+{
+    catchUpTimer_->setInterval(milliseconds);
 }
 
 QProgressBar* CPageConvert::progressBar() const
@@ -156,10 +176,13 @@ void CPageConvert::initializePage()
 {
     if (runStarted_) return;  // the run happens once
     runStarted_ = true;
-    CListCtrlMain& view = State().FileList();
-    view.InitColumns();
-    ui_->listFrameLayout->addWidget(&view);
-    view.show();
+    // The columns as the user left them on the add-files page; this view
+    // keeps them from now on.
+    const auto* sheet = qobject_cast<const CSheet*>(wizard());
+    if (sheet && sheet->PageAddFiles())
+        list_->TakeOverColumns(*sheet->PageAddFiles()->FileList());
+    else
+        list_->InitColumns();
 
     FileListModel& files = State().Files();
     files.ResetResults();
@@ -178,6 +201,11 @@ bool CPageConvert::isComplete() const
     return runDone_;
 }
 
+void CPageConvert::StorePreferences()
+{
+    list_->StoreColumnWidths();
+}
+
 int CPageConvert::nextId() const
 {
     return State().supportFolders.empty() ? CSheet::kPageFinished : CSheet::kPageCopySupportFiles;
@@ -186,83 +214,141 @@ int CPageConvert::nextId() const
 bool CPageConvert::ConfirmCancel()
 {
     if (running_) {
+        // The run waits before its next page while the user decides.
+        worker_->Hold();
         CatchUp();
-        if (seam::MessageBox(texts::TextId::ConfirmQuitUnfinished, QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::Question) != QMessageBox::Yes)
-            return false;
+        const bool yes =
+            seam::MessageBox(texts::TextId::ConfirmQuitUnfinished, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Question) == QMessageBox::Yes;
+        if (yes) {
+            stopRequested_ = true;
+            worker_->RequestStop();
+        }
+        worker_->Release();
+        return yes;
     }
     stopRequested_ = true;
     return true;
 }
 
+void CPageConvert::OnQuitRequested()
+{
+    quitRequested_ = true;
+    stopRequested_ = true;
+    worker_->RequestStop();
+}
+
+void CPageConvert::Post(const Change& change)
+{
+    const bool onWindowThread = QThread::currentThread() == thread();
+    std::lock_guard<std::mutex> lock(changesMutex_);
+    changes_.push_back(change);
+    reportsSeen_ = true;
+    reportOnWindowThread_ = reportOnWindowThread_ || onWindowThread;
+}
+
 void CPageConvert::CatchUp()
 {
     FileListModel& files = State().Files();
+    // One change at a time: a FileStarted handler may catch up again, and
+    // the changes still keep their order.
+    std::size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(changesMutex_);
+        waiting = changes_.size();
+    }
+    for (; waiting > 0; --waiting) {
+        Change change{};
+        {
+            std::lock_guard<std::mutex> lock(changesMutex_);
+            if (changes_.empty()) break;
+            change = changes_.front();
+            changes_.pop_front();
+        }
+        switch (change.kind) {
+            case Change::Started:
+                currentRow_ = change.row;
+                files.SetProcessing(change.row);
+                emit FileStarted(change.row);
+                break;
+            case Change::FailedShown:
+                files.SetResult(change.row, static_cast<ConvertResult>(change.result));
+                break;
+            case Change::Finished:
+                files.SetResult(change.row, static_cast<ConvertResult>(change.result));
+                ++pagesDone_;
+                break;
+        }
+    }
     files.FlushChanges();
     if (currentRow_ >= 0 && currentRow_ < files.rowCount()) {
-        CListCtrlMain& view = State().FileList();
-        view.SelectOnly(currentRow_);
-        view.scrollTo(files.index(currentRow_, FileListModel::kPathColumn), QAbstractItemView::EnsureVisible);
+        list_->SelectOnly(currentRow_);
+        list_->scrollTo(files.index(currentRow_, FileListModel::kPathColumn),
+                        QAbstractItemView::EnsureVisible);
     }
-    // QProgressBar repaints itself at once on every new value, a whole
-    // window's flush each time; here it is painted with the rest below.
-    ui_->progressBar->setUpdatesEnabled(false);
     ui_->progressBar->setValue(pagesDone_);
-    ui_->progressBar->setUpdatesEnabled(true);
-    // Repaints, and lets Cancel and the close box be heard.
-    QCoreApplication::processEvents();
-    if (quitWatcher_ && quitWatcher_->requested()) ProcessExit()(1);
-    sinceCatchUp_.restart();
-}
-
-void CPageConvert::CatchUpIfDue()
-{
-    if (!sinceCatchUp_.isValid() || sinceCatchUp_.elapsed() >= repaintIntervalMs_) CatchUp();
 }
 
 void CPageConvert::RunConversion()
 {
-    if (running_ || runDone_) return;
-    running_ = true;
+    if (running_ || runDone_ || worker_->IsRunning()) return;
     WizardState& state = State();
-    FileListModel& files = state.Files();
-
-    core::RunSettings settings;
-    settings.options = state.EngineOptions();
-    settings.codePage = WizardState::CodePagePreference();
-    settings.jobs = state.jobs;
-
-    QuitWatcher quitWatcher;
-    quitWatcher_ = &quitWatcher;
-    files.HoldChanges(true);
-    sinceCatchUp_.invalidate();
-    Observer observer(*this);
-    // The list may not change during the run: no page offers to. Cancelled
-    // before it began (the page was not even shown yet), nothing is started.
-    if (!stopRequested_) {
-        const core::ConversionReport report = core::ConvertPages(files.Pages(), settings, observer);
-        state.tally = report.tally;
-        state.supportFolders = report.supportFolders;
-        state.runId = report.runId;
-        state.runMadeBackups = settings.options.backup != 0 && report.tally.convertedFiles > 0;
-        if (report.journalError != 0)
-            seam::MessageBox(texts::TextId::JournalUnwritable, QMessageBox::Ok, QMessageBox::Warning,
-                             platform::DisplayPath(report.journalFolder),
-                             seam::LastErrorText(report.journalError));
+    // Cancelled before it began (the page was not even shown yet): nothing
+    // is started.
+    if (stopRequested_) {
+        OnRunDone();
+        return;
     }
-    files.HoldChanges(false);
-    CatchUp();  // the final state (the last page selected), and a last look for a quit request
-    quitWatcher_ = nullptr;
+    running_ = true;
+    runSettings_ = core::RunSettings{};
+    runSettings_.options = state.EngineOptions();
+    runSettings_.codePage = WizardState::CodePagePreference();
+    runSettings_.jobs = state.jobs;
+    // The worker's own copy: the list may not change during the run (no
+    // page offers to), and the worker never reads what the window shows.
+    runPages_ = state.Files().Pages();
+    state.Files().HoldChanges(true);
+    quitWatcher_ = std::make_unique<QuitWatcher>(*this);
+    catchUpTimer_->start();
+    runLaunched_ = true;
+    worker_->Start([this] {
+        Observer observer(*this, *worker_);
+        report_ = core::ConvertPages(runPages_, runSettings_, observer);
+    });
+}
 
+void CPageConvert::OnRunDone()
+{
+    WizardState& state = State();
+    catchUpTimer_->stop();
+    CatchUp();  // the final state: every page reported, the last one selected
+    state.Files().HoldChanges(false);
+    quitWatcher_.reset();
+    if (runLaunched_) {
+        state.tally = report_.tally;
+        state.supportFolders = report_.supportFolders;
+        state.runId = report_.runId;
+        state.runMadeBackups = runSettings_.options.backup != 0 && report_.tally.convertedFiles > 0;
+        if (report_.journalError != 0 && !quitRequested_)
+            seam::MessageBox(texts::TextId::JournalUnwritable, QMessageBox::Ok, QMessageBox::Warning,
+                             platform::DisplayPath(report_.journalFolder),
+                             seam::LastErrorText(report_.journalError));
+    }
     running_ = false;
     emit RunFinished();
+    if (quitRequested_) {
+        // The program ends now: no pause to look at.
+        ui_->progressBar->hide();
+        EndRun();
+        if (auto* sheet = qobject_cast<CSheet*>(wizard())) sheet->EndWithExitCode(1);
+        return;
+    }
     // Let the final state show before the bar gives way to the note.
     QTimer::singleShot(endPauseMs_, this, [this] {
         ui_->progressBar->hide();
         QTimer::singleShot(endPauseMs_, this, &CPageConvert::EndRun);
     });
 }
-
 void CPageConvert::EndRun()
 {
     ui_->bottomStack->setCurrentWidget(ui_->notePage);

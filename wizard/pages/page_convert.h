@@ -1,21 +1,30 @@
 #pragma once
-// The page that converts every listed file once, through the core's run:
-// pages may be converted ahead on other threads while the page shows each
-// one's status, the progress, the questions (202 with Retry, 203 on Cancel)
-// in list order. Back is never offered (the settings page before it is a
-// commit page); Next only once the run is over, to the copy page when a
-// folder was collected, else to the finished page.
-#include <QElapsedTimer>
-#include <functional>
+// The page that converts every listed file once, through the core's run on
+// a thread of its own (wizard/run_worker.h): the window keeps answering
+// while the page catches up a few times a second with each file's status,
+// the selection and the progress, and asks the questions (202 with Retry,
+// 203 on Cancel) in list order while the run waits for the answer. Back is
+// never offered (the settings page before it is a commit page); Next only
+// once the run is over, to the copy page when a folder was collected, else
+// to the finished page.
+#include <QThread>
+#include <cstddef>
+#include <deque>
 #include <memory>
+#include <mutex>
 
+#include "core/page_list.h"
+#include "core/site_run.h"
 #include "wizard/pages/property_page_fixed.h"
 
 namespace Ui {
 class PageConvert;
 }
+class CListCtrlMain;
 class QLabel;
 class QProgressBar;
+class QTimer;
+class RunWorker;
 
 class CPageConvert : public CPropertyPageFixed {
     Q_OBJECT
@@ -24,38 +33,50 @@ public:
     explicit CPageConvert(WizardState& state, QWidget* parent = nullptr);
     ~CPageConvert() override;
 
-    // The first time: takes over the file list and starts the run once the
-    // page is shown.
+    // The first time: takes over the list's column widths and starts the
+    // run once the page is shown.
     void initializePage() override;
     // The run is over.
     bool isComplete() const override;
     int nextId() const override;
-    // While the run is under way Cancel asks message 203 first.
+    // The list's column widths, once this view took them over.
+    void StorePreferences() override;
+    // While the run is under way Cancel asks message 203 first (the run
+    // waits before its next page meanwhile).
     bool ConfirmCancel() override;
 
     bool IsRunning() const { return running_; }
     bool StopRequested() const { return stopRequested_; }
     bool RunDone() const { return runDone_; }
+    // A request to quit the program came during the run: the run stopped,
+    // and the wizard ended with exit code 1.
+    bool QuitRequested() const { return quitRequested_; }
 
     QProgressBar* progressBar() const;
     QLabel* doneNote() const;
+    // Every report of the run came from a thread other than the window's.
+    bool ReportsCameFromAnotherThread() const { return reportsSeen_ && !reportOnWindowThread_; }
+    // This page's view of the file list (the add-files page has its own).
+    CListCtrlMain* FileList() const { return list_; }
 
-    // The list and the bar catch up with the run (and pending events are
-    // handled) at most this often while pages go by quickly; before a
-    // question they always catch up at once. Ten times a second looks live
-    // and keeps the run's own thread, which hands pages on to the workers,
-    // from falling behind them.
-    void SetRepaintInterval(int milliseconds) { repaintIntervalMs_ = milliseconds; }
+    // The run converts on a thread of its own; the list, the selection and
+    // the bar catch up with it this often, and always before a question.
+    void SetRepaintInterval(int milliseconds);
     // The pause before the bar gives way to the note, and again before
     // Next is offered, so that each state is seen.
     void SetEndPause(int milliseconds) { endPauseMs_ = milliseconds; }
+    // Tests: the run waits at the start of every page until the page has
+    // shown it (FileStarted was handled), so that a test can act between
+    // two pages.
+    void SetLockstepForTesting(bool on) { lockstep_ = on; }
 
-    // How the process ends when a quit request arrives during the run
-    // (tests record the exit code instead of ending).
-    static void SetProcessExitForTesting(std::function<void(int exitCode)> exitProcess);
+    // The wizard is going away: the run stops, nothing more is asked, and
+    // its thread is joined.
+    void AbandonRun();
 
 signals:
-    // An entry's attempt begins (again for every Retry).
+    // An entry's attempt begins (again for every Retry). Emitted as the
+    // page catches up with the run, for every attempt, in list order.
     void FileStarted(int row);
     // Every page of the run was reported (Next follows after the end pause).
     void RunFinished();
@@ -64,21 +85,46 @@ private:
     class Observer;
     class QuitWatcher;
 
+    // What the run did, handed from the worker to the page.
+    struct Change {
+        enum Kind { Started, FailedShown, Finished } kind;
+        int row;
+        int result;
+    };
+    void Post(const Change& change);  // worker
+
     void RunConversion();
+    void OnRunDone();
+    void OnQuitRequested();
     void EndRun();
-    // Shows the run as it stands now and handles pending events.
+    // Shows the run as it stands now: statuses, selection, progress.
     void CatchUp();
-    void CatchUpIfDue();
 
     std::unique_ptr<Ui::PageConvert> ui_;
+    CListCtrlMain* list_ = nullptr;
+    QTimer* catchUpTimer_ = nullptr;
     bool runStarted_ = false;
     bool running_ = false;
     bool stopRequested_ = false;
+    bool quitRequested_ = false;
     bool runDone_ = false;
+    bool lockstep_ = false;
+    bool runLaunched_ = false;
     int currentRow_ = -1;
     int pagesDone_ = 0;
-    int repaintIntervalMs_ = 100;
     int endPauseMs_ = 100;
-    QElapsedTimer sinceCatchUp_;
-    QuitWatcher* quitWatcher_ = nullptr;
+    std::unique_ptr<QuitWatcher> quitWatcher_;
+
+    // The worker's own: its copy of the list, its settings, its report
+    // (read by the page once the worker was joined).
+    core::PageList runPages_;
+    core::RunSettings runSettings_;
+    core::ConversionReport report_;
+
+    std::mutex changesMutex_;
+    std::deque<Change> changes_;  // under changesMutex_
+    bool reportsSeen_ = false;    // under changesMutex_
+    bool reportOnWindowThread_ = false;
+
+    std::unique_ptr<RunWorker> worker_;  // last: joined before the rest goes
 };

@@ -1,13 +1,13 @@
 #include "wizard/pages/page_copy_support_files.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWizard>
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -19,57 +19,62 @@
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
 #include "wizard/preferences.h"
+#include "wizard/run_worker.h"
 #include "wizard/widgets/static_label.h"
 #include "wizard/wizard_state.h"
 
 namespace {
 
-constexpr int kRepaintIntervalMs = 30;
+constexpr int kProgressIntervalMs = 50;
 
 }  // namespace
 
-// Steps the bar before each copy and asks message 207 for each failed one.
+// On the worker thread: counts the copies begun and asks message 207 for
+// each failed one on the UI thread, the copy waiting for the answer.
 class CPageCopySupportFiles::Observer final : public core::RunObserver {
 public:
-    explicit Observer(CPageCopySupportFiles& page) : page_(page) {}
+    Observer(CPageCopySupportFiles& page, RunWorker& worker) : page_(page), worker_(worker) {}
+
+    bool StopRequested() override { return worker_.StopRequested(); }
 
     void CopyStarted(std::size_t index, std::size_t total) override
     {
         (void)total;
-        page_.ui_->progressBar->setValue(static_cast<int>(index) + 1);
-        // The bar is painted with the page at most every few milliseconds,
-        // not on every step of a copy over thousands of folders.
-        if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= kRepaintIntervalMs) RepaintNow();
+        page_.copiesStarted_.store(static_cast<int>(index) + 1, std::memory_order_relaxed);
     }
 
     core::CopyDecision CopyFailed(const core::CopyOutcome& copy) override
     {
-        RepaintNow();  // the state behind the question is current
-        const QMessageBox::StandardButton answer = seam::MessageBox(
-            texts::TextId::ErrorCopyingFile, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-            QMessageBox::Critical, wizard::DisplayText(copy.source), wizard::DisplayText(copy.target),
-            seam::LastErrorText(copy.systemError));
+        const QMessageBox::StandardButton answer = worker_.Ask<QMessageBox::StandardButton>(
+            [this, copy] {
+                page_.ShowProgress();  // the state behind the question is current
+                return seam::MessageBox(texts::TextId::ErrorCopyingFile,
+                                        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+                                        QMessageBox::Critical, wizard::DisplayText(copy.source),
+                                        wizard::DisplayText(copy.target),
+                                        seam::LastErrorText(copy.systemError));
+            },
+            QMessageBox::Abort);
         if (answer == QMessageBox::Retry) return core::CopyDecision::Retry;
         if (answer == QMessageBox::Abort) return core::CopyDecision::Abort;
         return core::CopyDecision::Skip;
     }
 
-    void RepaintNow()
-    {
-        page_.repaint();
-        sinceRepaint_.start();
-    }
-
 private:
     CPageCopySupportFiles& page_;
-    QElapsedTimer sinceRepaint_;
+    RunWorker& worker_;
 };
 
 CPageCopySupportFiles::CPageCopySupportFiles(WizardState& state, QWidget* parent)
     : CPropertyPageFixed(state, texts::TextId::PageCopySupportFilesTitle, parent),
-      ui_(std::make_unique<Ui::PageCopySupportFiles>())
+      ui_(std::make_unique<Ui::PageCopySupportFiles>()),
+      worker_(std::make_unique<RunWorker>())
 {
     ui_->setupUi(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressIntervalMs);
+    connect(progressTimer_, &QTimer::timeout, this, &CPageCopySupportFiles::ShowProgress);
+    connect(worker_.get(), &RunWorker::Finished, this, &CPageCopySupportFiles::OnCopyDone);
     choiceGroup_ = new QButtonGroup(this);
     choiceGroup_->addButton(ui_->copyNowRadio, static_cast<int>(CopyChoice::Now));
     choiceGroup_->addButton(ui_->copyLaterRadio, static_cast<int>(CopyChoice::Later));
@@ -86,7 +91,15 @@ CPageCopySupportFiles::CPageCopySupportFiles(WizardState& state, QWidget* parent
     connect(ui_->viewFilesLink, &CStaticLink::Clicked, this, &CPageCopySupportFiles::ShowSupportFiles);
 }
 
-CPageCopySupportFiles::~CPageCopySupportFiles() = default;
+CPageCopySupportFiles::~CPageCopySupportFiles()
+{
+    AbandonCopy();
+}
+
+void CPageCopySupportFiles::AbandonCopy()
+{
+    worker_->Abandon();
+}
 
 QTreeWidget* CPageCopySupportFiles::folderList() const
 {
@@ -144,15 +157,29 @@ void CPageCopySupportFiles::ShowSupportFiles()
     dialog.Run();
 }
 
+bool CPageCopySupportFiles::isComplete() const
+{
+    return !copying_;
+}
+
 bool CPageCopySupportFiles::validatePage()
 {
+    if (copied_) return true;  // the copy ended: on to the finished page
+    if (copying_) return false;
     ReadChoiceFromButtons();
-    if (copyChoice_ == CopyChoice::Now) CopySupportFiles();
     State().runtimeFilesLeft = copyChoice_ != CopyChoice::Now && !State().supportFolders.empty();
+    if (copyChoice_ != CopyChoice::Now) return true;
+    StartCopy();
+    return false;
+}
+
+bool CPageCopySupportFiles::ConfirmCancel()
+{
+    if (copying_) worker_->RequestStop();
     return true;
 }
 
-void CPageCopySupportFiles::CopySupportFiles()
+void CPageCopySupportFiles::StartCopy()
 {
     const WizardState& state = State();
     // The full count: no 16-bit range that would wrap for very large sites.
@@ -161,11 +188,32 @@ void CPageCopySupportFiles::CopySupportFiles()
     ui_->progressBar->setRange(0, static_cast<int>(std::clamp<long long>(total, 1, INT_MAX)));
     ui_->progressBar->setValue(0);
     ui_->bottomStack->setCurrentWidget(ui_->progressPage);
-    // No events are handled while copying: lay the bar out now.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-    Observer observer(*this);
-    observer.RepaintNow();
-    core::CopySupportFiles(state.supportFolders, state.supportFilePaths, false, observer);
-    observer.RepaintNow();
+    copying_ = true;
+    emit completeChanged();  // no Next while copying
+    if (QWizard* sheet = wizard()) sheet->button(QWizard::BackButton)->setEnabled(false);
+    copiesStarted_.store(0);
+    copyFolders_ = state.supportFolders;
+    copySources_ = state.supportFilePaths;
+    progressTimer_->start();
+    worker_->Start([this] {
+        Observer observer(*this, *worker_);
+        core::CopySupportFiles(copyFolders_, copySources_, false, observer);
+    });
+}
+
+void CPageCopySupportFiles::ShowProgress()
+{
+    ui_->progressBar->setValue(copiesStarted_.load(std::memory_order_relaxed));
+}
+
+void CPageCopySupportFiles::OnCopyDone()
+{
+    progressTimer_->stop();
+    ShowProgress();
+    copying_ = false;
+    copied_ = true;
+    emit completeChanged();
+    // On to the finished page, as Next would have gone without the copy.
+    if (QWizard* sheet = wizard(); sheet && sheet->isVisible() && sheet->currentPage() == this) sheet->next();
 }

@@ -1,8 +1,12 @@
 #pragma once
 // The page that copies the nine runtime files into every folder that
 // received a converted page, or leaves that for later as the user chooses.
-// Next copies (through the core's copy) and then leads to the finished page.
+// Next copies (through the core's copy, on a thread of its own, the window
+// answering meanwhile) and then leads to the finished page.
+#include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "wizard/pages/property_page_fixed.h"
 
@@ -13,7 +17,9 @@ class CStaticLink;
 class QButtonGroup;
 class QProgressBar;
 class QRadioButton;
+class QTimer;
 class QTreeWidget;
+class RunWorker;
 
 class CPageCopySupportFiles : public CPropertyPageFixed {
     Q_OBJECT
@@ -27,8 +33,19 @@ public:
     ~CPageCopySupportFiles() override;
 
     void initializePage() override;
+    // Not while copying.
+    bool isComplete() const override;
+    // With the copy-now choice, the first Next starts the copy and stays;
+    // the wizard goes on by itself once the copy ended.
     bool validatePage() override;
+    // Cancel while copying stops the copy after the file at hand.
+    bool ConfirmCancel() override;
     void StorePreferences() override;
+
+    bool IsCopying() const { return copying_; }
+    // The wizard is going away: the copy stops, nothing more is asked, and
+    // its thread is joined.
+    void AbandonCopy();
 
     CopyChoice copyChoice() const { return copyChoice_; }
 
@@ -44,10 +61,19 @@ public:
 private:
     class Observer;
     void ReadChoiceFromButtons();
-    void CopySupportFiles();
+    void StartCopy();
+    void OnCopyDone();
+    void ShowProgress();
 
     std::unique_ptr<Ui::PageCopySupportFiles> ui_;
     QButtonGroup* choiceGroup_ = nullptr;
     CopyChoice copyChoice_ = CopyChoice::Now;
     bool shown_ = false;
+    bool copying_ = false;
+    bool copied_ = false;
+    QTimer* progressTimer_ = nullptr;
+    std::atomic<int> copiesStarted_{0};     // written by the worker
+    std::vector<std::string> copyFolders_;  // the worker's own
+    std::vector<std::string> copySources_;
+    std::unique_ptr<RunWorker> worker_;  // last: joined before the rest goes
 };

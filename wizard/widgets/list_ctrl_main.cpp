@@ -53,13 +53,14 @@ CListCtrlMain::CListCtrlMain(FileListModel* model, QWidget* parent) : QTreeView(
 
 CListCtrlMain::~CListCtrlMain()
 {
-    if (columnsInitialized_) SaveColumnWidths();
+    if (storesColumns_) SaveColumnWidths();
 }
 
 void CListCtrlMain::InitColumns()
 {
     if (columnsInitialized_) return;
     columnsInitialized_ = true;
+    storesColumns_ = true;
     for (int column = 0; column < FileListModel::kColumnCount; ++column) {
         header()->resizeSection(column, prefs::ReadInt(prefs::MainListColumn(column)));
     }
@@ -84,6 +85,28 @@ void CListCtrlMain::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void CListCtrlMain::TakeOverColumns(CListCtrlMain& previous)
+{
+    if (&previous == this) return;
+    if (!previous.columnsInitialized_) {
+        InitColumns();
+        return;
+    }
+    columnsInitialized_ = true;
+    storesColumns_ = true;
+    for (int column = 0; column < FileListModel::kColumnCount; ++column) {
+        header()->resizeSection(column, previous.header()->sectionSize(column));
+    }
+    previous.storesColumns_ = false;
+}
+
+void CListCtrlMain::StoreColumnWidths()
+{
+    if (!storesColumns_) return;
+    SaveColumnWidths();
+    storesColumns_ = false;
 }
 
 void CListCtrlMain::SaveColumnWidths() const

@@ -1,8 +1,8 @@
 #pragma once
 // The report-style view of the file list: two columns whose widths are
-// remembered per user ("HTML Convertor\Main list"). The wizard's state owns
-// the one instance; the add-files page shows it first and the convert page
-// takes it over later by putting it into its own layout.
+// remembered per user ("HTML Convertor\Main list"). The add-files page and
+// the convert page each have one over the one model of the wizard's state;
+// the convert page's takes over the widths the user left on the other.
 #include <QElapsedTimer>
 #include <QTreeView>
 #include <vector>
@@ -24,7 +24,15 @@ public:
     // 310 and 118 when none are stored). Once; later calls do nothing.
     void InitColumns();
     bool ColumnsInitialized() const { return columnsInitialized_; }
+    // Takes the column widths of previous (set up or not) and, from now
+    // on, the duty of storing them; previous stores nothing any more.
+    void TakeOverColumns(CListCtrlMain& previous);
     void SaveColumnWidths() const;
+    // Stores the widths now, when this view keeps them (and not again when
+    // it goes: the model may be gone by then).
+    void StoreColumnWidths();
+    // The program ends without storing anything: nor will this view.
+    void ForgetColumnWidths() { storesColumns_ = false; }
 
     void RemoveSelected();
     // Selects entry row alone and makes it the current entry.
@@ -50,6 +58,7 @@ protected:
 private:
     FileListModel* files_;
     bool columnsInitialized_ = false;
+    bool storesColumns_ = false;  // this view's widths are written when it goes
     bool bulk_ = false;
     int repaintIntervalMs_ = 50;
     QElapsedTimer sinceRepaint_;

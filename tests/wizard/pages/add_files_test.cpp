@@ -121,7 +121,7 @@ TEST_F(AddFilesTest, RemoveIsEnabledExactlyWhileSomethingIsSelected)
     AddFiles(Paths(0, 4));
     EXPECT_FALSE(remove->isEnabled());
 
-    CListCtrlMain& list = sheet->State().FileList();
+    CListCtrlMain& list = *sheet->PageAddFiles()->FileList();
     list.SelectOnly(1);
     EXPECT_TRUE(remove->isEnabled());
     list.selectionModel()->select(list.model()->index(3, 0),
@@ -148,7 +148,7 @@ TEST_F(AddFilesTest, NextIsRefusedWhileTheListIsEmpty)
     EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Warning);
 
     AddFiles(Paths(0, 2));
-    sheet->State().FileList().selectAll();
+    sheet->PageAddFiles()->FileList()->selectAll();
     page->RemoveButton()->click();
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
@@ -172,11 +172,11 @@ TEST_F(AddFilesTest, TheAddButtonOpensTheMenuOfTwoCommands)
     menu->hide();
 }
 
-TEST_F(AddFilesTest, TheListStaysTheSheetsAndKeepsItsEntriesAcrossPages)
+TEST_F(AddFilesTest, TheListIsTheSheetsAndKeepsItsEntriesAcrossPages)
 {
     AddFiles(Paths(0, 3));
-    EXPECT_EQ(sheet->State().FileList().parentWidget()->window(), sheet);
-    EXPECT_TRUE(page->isAncestorOf(&sheet->State().FileList()));
+    EXPECT_TRUE(page->isAncestorOf(page->FileList()));
+    EXPECT_EQ(page->FileList()->model(), files);
     ClickNext(sheet);
     sheet->button(QWizard::BackButton)->click();
     EXPECT_EQ(files->Count(), 3);
@@ -196,7 +196,7 @@ TEST_F(AddFilesTest, PreviewShowsTheOneSelectedEntrysChanges)
     AddFiles({converts, plain});
     QPushButton* preview = page->PreviewButton();
     EXPECT_FALSE(preview->isEnabled());
-    CListCtrlMain& list = sheet->State().FileList();
+    CListCtrlMain& list = *sheet->PageAddFiles()->FileList();
     list.selectAll();
     EXPECT_FALSE(preview->isEnabled());
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -226,12 +227,16 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         pages << site.Path(QStringLiteral("site/p%1.htm").arg(i));
         fixture::WriteFile(pages.last(), fixture::PlainPage());
     }
+    // One that converts after the first page that fails: it is not written
+    // while the questions about the failed one wait for their answers.
+    fixture::WriteFile(pages[2], fixture::ConvertiblePage());
     CSheet* sheet = StartWizard(site);
+    sheet->State().jobs = 1;
     AddFilesThroughDialog(pages);
     QFile::remove(pages[1]);
     QFile::remove(pages[4]);
     const FileListModel& files = sheet->State().Files();
-    CListCtrlMain& view = sheet->State().FileList();
+    CListCtrlMain& view = *sheet->PageConvert()->FileList();
 
     struct Seen {
         std::optional<TextId> id;
@@ -239,16 +244,19 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         QString status;
         int progress;
         bool laterRowsBlank;
+        bool thirdPageUnwritten;
     };
     std::vector<Seen> seen;
     seam::test::SetMessageHook([&](const seam::test::AskedMessage& asked) {
+        EXPECT_TRUE(sheet->PageConvert()->IsRunning());
         const std::vector<int> selected = view.SelectedRows();
         const int row = selected.size() == 1 ? selected[0] : -1;
         bool blank = true;
         for (int later = row + 1; later < files.Count(); ++later)
             blank = blank && files.Status(later).isEmpty();
+        const bool unwritten = fixture::ReadFile(pages[2]) == fixture::ConvertiblePage();
         seen.push_back({asked.textId, row, row >= 0 ? files.Status(row) : QString(),
-                        sheet->PageConvert()->progressBar()->value(), blank});
+                        sheet->PageConvert()->progressBar()->value(), blank, unwritten});
     });
     std::vector<int> started;
     QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted,
@@ -262,9 +270,12 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     const QString processing = Shown(TextId::StatusProcessing);
     const QString failed = Shown(TextId::StatusFailed);
     const std::vector<Seen> expected = {
-        {notFound, 1, processing, 1, true}, {question, 1, failed, 1, true},  // first attempt
-        {notFound, 1, processing, 1, true}, {question, 1, failed, 1, true},  // Retry, then Ignore
-        {notFound, 4, processing, 4, true}, {question, 4, failed, 4, true},  // Abort goes on too
+        {notFound, 1, processing, 1, true, true},
+        {question, 1, failed, 1, true, true},  // first attempt
+        {notFound, 1, processing, 1, true, true},
+        {question, 1, failed, 1, true, true},  // Retry, then Ignore
+        {notFound, 4, processing, 4, true, false},
+        {question, 4, failed, 4, true, false},  // Abort goes on too
     };
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -274,15 +285,20 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         EXPECT_EQ(seen[i].status, expected[i].status);
         EXPECT_EQ(seen[i].progress, expected[i].progress);
         EXPECT_EQ(seen[i].laterRowsBlank, expected[i].laterRowsBlank);
+        EXPECT_EQ(seen[i].thirdPageUnwritten, expected[i].thirdPageUnwritten)
+            << "the run waits for the answer";
     }
     EXPECT_EQ(started, (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
     EXPECT_EQ(view.SelectedRows(), std::vector<int>{5}) << "the last page stays selected";
-    for (int row : {0, 2, 3, 5}) EXPECT_EQ(files.Status(row), Shown(TextId::StatusNothingToConvert)) << row;
+    for (int row : {0, 3, 5}) EXPECT_EQ(files.Status(row), Shown(TextId::StatusNothingToConvert)) << row;
+    EXPECT_EQ(files.Status(2), Shown(TextId::StatusDone));
     EXPECT_EQ(files.Status(1), failed);
     EXPECT_EQ(files.Status(4), failed);
     EXPECT_EQ(sheet->State().tally.failedFiles, 2);
-    EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, 4);
+    EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, 3);
+    EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
     EXPECT_EQ(sheet->PageConvert()->progressBar()->value(), 6);
+    EXPECT_TRUE(sheet->PageConvert()->ReportsCameFromAnotherThread());
 }
 
 // Retry converts the same file again; when it then succeeds, nothing is
@@ -299,8 +315,11 @@ TEST_F(RunTest, RetryConvertsTheSameFileAgain)
     int attempts = 0;
     QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, [&](int row) {
         EXPECT_EQ(row, 0);
-        // The user puts the file back before answering Retry.
-        if (++attempts == 2) fixture::WriteFile(page, fixture::ConvertiblePage());
+        ++attempts;
+    });
+    // The user puts the file back before answering Retry.
+    seam::test::SetMessageHook([&](const seam::test::AskedMessage& asked) {
+        if (asked.textId == TextId::ErrorConvertingPage) fixture::WriteFile(page, fixture::ConvertiblePage());
     });
     seam::test::PushAnswers({Box::Ok, Box::Retry});
     GoToConvertPage();
@@ -467,15 +486,15 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
         fixture::WriteFile(pages.last(), fixture::PlainPage());
     }
     CSheet* sheet = StartWizard(site);
-    // One page at a time, every page shown: the cancel lands between the
-    // second and the third page.
+    // One page at a time, the run waiting until each is shown: the cancel
+    // lands between the second and the third page.
     sheet->State().jobs = 1;
-    sheet->PageConvert()->SetRepaintInterval(0);
+    sheet->PageConvert()->SetLockstepForTesting(true);
     AddFilesThroughDialog(pages);
-    // The user cancels while the second file is converted; it is handled
-    // before the third.
+    // The user cancels while the second file is shown; the run goes on
+    // only once the question was answered, and stops before the third.
     QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, sheet, [sheet, &c](int row) {
-        if (row == 1) QTimer::singleShot(0, sheet, [sheet, &c] { c.cancel(sheet); });
+        if (row == 1) c.cancel(sheet);
     });
     seam::test::PushAnswer(c.answer);
     GoToConvertPage();
@@ -529,11 +548,10 @@ TEST_F(RunTest, AStopWithPagesConvertedAheadReportsThemAll)
     }
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 4;
-    sheet->PageConvert()->SetRepaintInterval(0);
+    sheet->PageConvert()->SetLockstepForTesting(true);
     AddFilesThroughDialog(pages);
     QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, sheet, [sheet](int row) {
-        if (row == 1)
-            QTimer::singleShot(0, sheet, [sheet] { sheet->button(QWizard::CancelButton)->click(); });
+        if (row == 1) sheet->button(QWizard::CancelButton)->click();
     });
     seam::test::PushAnswer(Box::Yes);
     GoToConvertPage();
@@ -608,7 +626,7 @@ TEST_P(EnterAfterTheRunTest, GoesOnAndKeepsTheWizardOpen)
     // Enter on the wizard itself goes on the same way.
     if (c.landsOn == CSheet::kPageCopySupportFiles) {
         QTest::keyClick(sheet, Qt::Key_Return);
-        EXPECT_EQ(sheet->currentId(), CSheet::kPageFinished);
+        EXPECT_TRUE(WaitForPage(CSheet::kPageFinished));
         EXPECT_TRUE(sheet->isVisible());
     }
 }
@@ -671,44 +689,69 @@ TEST_F(RunTest, ProgressRangeHoldsMoreThan65535Files)
     EXPECT_TRUE(seam::test::Messages().empty());
 }
 
-// A request to quit the application while the run handles events ends the
-// program at once with exit code 1; the options are not stored.
-TEST_F(RunTest, QuitRequestDuringTheRunEndsTheProgram)
+// A request to quit the program during the run stops the run without a
+// question, waits for it, and ends the wizard with exit code 1; as when the
+// program ends there, nothing is stored.
+TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static const char* const kConfigVariable = "HC_TEST_QUIT_CONFIG";
-    // The child runs this test again from the start: it must find the
-    // parent's folder, not make one of its own.
-    std::optional<QTemporaryDir> configDir;
-    if (!qEnvironmentVariableIsSet(kConfigVariable)) {
-        configDir.emplace();
-        qputenv(kConfigVariable, configDir->path().toUtf8());
+    fixture::Site site;
+    QStringList pages;
+    for (int i = 0; i < 4; ++i) {
+        pages << site.Path(QStringLiteral("site/p%1.htm").arg(i));
+        fixture::WriteFile(pages.last(), fixture::PlainPage());
     }
-    EXPECT_EXIT(
-        {
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                               qEnvironmentVariable(kConfigVariable));
-            QSettings(QSettings::NativeFormat, QSettings::UserScope, prefs::kOrganization,
-                      prefs::kApplication)
-                .setValue(QStringLiteral("started"), 1);
-            fixture::Site site;
-            CSheet* sheet = StartWizard(site);
-            AddFilesThroughDialog({site.Path("site/plain.htm"), site.Path("site/index.htm")});
-            QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, [](int row) {
-                if (row == 0)
-                    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
-            });
-            GoToConvertPage();
-            WaitForRun(10000);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "");
-    qunsetenv(kConfigVariable);
-    ASSERT_TRUE(configDir.has_value());
-    QSettings stored(configDir->path() + QStringLiteral("/Harnwick/Orvane Veltrix.conf"),
-                     QSettings::IniFormat);
-    EXPECT_TRUE(stored.contains(QStringLiteral("started")));
-    EXPECT_FALSE(stored.contains(QStringLiteral("HTML Convertor/Backup")));
+    CSheet* sheet = StartWizard(site);
+    sheet->State().jobs = 1;
+    CPageConvert* page = sheet->PageConvert();
+    page->SetLockstepForTesting(true);
+    AddFilesThroughDialog(pages);
+    QObject::connect(page, &CPageConvert::FileStarted, sheet, [](int row) {
+        if (row != 1) return;
+        QEvent quit(QEvent::Quit);  // as the system's request reaches the program
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    });
+    GoToConvertPage();
+    ASSERT_TRUE(WaitForRun());
+    EXPECT_TRUE(page->QuitRequested());
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_EQ(sheet->ExitCode(), 1);
+    EXPECT_TRUE(seam::test::Messages().empty()) << "no question on the way out";
+    const FileListModel& files = sheet->State().Files();
+    for (int row = 0; row < files.Count(); ++row) EXPECT_EQ(files.Result(row) != 0, row < 2) << row;
+    CloseWizard();
+    EXPECT_FALSE(prefs::Contains(prefs::Key::Backup));
+    EXPECT_FALSE(prefs::Contains(prefs::Key::MainListCol0));
+}
+
+// Each page shows the list in a view of its own over the one model; the
+// convert page's view takes the column widths the user left on the
+// add-files page, and stores them when the wizard closes.
+TEST_F(RunTest, BothPagesViewTheOneListAndTheColumnsFollowTheUser)
+{
+    fixture::Site site;
+    CSheet* sheet = StartWizard(site);
+    AddFilesThroughDialog({site.Path("site/plain.htm"), site.Path("site/old.htm")});
+    CListCtrlMain* chosen = sheet->PageAddFiles()->FileList();
+    CListCtrlMain* running = sheet->PageConvert()->FileList();
+    ASSERT_NE(chosen, running);
+    EXPECT_EQ(chosen->model(), &sheet->State().Files());
+    EXPECT_EQ(running->model(), chosen->model());
+    EXPECT_TRUE(sheet->PageAddFiles()->isAncestorOf(chosen));
+    EXPECT_TRUE(sheet->PageConvert()->isAncestorOf(running));
+    chosen->header()->resizeSection(0, 222);
+    GoToConvertPage();
+    ASSERT_TRUE(WaitForRun());
+    EXPECT_EQ(running->header()->sectionSize(0), 222);
+    EXPECT_EQ(running->model()->rowCount(), 2);
+    EXPECT_EQ(running->model()->index(1, FileListModel::kStatusColumn).data().toString(),
+              Shown(TextId::StatusOlderThan40));
+    EXPECT_EQ(running->SelectedRows(), std::vector<int>{1});
+    running->header()->resizeSection(1, 140);
+    CloseWizard();
+    EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol0), 222);
+    EXPECT_EQ(prefs::ReadInt(prefs::Key::MainListCol1), 140);
 }
 
 }  // namespace

@@ -110,6 +110,42 @@ TEST_F(CopyPageTest, ShowsTheFoldersAndCopiesEveryFileIntoEach)
     EXPECT_FALSE(page->copyNowButton()->isVisibleTo(page)) << "the bar takes the radio buttons' place";
 }
 
+// The copy goes on on a thread of its own: Next returns at once, the page
+// shows the bar with Back and Next off, and moves on by itself at the end.
+TEST_F(CopyPageTest, CopiesWhileTheWindowAnswersAndThenMovesOn)
+{
+    fixture::Site site;
+    CSheet* sheet = RunToCopyPage(site);
+    CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+    driver::ForwardButton(sheet)->click();  // not ClickNext, which waits for the copy
+    EXPECT_TRUE(page->IsCopying());
+    EXPECT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
+    EXPECT_FALSE(sheet->button(QWizard::NextButton)->isEnabled());
+    EXPECT_FALSE(sheet->button(QWizard::BackButton)->isEnabled());
+    EXPECT_TRUE(page->progressBar()->isVisible());
+    ASSERT_TRUE(WaitForPage(CSheet::kPageFinished));
+    EXPECT_EQ(Present(site, "site/"), All());
+    EXPECT_EQ(Present(site, "site/menu/"), All());
+    EXPECT_EQ(page->progressBar()->value(), 18);
+}
+
+// Cancel while copying closes the wizard without a question; the copy
+// stops and the wizard does not move on.
+TEST_F(CopyPageTest, CancelWhileCopyingClosesAndStopsTheCopy)
+{
+    fixture::Site site;
+    CSheet* sheet = RunToCopyPage(site);
+    CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+    driver::ForwardButton(sheet)->click();
+    ASSERT_TRUE(page->IsCopying());
+    sheet->button(QWizard::CancelButton)->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsCopying(); }, 60000));
+    EXPECT_TRUE(seam::test::Messages().empty());
+    EXPECT_NE(sheet->currentId(), CSheet::kPageFinished);
+}
+
 // A failed copy asks message 207 with the source, the target and the
 // system's text; the answers decide what happens next.
 struct FailureCase {

@@ -15,6 +15,7 @@
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_add_files.h"
 #include "wizard/pages/page_convert.h"
+#include "wizard/pages/page_copy_support_files.h"
 #include "wizard/pages/page_import_info.h"
 #include "wizard/preferences.h"
 #include "wizard/widgets/file_list_model.h"
@@ -36,6 +37,10 @@ QAbstractButton* ForwardButton(CSheet* sheet)
 void ClickNext(CSheet* sheet)
 {
     ForwardButton(sheet)->click();
+    // The copy page copies on a thread of its own and then goes on by
+    // itself: the user waits for it as for any Next.
+    const CPageCopySupportFiles* copy = sheet->PageCopySupportFiles();
+    (void)QTest::qWaitFor([copy] { return !copy->IsCopying(); }, 60000);
 }
 
 std::vector<texts::TextId> AskedIds()
@@ -143,6 +148,12 @@ bool WizardTest::WaitForRun(int timeoutMs)
 {
     CPageConvert* page = sheet_->PageConvert();
     return QTest::qWaitFor([page] { return page->RunDone(); }, timeoutMs);
+}
+
+bool WizardTest::WaitForPage(int id, int timeoutMs)
+{
+    CSheet* sheet = sheet_.get();
+    return QTest::qWaitFor([sheet, id] { return sheet->currentId() == id; }, timeoutMs);
 }
 
 CSheet* WizardTest::RunWizard(const fixture::Site& site, const QStringList& paths)

@@ -25,6 +25,7 @@ QSettings TestStore();
 // The forward button the user sees: Next, or its commit form on the welcome
 // and settings pages (same text).
 QAbstractButton* ForwardButton(CSheet* sheet);
+// Clicks it; on the copy page, waits until the copy it starts has ended.
 void ClickNext(CSheet* sheet);
 
 // Message ids asked so far, in order.
@@ -69,6 +70,9 @@ protected:
     void GoToConvertPage();
     // Lets the run go until Next is offered (or the wizard closed).
     bool WaitForRun(int timeoutMs = 60000);
+    // Lets the wizard go until it shows page id (the copy page moves on by
+    // itself once its copy ended).
+    bool WaitForPage(int id, int timeoutMs = 60000);
     // Start, add, run: the usual way to the end of the run.
     CSheet* RunWizard(const fixture::Site& site, const QStringList& paths);
 
