@@ -191,7 +191,7 @@ TEST_F(KeyboardTest, DeleteRemovesTheSelectedEntries)
     CSheet* sheet = StartAt(CSheet::kPageAddFiles);
     FileListModel& files = sheet->State().Files();
     for (const char* path : {"/site/a.htm", "/site/b.htm", "/site/c.htm"}) files.Add(path);
-    CListCtrlMain& list = sheet->State().FileList();
+    CListCtrlMain& list = *sheet->PageAddFiles()->FileList();
     list.SelectOnly(1);
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_Delete);
@@ -218,7 +218,8 @@ TEST_F(KeyboardTest, EnterEnterEnterFromTheRunToTheEndCopiesTheRuntimeFiles)
     ASSERT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
     EXPECT_EQ(qobject_cast<CStaticLink*>(sheet->focusWidget()), nullptr);
     enter();
-    ASSERT_EQ(sheet->currentId(), CSheet::kPageFinished);
+    // The copy runs on a thread of its own; the page moves on when it ends.
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->currentId() == CSheet::kPageFinished; }, 60000));
     EXPECT_TRUE(seam::test::ModalDialogs().empty());
     EXPECT_EQ(qobject_cast<CStaticLink*>(sheet->focusWidget()), nullptr);
     for (const char* name : core::SupportFileNames)

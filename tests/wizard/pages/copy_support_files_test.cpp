@@ -129,21 +129,33 @@ TEST_F(CopyPageTest, CopiesWhileTheWindowAnswersAndThenMovesOn)
     EXPECT_EQ(page->progressBar()->value(), 18);
 }
 
-// Cancel while copying closes the wizard without a question; the copy
-// stops and the wizard does not move on.
-TEST_F(CopyPageTest, CancelWhileCopyingClosesAndStopsTheCopy)
+// Cancel while copying asks first, as leaving before the copy does: "否"
+// lets the copy go on to its end; "是" closes the wizard, the copy stops and
+// the wizard does not move on.
+TEST_F(CopyPageTest, CancelWhileCopyingAsksAndThenStopsTheCopy)
 {
-    fixture::Site site;
-    CSheet* sheet = RunToCopyPage(site);
-    CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
-    driver::ForwardButton(sheet)->click();
-    ASSERT_TRUE(page->IsCopying());
-    sheet->button(QWizard::CancelButton)->click();
-    EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(sheet->result(), QDialog::Rejected);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsCopying(); }, 60000));
-    EXPECT_TRUE(seam::test::Messages().empty());
-    EXPECT_NE(sheet->currentId(), CSheet::kPageFinished);
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+        seam::test::Reset();
+        fixture::Site site;
+        CSheet* sheet = RunToCopyPage(site);
+        CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+        driver::ForwardButton(sheet)->click();
+        ASSERT_TRUE(page->IsCopying());
+        seam::test::PushAnswer(answer);
+        sheet->button(QWizard::CancelButton)->click();
+        EXPECT_EQ(driver::AskedIds(), std::vector<TextId>{TextId::ConfirmQuitBeforeCopy});
+        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsCopying(); }, 60000));
+        if (answer == QMessageBox::No) {
+            ASSERT_TRUE(WaitForPage(CSheet::kPageFinished));
+            EXPECT_EQ(Present(site, "site/"), All());
+        } else {
+            EXPECT_FALSE(sheet->isVisible());
+            EXPECT_EQ(sheet->result(), QDialog::Rejected);
+            EXPECT_NE(sheet->currentId(), CSheet::kPageFinished);
+        }
+        CloseWizard();
+    }
 }
 
 // A failed copy asks message 207 with the source, the target and the
