@@ -599,6 +599,7 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
         if (report.reached[k] && report.outcomes[k].result == ConvertResult::Converted) ++converted;
     if (committer) {
         committer->Finish(converted);
+        if (journal.Discarded()) report.runId.clear();  // it changed nothing: no journal kept
         journal.Close();
         PruneJournals(journalFolder);
     }

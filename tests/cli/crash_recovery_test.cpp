@@ -231,7 +231,17 @@ TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
 
     ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-backup", "--no-copy-support", site.path()}, env).exitCode,
               0);
-    const childprocess::Result refused = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    // Without RUN there is nothing left to undo: the undone run is done
+    // with, and the run without backups is none to take.
+    const childprocess::Result none = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.out.find("没有找到可以撤销的转换。"), std::string::npos) << none.out;
+    const Json all = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 2) << all.dump();
+    EXPECT_EQ(all[1]["whyNot"], "noBackups");
+    EXPECT_EQ(all[0]["whyNot"], "undone");
+    const childprocess::Result refused =
+        childprocess::Run(HC_CLI_PATH, {"--undo", all[1]["run"].get<std::string>()}, env);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.out.find("这次转换没有制作备份文件，无法撤销。"), std::string::npos) << refused.out;
 

@@ -148,8 +148,11 @@ TEST(RecoveryAtStart, SaysHowManyPagesWerePutBackAndListsThem)
 
     EXPECT_EQ(report.restored, std::vector<std::string>{page});
     ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::RecoveredPages});
-    EXPECT_EQ(seam::test::Messages()[0].text,
-              QString::fromUtf8("上一次转换没有正常结束，已为 1 个页面恢复了原来的内容。"));
+    const QString text = seam::test::Messages()[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("上一次转换没有正常结束，已为 1 个页面恢复了原来的内容。")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("0 个页面保留了转换结果，1 个页面恢复了原来的内容。")))
+        << text.toStdString();
     EXPECT_TRUE(listed.ran);
     EXPECT_EQ(listed.paths, std::vector<std::string>{page});
     EXPECT_EQ(fixture::ReadFileAt(page), oldBytes);
