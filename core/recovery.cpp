@@ -307,9 +307,11 @@ private:
                 // the page's old ones: a copy a stop cut short is no backup.
                 if (!page.backup.empty() && Holds(page.backup, page.oldBytes)) {
                     backup = page.backup;
-                } else if (copyThere && Holds(page.copy, page.oldBytes) &&
-                           GiveBackupName(ops_, page.copy, page.path, backup) == 0) {
-                    copies_.erase(page.copy);
+                } else if (copyThere && Holds(page.copy, page.oldBytes)) {
+                    // Its time may not have been given yet (a page whose bytes stay the same
+                    // is written with nothing to wait for).
+                    KeepTime(ops_, page.copy, page.lastWriteSeconds, page.lastWriteNanoseconds);
+                    if (GiveBackupName(ops_, page.copy, page.path, backup) == 0) copies_.erase(page.copy);
                 } else {
                     backup = FindBackup(page.path, page.oldBytes);
                 }
@@ -377,7 +379,12 @@ private:
             journal_.AddUndone(page.path);
             return;
         }
-        if (error == 0 && now == page.newBytes) return;  // not written: still converted, backup kept
+        if (error == 0 && now == page.newBytes) {
+            // Not written, still converted with its backup; but a write
+            // stopped before its first byte may have stamped it.
+            if (run_.keepTime) KeepTime(ops_, page.path, page.lastWriteSeconds, page.lastWriteNanoseconds);
+            return;
+        }
         if (!backupHolds || WriteInPlace(ops_, page.path, bytes, backupTime) != 0) {
             Failed(page, platform::PathExists(page.backup) ? page.backup : std::string(), error);
             return;
