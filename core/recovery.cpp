@@ -463,6 +463,12 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
     journal.SetTotals(run.Totals());
     const bool runStopped = run.state == RunState::Running;
     journal.SetStates(runStopped || run.state == RunState::Recovered, run.undoStopped, run.undoFinished);
+    if (complete && runStopped && run.DoneCount() == 0 && recovery.left == 0 && run.supportFiles.empty()) {
+        // Every page as it was: the run changed nothing, its journal goes.
+        journal.Discard();
+        report.stopped.push_back(outcome);
+        return true;
+    }
     if (complete) {
         // What the run did, and that nothing of it is under way any more.
         if (runStopped)
