@@ -337,6 +337,41 @@ TEST(KilledRun, WhoseSiteIsGoneWaitsForItAndIsPutRightWhenItIsBack)
     EXPECT_EQ(testfiles::Snapshot(site.root), before);
 }
 
+// The runtime copy is part of the run: --list-runs counts its files, and
+// --undo removes those it added and gives back one it replaced.
+TEST(UndoCommand, TakesBackTheRuntimeCopyAndPutsBackAReplacedFile)
+{
+    TempDir site, state, program;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path()};
+    // The command in a folder of its own, beside the runtime files it copies.
+    const std::string cli = program / "html-convertor-cli";
+    WriteFile(cli, ReadFile(HC_CLI_PATH));
+    ASSERT_EQ(::chmod(cli.c_str(), 0755), 0);
+    for (const char* name : {"vqmenu.js", "vqdom.js", "vqfilter.js", "vqhilight.js", "vqie.js", "vqscroll.js",
+                             "vqinit.js", "vqslip.js", "vqwinels.js"})
+        WriteFile(program / ("resource/js/" + std::string(name)), std::string("// release 7 ") + name + "\n");
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    testfiles::SetModificationTime(site / "a.htm", kOldTime);
+    testfiles::MakeDirs(site / "menu");
+    WriteFile(site / "menu/vqmenu.js", "// customised menu\n");
+    testfiles::SetModificationTime(site / "menu/vqmenu.js", kOldTime);
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());
+
+    const childprocess::Result run = childprocess::Run(cli, {site.path()}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_NE(ReadFile(site / "menu/vqmenu.js"), "// customised menu\n");
+    EXPECT_EQ(ReadFile(site / "menu/vqmenu.js.bak"), "// customised menu\n");
+    const Json runs = Json::parse(childprocess::Run(cli, {"--list-runs", "--json"}, env).out, nullptr, false);
+    ASSERT_TRUE(runs.is_array() && runs.size() == 1) << runs.dump();
+    EXPECT_EQ(runs[0]["filesReplaced"], 1);
+    EXPECT_EQ(runs[0]["filesAdded"], 8);
+
+    const childprocess::Result undo = childprocess::Run(cli, {"--undo"}, env);
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("运行时文件：删除了 8 个，恢复了 1 个。"), std::string::npos) << undo.out;
+    EXPECT_EQ(testfiles::Snapshot(site.path()), before);
+}
+
 TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
 {
     TempDir site, state;

@@ -167,6 +167,46 @@ TEST_F(RunUndoTest, OnlyTheNewestJournalsAreKept)
     EXPECT_EQ(journals.size(), core::kJournalsKept);
 }
 
+// The runtime copy is part of its run: an undo removes the files it added
+// and gives back, byte for byte with its time, a file it replaced.
+TEST_F(RunUndoTest, AnUndoTakesBackTheRuntimeCopyAndPutsBackAReplacedFile)
+{
+    TempDir program;
+    std::vector<std::string> sources;
+    for (const char* name : {"vqmenu.js", "vqdom.js"}) {
+        WriteFile(program / name, std::string("// release 7 ") + name + "\n");
+        sources.push_back(program / name);
+    }
+    // A customised file of the same name waits in the support folder.
+    WriteFile(site / "menu/vqmenu.js", "// customised menu\n");
+    testfiles::SetModificationTime(site / "menu/vqmenu.js", 1234567890, 0);
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());
+    const core::ConversionReport run = Run(true);
+    ASSERT_FALSE(run.supportFolders.empty());
+    const std::string folder = run.supportFolders.front();
+    ASSERT_EQ(ReadFile(folder + "vqmenu.js"), "// customised menu\n");
+    core::RunObserver observer;
+    const core::CopyReport copy =
+        core::CopySupportFiles(run.supportFolders, sources, false, observer, run.runId, state.path());
+    for (const core::CopyOutcome& outcome : copy.copies) EXPECT_EQ(outcome.state, core::CopyState::Done);
+    EXPECT_EQ(ReadFile(folder + "vqmenu.js"), "// release 7 vqmenu.js\n");
+    EXPECT_EQ(ReadFile(folder + "vqmenu.js.bak"), "// customised menu\n");
+
+    const std::vector<core::RunSummary> runs = core::ListRuns(state.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].totals.filesAdded, run.supportFolders.size() * 2 - 1);
+    EXPECT_EQ(runs[0].totals.filesReplaced, 1u);
+
+    const core::UndoReport undo = core::UndoRun({}, state.path());
+    EXPECT_EQ(undo.status, Status::Done);
+    EXPECT_TRUE(undo.left.empty());
+    EXPECT_EQ(undo.filesRestored, 1u);
+    EXPECT_EQ(undo.filesRemoved, run.supportFolders.size() * 2 - 1);
+    EXPECT_EQ(ReadFile(folder + "vqmenu.js"), "// customised menu\n");
+    // Pages, the replaced file and its time, and nothing added left behind.
+    EXPECT_EQ(testfiles::Snapshot(site.path()), before);
+}
+
 TEST(RunJournal, PathsAreKeptAsBytes)
 {
     const std::string paths[] = {"/site/a.htm", "/s\xb5\xc4/\xd2\xb3.htm", "/100%/x\ny.htm", ""};
