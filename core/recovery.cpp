@@ -481,7 +481,8 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
             journal.AddRecovered(recovery.restored, recovery.left);
     }
     FlushJournal(ops, journal);
-    report.stopped.push_back(outcome);
+    // A run that waits for its pages is no run put right yet.
+    if (complete) report.stopped.push_back(outcome);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,9 +82,15 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
             ASSERT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun, TextId::UndoneOutcome}));
             EXPECT_EQ(seam::test::Messages()[1].text, QString::fromUtf8("已撤销 2 个页面的转换。"));
             EXPECT_FALSE(undo->isEnabled());
+            // The page says what the undo did, not the counts of the run it took back.
+            EXPECT_FALSE(finished->UndoSummary()->isHidden());
+            EXPECT_TRUE(finished->UndoSummary()->text().startsWith(QString::fromUtf8("已撤销 2 个页面的转换。")));
+            EXPECT_TRUE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         } else {
             EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun}));
             EXPECT_TRUE(undo->isEnabled());
+            EXPECT_TRUE(finished->UndoSummary()->isHidden());
+            EXPECT_FALSE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         }
         EXPECT_EQ(fixture::ReadFile(site.Path("site/index.htm")) == indexBefore, c.undone);
         EXPECT_EQ(fixture::ReadFile(site.Path("site/news/today.htm")) == todayBefore, c.undone);
@@ -163,6 +170,42 @@ TEST(RecoveryAtStart, SaysHowManyPagesWerePutBackAndListsThem)
     wizard::RecoverAtStart(nullptr, QFile::encodeName(state.path()).toStdString());
     EXPECT_TRUE(seam::test::Messages().empty());
     EXPECT_TRUE(seam::test::ModalDialogs().empty());
+}
+
+// A stopped run whose site is not there: one box that says the pages are
+// missing and one list of them, not a box per page; the run waits.
+TEST(RecoveryAtStart, PagesThatAreMissingGetOneBoxAndOneList)
+{
+    seam::test::SetScripted(true);
+    seam::test::Reset();
+    QTemporaryDir state;
+    std::vector<std::string> pages;
+    std::string file;
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(QFile::encodeName(state.path()).toStdString(), true), 0);
+        for (int i = 0; i < 5; ++i) {
+            pages.push_back("/no/such/site/p" + std::to_string(i) + ".htm");
+            journal.AddCopy(pages.back(), core::Summarize("old"), core::Summarize("new"),
+                            engine::TemporaryNameBeside(pages.back(), "gone-0"), 0, 0, 1234567890, 0);
+        }
+        ASSERT_EQ(journal.Write(), 0);
+        file = journal.File();
+    }
+    driver::CapturedList listed;
+    driver::CaptureNextFileList(&listed);
+    seam::test::PushAnswer(Box::Ok);
+
+    const core::RecoveryReport report =
+        wizard::RecoverAtStart(nullptr, QFile::encodeName(state.path()).toStdString());
+
+    EXPECT_EQ(report.missing, pages);
+    ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::RecoveryPagesMissing});
+    EXPECT_TRUE(seam::test::Messages()[0].text.contains(QString::fromUtf8("5 个页面不存在")));
+    EXPECT_EQ(seam::test::Messages()[0].icon, Box::Warning);
+    EXPECT_TRUE(listed.ran);
+    EXPECT_EQ(listed.paths, pages);
+    EXPECT_TRUE(core::JournalNeedsRecovery(file)) << "the run waits for its pages";
 }
 
 }  // namespace
