@@ -8,6 +8,9 @@
 #include "core/page_commit.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -263,8 +266,8 @@ public:
             [&] {
                 const int rc = core::CommitFileOps::WriteAll(fd, bytes);
                 if (rc == 0 && disk) {
-                    disk->Write(paths[fd], 0, bytes);
-                    disk->Cut(paths[fd], bytes.size());
+                    disk->Write(PathOf(fd), 0, bytes);
+                    disk->Cut(PathOf(fd), bytes.size());
                 }
                 return rc;
             },
@@ -277,8 +280,8 @@ public:
             [&] {
                 const int rc = core::CommitFileOps::RewriteFrom(fd, offset, bytes, size);
                 if (rc == 0 && disk) {
-                    disk->Write(paths[fd], offset, bytes);
-                    disk->Cut(paths[fd], offset + bytes.size());
+                    disk->Write(PathOf(fd), offset, bytes);
+                    disk->Cut(PathOf(fd), offset + bytes.size());
                 }
                 return rc;
             },
@@ -288,7 +291,7 @@ public:
     {
         return Run("write", Name(fd), [&] {
             const int rc = core::CommitFileOps::WriteAt(fd, offset, bytes);
-            if (rc == 0 && disk) disk->Write(paths[fd], offset, bytes);
+            if (rc == 0 && disk) disk->Write(PathOf(fd), offset, bytes);
             return rc;
         });
     }
@@ -304,7 +307,7 @@ public:
     {
         return Run("flush", Name(fd), [&] {
             const int rc = core::CommitFileOps::FlushFile(fd);
-            if (rc == 0 && disk) disk->Flush(paths[fd]);
+            if (rc == 0 && disk) disk->Flush(PathOf(fd));
             return rc;
         });
     }
@@ -348,14 +351,28 @@ public:
     {
         if (bytes.empty()) return 0;
         return Run("append", Name(fd), [&] {
-            const std::uint64_t at = disk ? disk->Size(paths[fd]) : 0;
+            const std::uint64_t at = disk ? disk->Size(PathOf(fd)) : 0;
             const int rc = core::CommitFileOps::AppendAll(fd, bytes);
-            if (rc == 0 && disk) disk->Write(paths[fd], at, bytes);
+            if (rc == 0 && disk) disk->Write(PathOf(fd), at, bytes);
             return rc;
         });
     }
 
 private:
+    // The file of a descriptor: named by the test, or (a journal the
+    // recovery or the undo opened) as the system knows it.
+    std::string PathOf(int fd)
+    {
+        if (auto it = paths.find(fd); it != paths.end()) return it->second;
+#ifdef __linux__
+        char target[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+        if (length > 0) return paths[fd] = std::string(target, static_cast<std::size_t>(length));
+#endif
+        return {};
+    }
+
     static std::string Short(const std::string& path)
     {
         const std::size_t slash = platform::LastPathSeparator(path);
@@ -883,6 +900,111 @@ TEST_P(GroupCommitTest, ARecoveryStoppedAfterAnyOperationIsPutRightByTheNext)
             if (GetParam().backup) {
                 core::UndoRun({}, state_dir.path());
                 ExpectAllOld(site, site_dir.path());
+            }
+        }
+    }
+}
+
+// The model of a disk that holds every file below folders, all of it on disk.
+DiskModel DurableFiles(const std::vector<std::string>& folders)
+{
+    DiskModel disk;
+    for (const std::string& folder : folders)
+        for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+            disk.Add(folder + "/" + file.relativePath, ReadFile(folder + "/" + file.relativePath));
+    return disk;
+}
+
+// Puts on disk what a power loss left of the files below folders.
+void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed, const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) RemoveAllFiles(folder);
+    for (const auto& [path, bytes] : disk.AfterPowerLoss(loss, seed)) WriteFile(path, bytes);
+    // Times are not modelled: every file gets the one the site had.
+    for (const std::string& folder : folders)
+        for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+            if (!file.relativePath.ends_with(".jsonl"))
+                testfiles::SetModificationTime(folder + "/" + file.relativePath, 1234567890, 500);
+}
+
+// A power loss after any operation of an undo, or of a recovery, with
+// unflushed writes kept or lost block by block: the next recovery leaves
+// every page with its old bytes, or its new bytes and its complete backup,
+// and a second undo completes.
+TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery)
+{
+    if (!GetParam().wholeFileSystem) GTEST_SKIP() << "the flushes of each file are another file system's story";
+#ifndef __linux__
+    GTEST_SKIP() << "descriptors are named through /proc";
+#endif
+    const std::vector<std::size_t> groups{2, 4};
+    const DiskModel::Loss losses[] = {DiskModel::Loss::None, DiskModel::Loss::All, DiskModel::Loss::Random};
+    auto convert = [&](PreparedSite& site, const std::string& stateFolder, long stopAt) {
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        NameDescriptors(ops, site, journal);
+        ops.stopAt = stopAt;
+        try {
+            CommitAll(site, journal, Options(), ops, groups);
+        } catch (const WatchingOps::Stop&) {
+        }
+        ops.CloseLeftOpen();
+        site.prepared.clear();
+    };
+    struct Case {
+        const char* name;
+        long commitStop;  // -1: the run finished, and an undo is stopped
+    };
+    std::vector<Case> cases;
+    if (GetParam().backup) cases.push_back({"an undo", -1});
+    for (long stop : {11L, 23L, 35L}) cases.push_back({"the recovery of a stopped run", stop});
+    for (const Case& c : cases) {
+        long operations = 0;
+        {
+            TempDir probeDir, probeState;
+            PreparedSite site(probeDir.path(), 6, 9000, 3);
+            convert(site, probeState.path(), c.commitStop);
+            WatchingOps ops = Ops();
+            if (c.commitStop < 0)
+                core::UndoRun({}, probeState.path(), {}, ops);
+            else
+                core::RecoverUnfinishedRuns(probeState.path(), ops);
+            operations = static_cast<long>(ops.log.size());
+        }
+        for (long stopAt = 0; stopAt <= operations; ++stopAt) {
+            for (const DiskModel::Loss loss : losses) {
+                SCOPED_TRACE(std::string(c.name) + ": power lost before operation " + std::to_string(stopAt) +
+                             ", loss " + std::to_string(static_cast<int>(loss)));
+                TempDir site_dir, state_dir;
+                PreparedSite site(site_dir.path(), 6, 9000, 3);
+                convert(site, state_dir.path(), c.commitStop);
+                if (c.commitStop >= 0) {
+                    // The killed run's pages as it left them, times put back.
+                    for (const std::string& path : site.paths) testfiles::SetModificationTime(path, 1234567890, 500);
+                }
+                DiskModel disk = DurableFiles({site_dir.path(), state_dir.path()});
+                {
+                    WatchingOps ops = Ops();
+                    ops.disk = &disk;
+                    ops.stopAt = stopAt;
+                    try {
+                        if (c.commitStop < 0)
+                            core::UndoRun({}, state_dir.path(), {}, ops);
+                        else
+                            core::RecoverUnfinishedRuns(state_dir.path(), ops);
+                    } catch (const WatchingOps::Stop&) {
+                    }
+                    ops.CloseLeftOpen();
+                }
+                PowerLoss(disk, loss, static_cast<unsigned>(stopAt), {site_dir.path(), state_dir.path()});
+                EXPECT_TRUE(core::RecoverUnfinishedRuns(state_dir.path()).Ok());
+                ExpectOldOrNew(site, site_dir.path(), false);
+                if (GetParam().backup) {
+                    core::UndoRun({}, state_dir.path());
+                    ExpectAllOld(site, site_dir.path());
+                }
             }
         }
     }
