@@ -40,6 +40,26 @@ nlohmann::json UnrecoveredJson(const core::RecoveryReport& recovery)
     return failed;
 }
 
+nlohmann::json MissingJson(const core::RecoveryReport& recovery)
+{
+    nlohmann::json missing = nlohmann::json::array();
+    for (const std::string& path : recovery.missing) missing.push_back(PathText(path));
+    return missing;
+}
+
+nlohmann::json StoppedRunsJson(const core::RecoveryReport& recovery)
+{
+    nlohmann::json runs = nlohmann::json::array();
+    for (const core::StoppedRun& run : recovery.stopped)
+        runs.push_back({{"run", run.id},
+                        {"undo", run.undo},
+                        {"converted", run.converted},
+                        {"restored", run.restored},
+                        {"supportNotCopied", run.supportNotCopied},
+                        {"canUndo", run.canUndo}});
+    return runs;
+}
+
 std::string FailureReason(int error)
 {
     // A copy that no longer holds the page's old bytes is no system error.
@@ -284,6 +304,8 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"interrupted", report.interrupted},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
+        {"missing", MissingJson(report.recovery)},
+        {"stoppedRuns", StoppedRunsJson(report.recovery)},
     };
     // A system text that is no UTF-8 must not break the report.
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
@@ -322,20 +344,10 @@ std::string RecoveryText(const core::RecoveryReport& recovery)
 
 std::string RecoveryJson(const core::RecoveryReport& recovery)
 {
-    nlohmann::json missing = nlohmann::json::array();
-    for (const std::string& path : recovery.missing) missing.push_back(PathText(path));
-    nlohmann::json runs = nlohmann::json::array();
-    for (const core::StoppedRun& run : recovery.stopped)
-        runs.push_back({{"run", run.id},
-                        {"undo", run.undo},
-                        {"converted", run.converted},
-                        {"restored", run.restored},
-                        {"supportNotCopied", run.supportNotCopied},
-                        {"canUndo", run.canUndo}});
     const nlohmann::json root{{"recovered", RecoveredJson(recovery)},
                               {"unrecovered", UnrecoveredJson(recovery)},
-                              {"missing", std::move(missing)},
-                              {"runs", std::move(runs)}};
+                              {"missing", MissingJson(recovery)},
+                              {"runs", StoppedRunsJson(recovery)}};
     return root.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
