@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "engine/page_file.h"
 #include "engine/platform/dir_enum.h"
@@ -18,8 +20,8 @@ namespace {
 using platform::FolderOfPath;
 
 // A group of an undo: at most this many pages, or this many bytes of backups held.
-constexpr std::size_t kUndoGroupPages = 128;
-constexpr std::size_t kUndoGroupBytes = 8u << 20;
+constexpr std::size_t kUndoGroupPages = 512;
+constexpr std::size_t kUndoGroupBytes = 16u << 20;
 
 // What a file holds now: 0, or the error of reading it (kErrorNotFound when
 // it is not there).
@@ -554,6 +556,7 @@ public:
             }
         }
         if (int rc = Write(group)) return rc;
+        FinishRemovals();
         if (progress_) progress_(total, total);
         UndoSupportFiles();
         FlushFolders(ops_, folders_);
@@ -586,6 +589,7 @@ private:
     // together, and only then do their backups go.
     int Write(std::vector<UndoPage>& group)
     {
+        FinishRemovals();
         if (group.empty()) return 0;
         for (const UndoPage& candidate : group) journal_.AddUndoing(candidate.page->path);
         if (int rc = FlushJournal(ops_, journal_)) return rc;
@@ -614,6 +618,7 @@ private:
             }
         }
         for (UndoPage& candidate : group) candidate.opened.Close(ops_);
+        std::vector<std::string> backups;
         for (std::size_t k = 0; k < group.size(); ++k) {
             JournalPage& page = *group[k].page;
             if (!written[k]) continue;
@@ -621,16 +626,53 @@ private:
                 // Old bytes that may not be on disk: the backup stays, the
                 // page counts as left (a recovery or another undo finishes it).
                 report_.left.push_back({page.path, page.backup, UndoReport::Reason::WriteFailed, flushError});
+                written[k] = false;
                 continue;
             }
-            ops_.RemoveFile(page.backup);
-            folders_.insert(FolderOfPath(page.backup));
-            page.undone = true;
-            journal_.AddUndone(page.path);
-            report_.undone.push_back(page.path);
+            backups.push_back(page.backup);
         }
-        AppendJournal(ops_, journal_);
+        for (std::size_t k = 0; k < group.size(); ++k)
+            if (written[k]) removing_.push_back(group[k].page);
+        // The backups go while the next group is read (on a thread of their
+        // own when the operations allow it); their pages are recorded undone
+        // once they are gone.
+        if (ops_.InParallel())
+            removal_ = std::async(std::launch::async, [this, files = std::move(backups)] { RemoveAll(files); });
+        else
+            RemoveAll(backups);
         return 0;
+    }
+
+    // Waits for the backups under removal and records their pages undone.
+    void FinishRemovals()
+    {
+        if (removal_.valid()) removal_.get();
+        for (JournalPage* page : removing_) {
+            folders_.insert(FolderOfPath(page->backup));
+            page->undone = true;
+            journal_.AddUndone(page->path);
+            report_.undone.push_back(page->path);
+        }
+        removing_.clear();
+        AppendJournal(ops_, journal_);
+    }
+
+    // Removes files, on several threads when the operations allow it: where
+    // a file system discards each freed block as it goes, one removal after
+    // the other waits for each discard, while removals side by side share them.
+    void RemoveAll(const std::vector<std::string>& files)
+    {
+        constexpr std::size_t kThreads = 16;
+        if (!ops_.InParallel() || files.size() < 8) {
+            for (const std::string& file : files) ops_.RemoveFile(file);
+            return;
+        }
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t k = t; k < files.size(); k += kThreads) ops_.RemoveFile(files[k]);
+            });
+        for (std::thread& thread : threads) thread.join();
     }
 
     // Runtime files the run added go; those it replaced come back from
@@ -678,6 +720,8 @@ private:
     UndoReport& report_;
     const UndoProgress& progress_;
     std::set<std::string> folders_;
+    std::vector<JournalPage*> removing_;  // pages whose backups are being removed
+    std::future<void> removal_;
 };
 
 }  // namespace
