@@ -177,9 +177,10 @@ constexpr Entry kTable[] = {
      "No run journal can be written in %1 (%2); nothing was converted."},
     {TextId::HelpRecover, "只恢复上一次被中断的转换留下的页面，然后退出 (有页面无法恢复时退出状态为 1)。",
      "Only put back the pages a stopped run left half done, then exit (1 when a page could not be put back)."},
-    {TextId::HelpUndo, "撤销最后一次完成的转换 (或 RUN，见 --list-runs): 它转换的页面恢复为备份的内容，备份被删除。",
-     "Take back the last finished run (or the run RUN, see --list-runs): the pages it converted get their "
-     "backups' bytes back, and the backups go."},
+    {TextId::HelpUndo, "撤销最后一次带备份转换了页面且还没有撤销的转换 (或 RUN，见 --list-runs): 它转换的页面恢复为备份的内容，备份被删除，它复制的运行时文件也被撤回。",
+     "Take back the last run that converted pages with backups and is not undone yet (or the run RUN, see "
+     "--list-runs): the pages it converted get their backups' bytes back, the backups go, and so does its "
+     "runtime copy."},
     {TextId::HelpListRuns, "列出转换记录文件夹中保存的转换，然后退出。", "List the runs kept in the journal folder and exit."},
     {TextId::UsageModeAlone, "--recover、--undo 和 --list-runs 只能单独使用", "--recover, --undo and --list-runs go alone"},
     {TextId::UsageModeTakesNoPath, "--recover、--undo 和 --list-runs 不接受 PATH", "--recover, --undo and --list-runs take no PATH"},
