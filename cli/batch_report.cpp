@@ -320,7 +320,8 @@ std::string RecoveryText(const core::RecoveryReport& recovery)
             continue;
         }
         out += texts::Format(TextId::RecoveredRun, run.id, run.converted, run.restored) + '\n';
-        if (run.supportNotCopied && run.converted > 0) out += std::string(texts::Text(TextId::RecoveredRunNotCopied)) + '\n';
+        if (run.supportNotCopied && run.converted > 0)
+            out += std::string(texts::Text(TextId::RecoveredRunNotCopied)) + '\n';
         if (run.canUndo) out += texts::Format(TextId::RecoveredRunCanUndo, run.id) + '\n';
     }
     if (!recovery.missing.empty()) {
@@ -424,9 +425,9 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
         const core::RunTotals& t = run.totals;
         std::string undo = texts::Text(run.CanUndo() ? TextId::RunCanBeUndone : TextId::RunCannotBeUndone);
         if (!run.CanUndo()) undo += std::string("：") + texts::Text(WhyNotText(run));
-        out += texts::Format(TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)),
-                             t.pages, t.converted,
-                             texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
+        out += texts::Format(
+            TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
+            t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
         if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, t.folder);
         if (t.filesAdded + t.filesReplaced > 0)
             out += '\t' + texts::Format(TextId::RunListFiles, t.filesAdded, t.filesReplaced);

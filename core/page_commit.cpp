@@ -211,7 +211,8 @@ void GroupCommitter::SettleWritten()
         if (GiveBackupName(name.copy, name.page, backupPath) != 0) ops_.RemoveFile(name.copy);
         journal_.AddDone(name.journalPath, backupPath.empty() ? std::string() : Absolute(backupPath));
         std::string folder = platform::FolderOfPath(name.page);
-        if (renamedFolders_.empty() || renamedFolders_.back() != folder) renamedFolders_.push_back(std::move(folder));
+        if (renamedFolders_.empty() || renamedFolders_.back() != folder)
+            renamedFolders_.push_back(std::move(folder));
     }
     copiesToName_.clear();
 }
@@ -305,8 +306,9 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
             offset += p.oldBytes.size() - w.from;
         }
         w.journalPath = Absolute(p.path);
-        journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy), w.copyOffset,
-                         options_.backup ? 0 : w.from, p.lastWriteSeconds, p.lastWriteNanoseconds);
+        journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy),
+                         w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
+                         p.lastWriteNanoseconds);
     }
     // The records naming the copies are on disk before any copy exists: a
     // power loss never leaves a copy no journal knows of.
@@ -361,7 +363,8 @@ void GroupCommitter::StartFlush(Staged& staged)
     flushed.push_back(journal_.Fd());
     if ((flushResult_ = ops_.AppendAll(journal_.Fd(), journal_.TakePending())) != 0) return;
     if (ops_.InParallel())
-        flush_ = std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
+        flush_ =
+            std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
     else
         flushResult_ = FlushTogether(flushed);
 }
@@ -417,7 +420,8 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
             rc = ops_.SetLastWriteTime(
                 p.fd, seconds.count(),
-                static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count()));
+                static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count()));
         }
         // Without a flush of the whole file system the page is flushed now,
         // while it is open: its copy may go with the next group's flush.

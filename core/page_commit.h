@@ -80,7 +80,7 @@ CommitFileOps& SystemFileOps();
 struct GroupPage {
     engine::PreparedPage* page = nullptr;
     PageOutcome* outcome = nullptr;  // result Converted on entry; Failed (with errors) when the write fails
-    std::string backupPath;          // the ".bak" made, when one was
+    std::string backupPath;          // the ".bak" of a page left damaged by a failed write
 };
 
 class GroupCommitter {

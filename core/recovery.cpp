@@ -1,8 +1,8 @@
 #include "core/recovery.h"
 
 #include <algorithm>
-#include <map>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -101,8 +101,8 @@ void KeepTime(CommitFileOps& ops, const std::string& path, std::int64_t seconds,
     int fd = -1;
     if (platform::OpenForReading(path, fd) != 0) return;
     platform::FileTime time;
-    const bool same =
-        platform::ReadLastWriteTime(fd, time) == 0 && time.seconds == seconds && time.nanoseconds == nanoseconds;
+    const bool same = platform::ReadLastWriteTime(fd, time) == 0 && time.seconds == seconds &&
+                      time.nanoseconds == nanoseconds;
     platform::ClosePage(fd);
     if (same) return;
     OpenedPage page;
@@ -125,7 +125,8 @@ void RemoveStrayCopies(CommitFileOps& ops, const std::string& folder, const std:
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const platform::DirectoryEntry entry = listing[i];
         if (entry.kind != platform::EntryKind::RegularFile || !entry.name.starts_with(".") ||
-            !entry.name.ends_with(engine::kTemporarySuffix) || entry.name.find(mark) == std::string_view::npos)
+            !entry.name.ends_with(engine::kTemporarySuffix) ||
+            entry.name.find(mark) == std::string_view::npos)
             continue;
         const std::string path = platform::JoinPath(folder, entry.name);
         if (!keptKeys.count(platform::PathKey(path))) ops.RemoveFile(path);
@@ -278,7 +279,8 @@ private:
                 bytes = bytes.substr(page.copyOffset, size);
                 if (page.pageOffset > 0) {
                     std::string current;
-                    if (SummaryOf(page.path, ignored, &current) != 0 || current.size() < page.pageOffset) continue;
+                    if (SummaryOf(page.path, ignored, &current) != 0 || current.size() < page.pageOffset)
+                        continue;
                     bytes.insert(0, current, 0, page.pageOffset);
                 }
             }
@@ -523,7 +525,8 @@ struct UndoPage {
 
 class Undo {
 public:
-    Undo(CommitFileOps& ops, RunJournal& journal, JournalRun& run, UndoReport& report, const UndoProgress& progress)
+    Undo(CommitFileOps& ops, RunJournal& journal, JournalRun& run, UndoReport& report,
+         const UndoProgress& progress)
         : ops_(ops), journal_(journal), run_(run), report_(report), progress_(progress)
     {
     }
@@ -611,7 +614,8 @@ private:
                 std::uint64_t fileSystem = 0;
                 if (candidate.opened.fd < 0) continue;
                 int rc = ops_.FileSystemOf(candidate.opened.fd, fileSystem);
-                if (rc == 0 && std::find(flushed.begin(), flushed.end(), fileSystem) != flushed.end()) continue;
+                if (rc == 0 && std::find(flushed.begin(), flushed.end(), fileSystem) != flushed.end())
+                    continue;
                 if (rc == 0) rc = ops_.FlushFileSystem(candidate.opened.fd);
                 if (rc == 0) flushed.push_back(fileSystem);
                 if (rc != 0 && flushError == 0) flushError = rc;
@@ -637,7 +641,8 @@ private:
         // own when the operations allow it); their pages are recorded undone
         // once they are gone.
         if (ops_.InParallel())
-            removal_ = std::async(std::launch::async, [this, files = std::move(backups)] { RemoveAll(files); });
+            removal_ =
+                std::async(std::launch::async, [this, files = std::move(backups)] { RemoveAll(files); });
         else
             RemoveAll(backups);
         return 0;
@@ -690,8 +695,9 @@ private:
                 platform::FileTime time;
                 if (!Holds(file.backup, file.oldBytes, &bytes, &time)) {
                     report_.left.push_back({file.path, file.backup,
-                                            platform::PathExists(file.backup) ? UndoReport::Reason::BackupChanged
-                                                                              : UndoReport::Reason::BackupMissing,
+                                            platform::PathExists(file.backup)
+                                                ? UndoReport::Reason::BackupChanged
+                                                : UndoReport::Reason::BackupMissing,
                                             0});
                     continue;
                 }

@@ -25,8 +25,8 @@ struct UnrecoveredPage {
 // What a stopped run had done, once a recovery put it right.
 struct StoppedRun {
     std::string id;
-    std::size_t converted = 0;  // pages that keep their new bytes
-    std::size_t restored = 0;   // pages given back their old bytes
+    std::size_t converted = 0;      // pages that keep their new bytes
+    std::size_t restored = 0;       // pages given back their old bytes
     bool supportNotCopied = false;  // it stopped before its runtime files were all copied
     bool canUndo = false;           // pages converted with a backup: an undo takes them back
     bool undo = false;              // it was an undo of the run that stopped
@@ -51,7 +51,8 @@ struct RecoveryReport {
 // temporary copies are removed and its journal ends with what the run had
 // done, so that it can be undone like a finished run. A run with a page
 // that is not there stays pending.
-RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {}, CommitFileOps& ops = SystemFileOps());
+RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {},
+                                     CommitFileOps& ops = SystemFileOps());
 
 // Every run with a journal, oldest first, each read from the end of its
 // journal only.

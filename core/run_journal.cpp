@@ -377,7 +377,8 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     std::uint64_t size = 0;
     if (ReadFileEnd(file, 64 * 1024, bytes, size) != 0 || bytes.empty()) return false;
     if (bytes.back() == '\n') {
-        const std::size_t start = bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
+        const std::size_t start =
+            bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
         if (start != std::string::npos || bytes.size() == size) {
             const json record = json::parse(
                 bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),

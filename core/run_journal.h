@@ -96,9 +96,9 @@ struct JournalRun {
     bool keepTime = true;  // pages keep their last-write time
     RunState state = RunState::Running;
     bool undoStarted = false;
-    bool undoFinished = false;   // an undo went through every page it could
-    bool undoStopped = false;    // an undo was stopped and a recovery put its pages right
-    bool supportStarted = false; // the runtime copy began
+    bool undoFinished = false;    // an undo went through every page it could
+    bool undoStopped = false;     // an undo was stopped and a recovery put its pages right
+    bool supportStarted = false;  // the runtime copy began
     bool supportFinished = false;
     std::vector<JournalPage> pages;  // in the order of their first record
     std::vector<JournalSupportFile> supportFiles;

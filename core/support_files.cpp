@@ -10,10 +10,9 @@
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
 #include "engine/platform/error_codes.h"
-#include "engine/platform/page_io.h"
-
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
+#include "engine/platform/page_io.h"
 #include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
 
@@ -300,6 +299,5 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
     }
     return report;
 }
-
 
 }  // namespace core

@@ -270,7 +270,8 @@ TEST(KilledUndo, IsPutRightByTheRecoveryAndCompletedByASecondUndo)
                 EXPECT_EQ(ReadFile(backup), site.oldBytes[i]) << backup;
             } else {
                 ++oldPages;
-                ASSERT_EQ(now, site.oldBytes[i]) << site.paths[i] << " holds neither its old nor its new bytes";
+                ASSERT_EQ(now, site.oldBytes[i])
+                    << site.paths[i] << " holds neither its old nor its new bytes";
                 EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, kOldTime) << site.paths[i];
                 EXPECT_FALSE(Exists(backup)) << backup;
             }
@@ -399,7 +400,8 @@ TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
     const childprocess::Result none = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.out.find("没有找到可以撤销的转换。"), std::string::npos) << none.out;
-    const Json all = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out, nullptr, false);
+    const Json all =
+        Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out, nullptr, false);
     ASSERT_TRUE(all.is_array() && all.size() == 2) << all.dump();
     EXPECT_EQ(all[1]["whyNot"], "noBackups");
     EXPECT_EQ(all[0]["whyNot"], "undone");

@@ -127,7 +127,10 @@ public:
     {
         files_[path].pending.push_back({offset, std::string(bytes), false});
     }
-    void Cut(const std::string& path, std::uint64_t size) { files_[path].pending.push_back({size, {}, true}); }
+    void Cut(const std::string& path, std::uint64_t size)
+    {
+        files_[path].pending.push_back({size, {}, true});
+    }
     std::uint64_t Size(const std::string& path) const
     {
         auto it = files_.find(path);
@@ -541,7 +544,8 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
         std::size_t record = ownCopy;
         while (record > 0 && ops.log[record] != "append journal") --record;
         ASSERT_EQ(ops.log[record], "append journal");
-        EXPECT_TRUE(flushedBetween(record, firstPageWrite, "journal")) << "its journal record before " << page;
+        EXPECT_TRUE(flushedBetween(record, firstPageWrite, "journal"))
+            << "its journal record before " << page;
         if (GetParam().backup) {
             // Its mode and time too: the copy becomes the backup.
             for (std::size_t k = ownCopy; k < firstPageWrite; ++k)
@@ -697,7 +701,6 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
     }
 }
 
-
 // Runs the commit of a site in groups, its operations watched by ops.
 void CommitAll(PreparedSite& site, core::RunJournal& journal, const engine::ConvertOptions& options,
                WatchingOps& ops, const std::vector<std::size_t>& groups)
@@ -725,7 +728,8 @@ void RemoveAllFiles(const std::string& folder)
 // files and nothing temporary; an undo then takes back every converted page.
 TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
 {
-    if (!GetParam().wholeFileSystem) GTEST_SKIP() << "the flushes of each file are another file system's story";
+    if (!GetParam().wholeFileSystem)
+        GTEST_SKIP() << "the flushes of each file are another file system's story";
     constexpr int kPages = 6;
     constexpr std::size_t kFiller = 9000;  // pages of three 4 KB blocks
     const std::vector<std::size_t> groups{2, 4};
@@ -775,7 +779,8 @@ TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
             // The disk as the power loss left it.
             RemoveAllFiles(site_dir.path());
             RemoveAllFiles(state_dir.path());
-            for (const auto& [path, bytes] : disk.AfterPowerLoss(loss.loss, loss.seed)) WriteFile(path, bytes);
+            for (const auto& [path, bytes] : disk.AfterPowerLoss(loss.loss, loss.seed))
+                WriteFile(path, bytes);
             for (const std::string& path : site.paths)
                 if (Exists(path)) testfiles::SetModificationTime(path, 1234567890, 500);
 
@@ -916,7 +921,8 @@ DiskModel DurableFiles(const std::vector<std::string>& folders)
 }
 
 // Puts on disk what a power loss left of the files below folders.
-void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed, const std::vector<std::string>& folders)
+void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed,
+               const std::vector<std::string>& folders)
 {
     for (const std::string& folder : folders) RemoveAllFiles(folder);
     for (const auto& [path, bytes] : disk.AfterPowerLoss(loss, seed)) WriteFile(path, bytes);
@@ -933,7 +939,8 @@ void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed, const
 // and a second undo completes.
 TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery)
 {
-    if (!GetParam().wholeFileSystem) GTEST_SKIP() << "the flushes of each file are another file system's story";
+    if (!GetParam().wholeFileSystem)
+        GTEST_SKIP() << "the flushes of each file are another file system's story";
 #ifndef __linux__
     GTEST_SKIP() << "descriptors are named through /proc";
 #endif
@@ -982,7 +989,8 @@ TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery
                 convert(site, state_dir.path(), c.commitStop);
                 if (c.commitStop >= 0) {
                     // The killed run's pages as it left them, times put back.
-                    for (const std::string& path : site.paths) testfiles::SetModificationTime(path, 1234567890, 500);
+                    for (const std::string& path : site.paths)
+                        testfiles::SetModificationTime(path, 1234567890, 500);
                 }
                 DiskModel disk = DurableFiles({site_dir.path(), state_dir.path()});
                 {
@@ -1033,7 +1041,9 @@ TEST_P(GroupCommitTest, APageWhoseBytesStayTheSameIsCommittedAsConverted)
             if (keepTime)
                 EXPECT_EQ(seconds, 1234567890) << i;
             else
-                EXPECT_GE(seconds, std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count() - 1)
+                EXPECT_GE(
+                    seconds,
+                    std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count() - 1)
                     << "page " << i << " keeps its old time";
             EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup) << i;
         }

@@ -226,8 +226,8 @@ TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
     {
         core::RunJournal journal;
         ASSERT_EQ(journal.Create(state.path(), true), 0);
-        journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"), site / ".a.htm.x.hc-tmp",
-                        0, 0, 5, 6);
+        journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"),
+                        site / ".a.htm.x.hc-tmp", 0, 0, 5, 6);
         journal.AddDone(site / "a.htm", site / "a.htm.bak");
         journal.AddCopy(site / "b.htm", core::Summarize("old b"), core::Summarize("new b"), site / ".b", 0, 0,
                         5, 6);

@@ -84,7 +84,8 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
             EXPECT_FALSE(undo->isEnabled());
             // The page says what the undo did, not the counts of the run it took back.
             EXPECT_FALSE(finished->UndoSummary()->isHidden());
-            EXPECT_TRUE(finished->UndoSummary()->text().startsWith(QString::fromUtf8("已撤销 2 个页面的转换。")));
+            EXPECT_TRUE(
+                finished->UndoSummary()->text().startsWith(QString::fromUtf8("已撤销 2 个页面的转换。")));
             EXPECT_TRUE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         } else {
             EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun}));
