@@ -40,6 +40,26 @@ nlohmann::json UnrecoveredJson(const core::RecoveryReport& recovery)
     return failed;
 }
 
+nlohmann::json MissingJson(const core::RecoveryReport& recovery)
+{
+    nlohmann::json missing = nlohmann::json::array();
+    for (const std::string& path : recovery.missing) missing.push_back(PathText(path));
+    return missing;
+}
+
+nlohmann::json StoppedRunsJson(const core::RecoveryReport& recovery)
+{
+    nlohmann::json runs = nlohmann::json::array();
+    for (const core::StoppedRun& run : recovery.stopped)
+        runs.push_back({{"run", run.id},
+                        {"undo", run.undo},
+                        {"converted", run.converted},
+                        {"restored", run.restored},
+                        {"supportNotCopied", run.supportNotCopied},
+                        {"canUndo", run.canUndo}});
+    return runs;
+}
+
 std::string FailureReason(int error)
 {
     // A copy that no longer holds the page's old bytes is no system error.
@@ -292,6 +312,8 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"interrupted", report.interrupted},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
+        {"missing", MissingJson(report.recovery)},
+        {"stoppedRuns", StoppedRunsJson(report.recovery)},
     };
     // A system text that is no UTF-8 must not break the report.
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
@@ -300,6 +322,21 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
 std::string RecoveryText(const core::RecoveryReport& recovery)
 {
     std::string out;
+    for (const core::StoppedRun& run : recovery.stopped) {
+        if (run.undo) {
+            out += texts::Format(TextId::RecoveredUndo, run.id) + '\n';
+            continue;
+        }
+        out += texts::Format(TextId::RecoveredRun, run.id, run.converted, run.restored) + '\n';
+        if (run.supportNotCopied && run.converted > 0)
+            out += std::string(texts::Text(TextId::RecoveredRunNotCopied)) + '\n';
+        if (run.canUndo) out += texts::Format(TextId::RecoveredRunCanUndo, run.id) + '\n';
+    }
+    if (!recovery.missing.empty()) {
+        // One report for them all: a site that moved is one fault, not one per page.
+        out += texts::Format(TextId::RecoveryPagesMissing, recovery.missing.size()) + '\n';
+        for (const std::string& path : recovery.missing) out += path + '\n';
+    }
     if (!recovery.restored.empty()) {
         out += texts::Format(TextId::RecoveredPages, recovery.restored.size());
         out += '\n';
@@ -317,7 +354,9 @@ std::string RecoveryText(const core::RecoveryReport& recovery)
 std::string RecoveryJson(const core::RecoveryReport& recovery)
 {
     const nlohmann::json root{{"recovered", RecoveredJson(recovery)},
-                              {"unrecovered", UnrecoveredJson(recovery)}};
+                              {"unrecovered", UnrecoveredJson(recovery)},
+                              {"missing", MissingJson(recovery)},
+                              {"runs", StoppedRunsJson(recovery)}};
     return root.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -328,6 +367,8 @@ std::string UndoText(const core::UndoReport& undo)
     switch (undo.status) {
         case Status::Done:
             out = texts::Format(TextId::UndoneOutcome, undo.undone.size()) + "\n";
+            if (undo.filesRemoved + undo.filesRestored > 0)
+                out += texts::Format(TextId::UndoneFiles, undo.filesRemoved, undo.filesRestored) + "\n";
             for (const std::string& path : undo.undone) out += path + '\n';
             for (const core::UndoReport::Left& left : undo.left) out += UndoLeftText(left) + '\n';
             return out;
@@ -366,20 +407,38 @@ std::string UndoJson(const core::UndoReport& undo)
                     {"status", kStatus[static_cast<int>(undo.status)]},
                     {"message", undo.status == Status::Done ? json(nullptr) : json(UndoText(undo))},
                     {"undone", std::move(undone)},
+                    {"filesRemoved", undo.filesRemoved},
+                    {"filesRestored", undo.filesRestored},
                     {"left", std::move(left)}};
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
+
+namespace {
+
+TextId WhyNotText(const core::RunSummary& run)
+{
+    if (run.state == core::RunState::Running) return TextId::RunWhyRunning;
+    if (!run.backup) return TextId::RunWhyNoBackups;
+    if (run.undoFinished || (run.totals.undone > 0 && run.totals.undone >= run.totals.backups))
+        return TextId::RunUndone;
+    return TextId::RunWhyNothing;
+}
+
+}  // namespace
 
 std::string RunListText(const std::vector<core::RunSummary>& runs)
 {
     std::string out;
     for (const core::RunSummary& run : runs) {
-        out += texts::Format(TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)),
-                             run.pages, run.converted,
-                             texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups),
-                             texts::Text(run.canUndo        ? TextId::RunCanBeUndone
-                                         : run.undoFinished ? TextId::RunUndone
-                                                            : TextId::RunCannotBeUndone));
+        const core::RunTotals& t = run.totals;
+        std::string undo = texts::Text(run.CanUndo() ? TextId::RunCanBeUndone : TextId::RunCannotBeUndone);
+        if (!run.CanUndo()) undo += std::string("：") + texts::Text(WhyNotText(run));
+        out += texts::Format(
+            TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
+            t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
+        if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, t.folder);
+        if (t.filesAdded + t.filesReplaced > 0)
+            out += '\t' + texts::Format(TextId::RunListFiles, t.filesAdded, t.filesReplaced);
         out += '\n';
     }
     return out;
@@ -388,17 +447,31 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
 std::string RunListJson(const std::vector<core::RunSummary>& runs)
 {
     using nlohmann::json;
+    static const char* const kWhy[] = {"running", "noBackups", "nothingToUndo", "undone"};
     json list = json::array();
-    for (const core::RunSummary& run : runs)
+    for (const core::RunSummary& run : runs) {
+        const core::RunTotals& t = run.totals;
+        const TextId why = WhyNotText(run);
+        const char* whyName = why == TextId::RunWhyRunning     ? kWhy[0]
+                              : why == TextId::RunWhyNoBackups ? kWhy[1]
+                              : why == TextId::RunWhyNothing   ? kWhy[2]
+                                                               : kWhy[3];
         list.push_back({{"run", run.id},
                         {"time", run.startTime},
                         {"state", StateName(run.state)},
                         {"backup", run.backup},
-                        {"pages", run.pages},
-                        {"converted", run.converted},
-                        {"undone", run.undone},
-                        {"canUndo", run.canUndo}});
-    return list.dump(4) + "\n";
+                        {"folder", t.folder.empty() ? json(nullptr) : json(PathText(t.folder))},
+                        {"pages", t.pages},
+                        {"converted", t.converted},
+                        {"backups", t.backups},
+                        {"undone", t.undone},
+                        {"filesAdded", t.filesAdded},
+                        {"filesReplaced", t.filesReplaced},
+                        {"filesUndone", t.filesUndone},
+                        {"canUndo", run.CanUndo()},
+                        {"whyNot", run.CanUndo() ? json(nullptr) : json(whyName)}});
+    }
+    return list.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace cli

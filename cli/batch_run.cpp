@@ -127,7 +127,8 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         return report;
     }
     if (options.copySupport)
-        core::CopySupportFiles(report.supportFolders, core::SupportFilePaths(), options.dryRun, runObserver);
+        core::CopySupportFiles(report.supportFolders, core::SupportFilePaths(), options.dryRun, runObserver,
+                               run.runId, settings.journalFolder);
     return report;
 }
 

@@ -273,7 +273,16 @@ int main(int argc, char** argv)
             // A stopped run is put right first: its pages are no one's to undo.
             const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
             if (!options.json) WriteStdout(cli::RecoveryText(recovery));
-            const core::UndoReport undo = core::UndoRun(options.undoRun);
+            // A progress line while the pages go back, as during a run.
+            ProgressLine progress;
+            bool started = false;
+            const core::UndoReport undo =
+                core::UndoRun(options.undoRun, {}, [&](std::size_t done, std::size_t total) {
+                    if (!started) progress.Start(total, !options.json && !options.quiet);
+                    started = true;
+                    progress.Update(done, {});
+                });
+            progress.Clear();
             WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
             return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk
                                                                                       : kExitFailures;

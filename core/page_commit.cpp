@@ -1,6 +1,7 @@
 #include "core/page_commit.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
@@ -86,6 +87,11 @@ int CommitFileOps::RemoveFile(const std::string& path)
 int CommitFileOps::AppendAll(int fd, std::string_view bytes)
 {
     return platform::AppendAll(fd, bytes);
+}
+
+int CommitFileOps::OpenForWriting(const std::string& path, int& fd)
+{
+    return platform::OpenPageLocked(path, true, fd);
 }
 
 int CommitFileOps::CloseFile(int& fd)
@@ -190,6 +196,7 @@ int GroupCommitter::FlushTogether(const std::vector<int>& fds)
     if (error == 0) {
         unflushedFileSystems_.clear();
         lastFolder_.clear();
+        renamedFolders_.clear();  // their new names are on disk with the rest
     }
     return error;
 }
@@ -199,6 +206,15 @@ void GroupCommitter::SettleWritten()
     for (CopyBuffer& buffer : buffers_) buffer.busy = false;
     for (const std::string& page : pagesToNoteDone_) journal_.AddDone(page, {});
     pagesToNoteDone_.clear();
+    for (const ToName& name : copiesToName_) {
+        std::string backupPath;
+        if (GiveBackupName(name.copy, name.page, backupPath) != 0) ops_.RemoveFile(name.copy);
+        journal_.AddDone(name.journalPath, backupPath.empty() ? std::string() : Absolute(backupPath));
+        std::string folder = platform::FolderOfPath(name.page);
+        if (renamedFolders_.empty() || renamedFolders_.back() != folder)
+            renamedFolders_.push_back(std::move(folder));
+    }
+    copiesToName_.clear();
 }
 
 int GroupCommitter::GiveBackupName(const std::string& copy, const std::string& page, std::string& backupPath)
@@ -290,10 +306,14 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
             offset += p.oldBytes.size() - w.from;
         }
         w.journalPath = Absolute(p.path);
-        journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy), w.copyOffset,
-                         options_.backup ? 0 : w.from, p.lastWriteSeconds, p.lastWriteNanoseconds);
+        journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy),
+                         w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
+                         p.lastWriteNanoseconds);
     }
+    // The records naming the copies are on disk before any copy exists: a
+    // power loss never leaves a copy no journal knows of.
     if (groupError == 0) groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
+    if (groupError == 0) groupError = ops_.FlushFile(journal_.Fd());
     if (groupError == 0 && buffer && buffer->fd < 0)
         groupError = ops_.CreateNewFile(buffer->name, buffer->fd);
     std::vector<int> errors(group.size(), groupError);
@@ -343,7 +363,8 @@ void GroupCommitter::StartFlush(Staged& staged)
     flushed.push_back(journal_.Fd());
     if ((flushResult_ = ops_.AppendAll(journal_.Fd(), journal_.TakePending())) != 0) return;
     if (ops_.InParallel())
-        flush_ = std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
+        flush_ =
+            std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
     else
         flushResult_ = FlushTogether(flushed);
 }
@@ -390,8 +411,18 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
         engine::PreparedPage& p = *group[k].page;
         int rc =
             ops_.RewriteFrom(p.fd, w.from, std::string_view(p.newBytes).substr(w.from), p.oldBytes.size());
-        if (rc == 0 && options_.keepFileTime)
+        if (rc == 0 && options_.keepFileTime) {
             rc = ops_.SetLastWriteTime(p.fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+        } else if (rc == 0 && w.from == p.newBytes.size() && p.newBytes.size() == p.oldBytes.size()) {
+            // Nothing written (old and new bytes are the same), yet the page
+            // is converted: it gets the time of the run as every converted page.
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+            rc = ops_.SetLastWriteTime(
+                p.fd, seconds.count(),
+                static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count()));
+        }
         // Without a flush of the whole file system the page is flushed now,
         // while it is open: its copy may go with the next group's flush.
         if (rc == 0 && !wholeFileSystem_) rc = ops_.FlushFile(p.fd);
@@ -422,7 +453,7 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
         engine::PreparedPage& p = *page.page;
         if (w.copied) {
             int rc = 0;
-            if (options_.backup && (w.ok || w.damaged))
+            if (options_.backup && w.damaged)
                 rc = GiveBackupName(w.copy, p.path, page.backupPath);
             else if (w.damaged)
                 rc = SaveBackupFromMemory(p, page.backupPath);
@@ -436,8 +467,8 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
             } else if (!w.ok) {
                 journal_.AddFailed(w.journalPath);  // the old bytes are back
             } else if (options_.backup) {
-                journal_.AddDone(w.journalPath,
-                                 page.backupPath.empty() ? std::string() : Absolute(page.backupPath));
+                // Named ".bak" and recorded done once a flush put the page on disk.
+                copiesToName_.push_back({w.journalPath, w.copy, p.path});
             } else {
                 pagesToNoteDone_.push_back(w.journalPath);
                 buffer->busy = true;
@@ -495,7 +526,10 @@ int GroupCommitter::Finish(std::size_t converted)
     Drain();
     int rc = FlushTogether({journal_.Fd()});
     if (rc == 0) SettleWritten();
-    std::vector<std::string> folders;
+    // What the last flush did not put on disk is left to the recovery: the
+    // run does not end.
+    if (rc != 0 && journal_.Changed()) return rc;
+    std::vector<std::string> folders = std::move(renamedFolders_);
     for (CopyBuffer& buffer : buffers_) {
         if (buffer.name.empty()) continue;
         ops_.CloseFile(buffer.fd);
@@ -508,6 +542,11 @@ int GroupCommitter::Finish(std::size_t converted)
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (const std::string& folder : folders)
         if (int error = ops_.FlushFolder(folder); error != 0 && rc == 0) rc = error;
+    if (!journal_.Changed() || journal_.Totals().converted == 0) {
+        // Not a page converted: nothing to recover or undo, no journal to keep.
+        journal_.Discard();
+        return rc;
+    }
     journal_.AddEnd(converted);
     if (int error = ops_.AppendAll(journal_.Fd(), journal_.TakePending()); error != 0 && rc == 0) rc = error;
     if (int error = ops_.FlushFile(journal_.Fd()); error != 0 && rc == 0) rc = error;

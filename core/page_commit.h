@@ -3,22 +3,24 @@
 // leaves every page with its old or its new bytes, or with a complete,
 // recorded copy of its old bytes. Pages are written in groups that share
 // one flush:
-//   1. the old bytes of every page of the group are written to a hidden
-//      copy beside the page (with backups all of them, one file per page;
-//      without, only those from the first byte the conversion changes, in
-//      one of three copy files the groups of a run use in turn), and the
-//      journal names the copies;
+//   1. the journal names the copies and is flushed (a copy never exists
+//      without a durable record naming it); the old bytes of every page of
+//      the group are written to a hidden copy beside the page (with backups
+//      all of them, one file per page; without, only those from the first
+//      byte the conversion changes, in one of three copy files the groups
+//      of a run use in turn);
 //   2. one flush: the copies, their names and the journal are on disk (and
 //      with them the pages the group before wrote); it runs in the
 //      background while the next group is gathered and its copies written,
 //      so that the disk and the processors work at the same time;
 //   3. the pages are rewritten in place (same file, time kept) from their
 //      first changed byte on: what stays the same is not written at all;
-//   4. with backups each copy becomes the page's ".bak" (a rename that never
-//      replaces anything: the copy is kept, so it may go before the page's
-//      new bytes are on disk); without backups the group's copies are given
-//      up with the next flush, once the pages' new bytes are on disk, and
-//      the copy files go at the end of the run.
+//   4. after the next flush, which puts the pages' new bytes on disk, each
+//      page is recorded done: with backups its copy becomes the page's
+//      ".bak" then (a rename that never replaces anything); without, the
+//      group's copies are given up, and the copy files go at the end of
+//      the run. A page is never recorded done, nor its copy named ".bak",
+//      while its new bytes may still be lost.
 // A flush is one flush of each file system involved, not one per file: on
 // ext4 and others each file's flush waits for a journal commit of its own,
 // about a millisecond a page, where one flush of the file system takes a
@@ -63,6 +65,8 @@ public:
     virtual int RemoveFile(const std::string& path);
     virtual int AppendAll(int fd, std::string_view bytes);
     virtual int CloseFile(int& fd);
+    // Opens an existing page for writing, locked against other writers.
+    virtual int OpenForWriting(const std::string& path, int& fd);
     // Whether operations may run on several threads at once: a group's
     // flush on a thread of its own while the next group's copies are
     // written, and the copies and pages of a group on two threads.
@@ -76,7 +80,7 @@ CommitFileOps& SystemFileOps();
 struct GroupPage {
     engine::PreparedPage* page = nullptr;
     PageOutcome* outcome = nullptr;  // result Converted on entry; Failed (with errors) when the write fails
-    std::string backupPath;          // the ".bak" made, when one was
+    std::string backupPath;          // the ".bak" of a page left damaged by a failed write
 };
 
 class GroupCommitter {
@@ -107,6 +111,7 @@ public:
 
     // Completes the last group, flushes what it wrote, removes its copies,
     // makes their names durable and ends the journal with its end record.
+    // A run that wrote nothing leaves no journal: it is removed.
     int Finish(std::size_t converted);
 
 private:
@@ -146,7 +151,8 @@ private:
     // One flush of every file system holding one of fds or written since the
     // last flush (without such flushes: one flush of each of fds).
     int FlushTogether(const std::vector<int>& fds);
-    // After a flush: the copies of pages now on disk go.
+    // After a flush: the pages now on disk are recorded done, their copies
+    // become backups or go.
     void SettleWritten();
     int GiveBackupName(const std::string& copy, const std::string& page, std::string& backupPath);
     int SaveBackupFromMemory(const engine::PreparedPage& page, std::string& backupPath);
@@ -167,6 +173,15 @@ private:
     std::map<std::uint64_t, std::string> unflushedFileSystems_;
     std::string lastFolder_;  // of the last page written, whose file system is known
     std::vector<std::string> pagesToNoteDone_;
+    // With backups: pages written since the last flush, whose copies become
+    // backups once that flush is made.
+    struct ToName {
+        std::string journalPath;
+        std::string copy;
+        std::string page;
+    };
+    std::vector<ToName> copiesToName_;
+    std::vector<std::string> renamedFolders_;  // folders of backups named since the last flush
 
     // Without backups: the run's copy files, used by the groups in turn.
     // Three: one for the group under way, one whose pages wait for the flush

@@ -1,7 +1,10 @@
 #include "core/recovery.h"
 
 #include <algorithm>
+#include <future>
+#include <map>
 #include <set>
+#include <thread>
 
 #include "engine/page_file.h"
 #include "engine/platform/dir_enum.h"
@@ -16,63 +19,101 @@ namespace {
 
 using platform::FolderOfPath;
 
-// What a file holds now; false when it cannot be read (missing, say).
-bool SummaryOf(const std::string& path, ByteSummary& summary, std::string* bytes = nullptr,
-               platform::FileTime* lastWrite = nullptr)
+// A group of an undo: at most this many pages, or this many bytes of backups held.
+constexpr std::size_t kUndoGroupPages = 512;
+constexpr std::size_t kUndoGroupBytes = 16u << 20;
+
+// What a file holds now: 0, or the error of reading it (kErrorNotFound when
+// it is not there).
+int SummaryOf(const std::string& path, ByteSummary& summary, std::string* bytes = nullptr,
+              platform::FileTime* lastWrite = nullptr)
 {
+    if (path.empty()) return platform::kErrorNotFound;
     int fd = -1;
-    if (platform::OpenForReading(path, fd) != 0) return false;
+    if (int rc = platform::OpenForReading(path, fd)) return rc;
     std::uint64_t size = 0;
     std::string content;
-    bool ok = platform::PageSize(fd, size) == 0 && platform::ReadAll(fd, content, size) == 0;
-    if (ok && lastWrite) ok = platform::ReadLastWriteTime(fd, *lastWrite) == 0;
+    int rc = platform::PageSize(fd, size);
+    if (rc == 0) rc = platform::ReadAll(fd, content, size);
+    if (rc == 0 && lastWrite) rc = platform::ReadLastWriteTime(fd, *lastWrite);
     platform::ClosePage(fd);
-    if (!ok) return false;
+    if (rc != 0) return rc;
     summary = Summarize(content);
     if (bytes) *bytes = std::move(content);
-    return true;
+    return 0;
 }
 
-// Writes bytes over the page in place (same file, so its links, owner and
-// attributes stay), gives it the last-write time and flushes it. A
-// read-only page is made writable for the write and read-only again.
-int WriteInPlace(const std::string& path, std::string_view bytes, const platform::FileTime& lastWrite)
+bool Holds(const std::string& path, const ByteSummary& expected, std::string* bytes = nullptr,
+           platform::FileTime* lastWrite = nullptr)
 {
-    const platform::FileMode mode = platform::ReadFileMode(path);
-    const bool cleared = platform::IsReadOnly(mode) && platform::ClearReadOnly(path, mode);
+    ByteSummary now;
+    return SummaryOf(path, now, bytes, lastWrite) == 0 && now == expected;
+}
+
+// Opens a page for writing in place (same file, so its links, owner and
+// attributes stay); a read-only page is made writable meanwhile (Reopen
+// gives the mode back).
+struct OpenedPage {
+    std::string path;
     int fd = -1;
-    int rc = platform::OpenPageLocked(path, true, fd);
-    if (rc == 0) {
-        bool touched = false;
-        rc = platform::RewriteAll(fd, bytes, {}, touched);
-        if (rc == 0) rc = platform::SetLastWriteTime(fd, lastWrite);
-        if (rc == 0) rc = platform::FlushFile(fd);
-        platform::ClosePage(fd);
+    platform::FileMode mode{};
+    bool cleared = false;
+
+    int Open(CommitFileOps& ops, const std::string& page)
+    {
+        path = page;
+        mode = platform::ReadFileMode(path);
+        cleared = platform::IsReadOnly(mode) && platform::ClearReadOnly(path, mode);
+        const int rc = ops.OpenForWriting(path, fd);
+        if (rc != 0) Close(ops);
+        return rc;
     }
-    if (cleared) platform::RestoreFileMode(path, mode);
+    void Close(CommitFileOps& ops)
+    {
+        ops.CloseFile(fd);
+        if (cleared) platform::RestoreFileMode(path, mode);
+        cleared = false;
+    }
+};
+
+// Writes bytes over the page in place with the last-write time; flushed
+// unless the caller flushes a group (then fd stays open in opened).
+int WriteInPlace(CommitFileOps& ops, const std::string& path, std::string_view bytes,
+                 const platform::FileTime& lastWrite, OpenedPage* keep = nullptr)
+{
+    OpenedPage page;
+    int rc = page.Open(ops, path);
+    if (rc != 0) return rc;
+    rc = ops.WriteAll(page.fd, bytes);
+    if (rc == 0) rc = ops.SetLastWriteTime(page.fd, lastWrite.seconds, lastWrite.nanoseconds);
+    if (rc == 0 && (!keep || !ops.CanFlushFileSystem())) rc = ops.FlushFile(page.fd);
+    if (rc == 0 && keep) {
+        *keep = page;
+        return 0;
+    }
+    page.Close(ops);
     return rc;
 }
 
-bool Exists(const std::string& path)
-{
-    return platform::PathExists(path);
-}
-
-// Gives a page written by a stopped run the last-write time the run was
-// going to give it back.
-void KeepTime(const JournalPage& page)
+// Gives a page the last-write time the run was going to give it back.
+void KeepTime(CommitFileOps& ops, const std::string& path, std::int64_t seconds, long nanoseconds)
 {
     int fd = -1;
-    if (platform::OpenPageLocked(page.path, true, fd) != 0) return;
+    if (platform::OpenForReading(path, fd) != 0) return;
     platform::FileTime time;
-    if (platform::ReadLastWriteTime(fd, time) == 0 &&
-        (time.seconds != page.lastWriteSeconds || time.nanoseconds != page.lastWriteNanoseconds))
-        platform::SetLastWriteTime(fd, {page.lastWriteSeconds, page.lastWriteNanoseconds});
+    const bool same = platform::ReadLastWriteTime(fd, time) == 0 && time.seconds == seconds &&
+                      time.nanoseconds == nanoseconds;
     platform::ClosePage(fd);
+    if (same) return;
+    OpenedPage page;
+    if (page.Open(ops, path) != 0) return;
+    if (ops.SetLastWriteTime(page.fd, seconds, nanoseconds) == 0) ops.FlushFile(page.fd);
+    page.Close(ops);
 }
 
 // Removes the copies of run runId in folder that nothing needs any more.
-void RemoveStrayCopies(const std::string& folder, const std::string& runId, const std::set<std::string>& kept)
+void RemoveStrayCopies(CommitFileOps& ops, const std::string& folder, const std::string& runId,
+                       const std::set<std::string>& kept)
 {
     platform::DirectoryListing listing;
     if (!listing.Read(folder)) return;
@@ -88,170 +129,375 @@ void RemoveStrayCopies(const std::string& folder, const std::string& runId, cons
             entry.name.find(mark) == std::string_view::npos)
             continue;
         const std::string path = platform::JoinPath(folder, entry.name);
-        if (!keptKeys.count(platform::PathKey(path))) platform::RemoveFile(path);
+        if (!keptKeys.count(platform::PathKey(path))) ops.RemoveFile(path);
     }
 }
 
 // Renames a copy to the page's first free ".bak" name.
-int GiveBackupName(const std::string& copy, const std::string& page)
+int GiveBackupName(CommitFileOps& ops, const std::string& copy, const std::string& page, std::string& backup)
 {
     int rc = platform::kErrorExists;
-    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt)
-        rc = platform::RenameNoReplace(copy, engine::MakeUniquePath(page + ".bak"));
+    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
+        backup = engine::MakeUniquePath(page + ".bak");
+        rc = ops.RenameNoReplace(copy, backup);
+    }
+    if (rc != 0) backup.clear();
     return rc;
 }
 
-// Puts right the pages of one stopped run; returns false when its journal
-// is held by a running program.
-bool RecoverRun(const std::string& file, RecoveryReport& report)
+// The ".bak" files of a page that hold its old bytes, first the one named
+// "<page>.bak".
+std::string FindBackup(const std::string& page, const ByteSummary& oldBytes)
+{
+    if (Holds(page + ".bak", oldBytes)) return page + ".bak";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = page + "[" + std::to_string(n) + "].bak";
+        if (!platform::PathExists(name)) break;
+        if (Holds(name, oldBytes)) return name;
+    }
+    return {};
+}
+
+void AppendJournal(CommitFileOps& ops, RunJournal& journal)
+{
+    ops.AppendAll(journal.Fd(), journal.TakePending());
+}
+
+int FlushJournal(CommitFileOps& ops, RunJournal& journal)
+{
+    if (int rc = ops.AppendAll(journal.Fd(), journal.TakePending())) return rc;
+    return ops.FlushFile(journal.Fd());
+}
+
+// Flushes the folders (or their file systems) so that removals and renames are on disk.
+void FlushFolders(CommitFileOps& ops, const std::set<std::string>& folders)
+{
+    for (const std::string& folder : folders) ops.FlushFolder(folder);
+}
+
+class RunRecovery {
+public:
+    RunRecovery(CommitFileOps& ops, RunJournal& journal, JournalRun& run, RecoveryReport& report)
+        : ops_(ops), journal_(journal), run_(run), report_(report)
+    {
+    }
+
+    // Returns whether every page was found: otherwise the run stays pending.
+    bool Recover(StoppedRun& outcome)
+    {
+        const bool runStopped = run_.state == RunState::Running;
+        const bool undoStopped = run_.undoStarted && !run_.undoFinished && !run_.undoStopped;
+        for (JournalPage& page : run_.pages) {
+            folders_.insert(FolderOfPath(page.path));
+            if (!page.copy.empty()) folders_.insert(FolderOfPath(page.copy));
+            if (runStopped)
+                RecoverPage(page, outcome);
+            else if (undoStopped && page.undoing && !page.undone)
+                RecoverUndoingPage(page, outcome);
+        }
+        if (run_.supportStarted && !run_.supportFinished) {
+            outcome.supportNotCopied = true;
+            for (JournalSupportFile& file : run_.supportFiles) RecoverSupportFile(file);
+        }
+        if (runStopped) outcome.supportNotCopied = true;
+        for (const std::string& copy : copies_)
+            if (!kept_.count(copy)) ops_.RemoveFile(copy);
+        // A copy whose record a power loss kept from the disk is still known
+        // by its name, which carries the run's id.
+        for (const std::string& folder : folders_) RemoveStrayCopies(ops_, folder, run_.id, kept_);
+        FlushFolders(ops_, folders_);
+        outcome.undo = undoStopped;
+        outcome.converted = run_.DoneCount();
+        outcome.canUndo = run_.backup && run_.Undoable() > 0;
+        return missing_ == 0;
+    }
+
+    std::size_t restored = 0;
+    std::size_t left = 0;
+
+private:
+    // The page as it is now; false when it is not there (it is listed).
+    bool Look(const JournalPage& page, ByteSummary& now, int& error)
+    {
+        error = SummaryOf(page.path, now);
+        if (error == platform::kErrorNotFound && !platform::PathExists(page.path)) {
+            report_.missing.push_back(page.path);
+            ++missing_;
+            if (!page.copy.empty()) kept_.insert(page.copy);
+            return false;
+        }
+        return true;
+    }
+
+    void Restored(const JournalPage& page)
+    {
+        report_.restored.push_back(page.path);
+        ++restored;
+    }
+
+    void Failed(const JournalPage& page, const std::string& copy, int error)
+    {
+        if (!copy.empty()) kept_.insert(copy);
+        report_.failed.push_back({page.path, copy, error});
+        ++left;
+    }
+
+    void MarkDone(JournalPage& page, const std::string& backup)
+    {
+        if (page.done && page.backup == backup) return;
+        page.done = true;
+        page.failed = false;
+        page.backup = backup;
+        journal_.AddDone(page.path, backup);
+    }
+
+    void MarkNotConverted(JournalPage& page)
+    {
+        if (page.failed && !page.done) return;
+        page.done = false;
+        page.failed = true;
+        page.backup.clear();
+        journal_.AddFailed(page.path);
+    }
+
+    // The old bytes of a page from one of its copies (hash checked), in place
+    // with its old time; the copy used, or empty.
+    std::string PutBack(const JournalPage& page, const std::vector<std::pair<std::string, bool>>& candidates,
+                        int& error)
+    {
+        error = 0;
+        for (const auto& [name, wholeFile] : candidates) {
+            if (name.empty() || !platform::PathExists(name)) continue;
+            std::string bytes;
+            ByteSummary ignored;
+            if (SummaryOf(name, ignored, &bytes) != 0) continue;
+            if (!wholeFile) {
+                // A part of a group's copy file: the page's bytes from the
+                // first one the run wrote; those before are the page's own.
+                const std::uint64_t size = page.oldBytes.size - std::min(page.oldBytes.size, page.pageOffset);
+                if (page.copyOffset > bytes.size() || bytes.size() - page.copyOffset < size) continue;
+                bytes = bytes.substr(page.copyOffset, size);
+                if (page.pageOffset > 0) {
+                    std::string current;
+                    if (SummaryOf(page.path, ignored, &current) != 0 || current.size() < page.pageOffset)
+                        continue;
+                    bytes.insert(0, current, 0, page.pageOffset);
+                }
+            }
+            if (!(Summarize(bytes) == page.oldBytes)) continue;
+            error = WriteInPlace(ops_, page.path, bytes, {page.lastWriteSeconds, page.lastWriteNanoseconds});
+            return error == 0 ? name : std::string();
+        }
+        return {};
+    }
+
+    void RecoverPage(JournalPage& page, StoppedRun& outcome)
+    {
+        const bool copyThere = !page.copy.empty() && platform::PathExists(page.copy);
+        if (copyThere) copies_.insert(page.copy);
+        ByteSummary now;
+        int error = 0;
+        if (!Look(page, now, error)) return;
+        if (error != 0) {
+            Failed(page, copyThere ? page.copy : std::string(), error);
+            return;
+        }
+        const bool sameBytes = page.oldBytes == page.newBytes;
+        if (now == page.newBytes) {
+            bool converted = true;
+            std::string backup;
+            if (run_.backup) {
+                // A copy becomes a ".bak" only once its bytes are known to be
+                // the page's old ones: a copy a stop cut short is no backup.
+                if (!page.backup.empty() && Holds(page.backup, page.oldBytes)) {
+                    backup = page.backup;
+                } else if (copyThere && Holds(page.copy, page.oldBytes)) {
+                    // Its time may not have been given yet (a page whose bytes stay the same
+                    // is written with nothing to wait for).
+                    KeepTime(ops_, page.copy, page.lastWriteSeconds, page.lastWriteNanoseconds);
+                    if (GiveBackupName(ops_, page.copy, page.path, backup) == 0) copies_.erase(page.copy);
+                } else {
+                    backup = FindBackup(page.path, page.oldBytes);
+                }
+                // Old and new bytes the same and no backup: the page is as
+                // it was, not converted.
+                if (backup.empty() && sameBytes) converted = false;
+            }
+            if (run_.keepTime) KeepTime(ops_, page.path, page.lastWriteSeconds, page.lastWriteNanoseconds);
+            if (converted)
+                MarkDone(page, backup);
+            else
+                MarkNotConverted(page);
+            return;
+        }
+        if (now == page.oldBytes) {
+            // Not written; but a write stopped before its first byte may
+            // still have stamped the page with the time of the stop.
+            if (run_.keepTime) KeepTime(ops_, page.path, page.lastWriteSeconds, page.lastWriteNanoseconds);
+            MarkNotConverted(page);
+            return;
+        }
+        // Neither: a write cut short, or new bytes a power loss kept only in
+        // part. The old bytes come back from the copy or the backup.
+        std::vector<std::pair<std::string, bool>> candidates{{page.copy, !page.copy.empty() && run_.backup}};
+        if (!run_.backup) candidates.front().second = false;
+        if (!page.backup.empty()) candidates.push_back({page.backup, true});
+        if (run_.backup)
+            if (std::string found = FindBackup(page.path, page.oldBytes); !found.empty())
+                candidates.push_back({found, true});
+        const std::string used = PutBack(page, candidates, error);
+        if (used.empty()) {
+            std::string copy;
+            for (const auto& candidate : candidates)
+                if (!candidate.first.empty() && platform::PathExists(candidate.first)) {
+                    copy = candidate.first;
+                    break;
+                }
+            Failed(page, copy, error);
+            return;
+        }
+        Restored(page);
+        if (used == page.backup && used != page.copy) ops_.RemoveFile(used);
+        MarkNotConverted(page);
+        (void)outcome;
+    }
+
+    // An undo stopped while taking this page back: finished, or left as the
+    // run left it, never in between.
+    void RecoverUndoingPage(JournalPage& page, StoppedRun& outcome)
+    {
+        (void)outcome;
+        ByteSummary now;
+        int error = 0;
+        if (!Look(page, now, error)) return;
+        std::string bytes;
+        platform::FileTime backupTime;
+        const bool backupHolds = Holds(page.backup, page.oldBytes, &bytes, &backupTime);
+        if (error == 0 && now == page.oldBytes) {
+            // Written: its time, then the backup goes.
+            if (backupHolds) {
+                KeepTime(ops_, page.path, backupTime.seconds, backupTime.nanoseconds);
+                ops_.RemoveFile(page.backup);
+            }
+            page.undone = true;
+            journal_.AddUndone(page.path);
+            return;
+        }
+        if (error == 0 && now == page.newBytes) {
+            // Not written, still converted with its backup; but a write
+            // stopped before its first byte may have stamped it.
+            if (run_.keepTime) KeepTime(ops_, page.path, page.lastWriteSeconds, page.lastWriteNanoseconds);
+            return;
+        }
+        if (!backupHolds || WriteInPlace(ops_, page.path, bytes, backupTime) != 0) {
+            Failed(page, platform::PathExists(page.backup) ? page.backup : std::string(), error);
+            return;
+        }
+        Restored(page);
+        ops_.RemoveFile(page.backup);
+        page.undone = true;
+        journal_.AddUndone(page.path);
+    }
+
+    // A runtime file the copy was writing: the new one (its replaced bytes
+    // kept as its ".bak"), or the one before, never a torn one.
+    void RecoverSupportFile(JournalSupportFile& file)
+    {
+        if (file.done) return;
+        folders_.insert(FolderOfPath(file.path));
+        const bool copyThere = !file.copy.empty() && platform::PathExists(file.copy);
+        if (copyThere) copies_.insert(file.copy);
+        ByteSummary now;
+        const int error = SummaryOf(file.path, now);
+        if (error == 0 && now == file.newBytes) {
+            std::string backup;
+            if (file.replaced && copyThere && Holds(file.copy, file.oldBytes) &&
+                GiveBackupName(ops_, file.copy, file.path, backup) == 0)
+                copies_.erase(file.copy);
+            if (!file.replaced || !backup.empty()) {
+                file.done = true;
+                journal_.AddSupportDone(file.path, backup, file.replaced);
+            }
+            return;
+        }
+        if (!file.replaced) {
+            // A file the copy added, cut short: it goes.
+            if (error == 0) ops_.RemoveFile(file.path);
+            return;
+        }
+        if (error == 0 && now == file.oldBytes) return;
+        std::string bytes;
+        platform::FileTime time;
+        if (copyThere && Holds(file.copy, file.oldBytes, &bytes, &time) &&
+            WriteInPlace(ops_, file.path, bytes, time) == 0)
+            return;
+        kept_.insert(file.copy);
+    }
+
+    CommitFileOps& ops_;
+    RunJournal& journal_;
+    JournalRun& run_;
+    RecoveryReport& report_;
+    std::set<std::string> folders_;
+    std::set<std::string> copies_;  // the run's temporary copies still there
+    std::set<std::string> kept_;    // those a page not put back still needs
+    std::size_t missing_ = 0;
+};
+
+// Puts right one stopped run; false when a running program holds its journal.
+bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& ops)
 {
     if (!JournalNeedsRecovery(file)) return true;
     RunJournal journal;
     if (journal.OpenExisting(file) != 0) return false;
     JournalRun run;
     if (!ReadJournal(file, run)) return true;
-    const bool undoStopped = run.undoStarted && !run.undoFinished;
-    if (run.state != RunState::Running && !undoStopped) return true;
-    ++report.runs;
-
-    std::set<std::string> folders;
-    std::set<std::string> copies;      // the run's temporary copies still there
-    std::set<std::string> keptCopies;  // those a page that could not be put back still needs
-    std::size_t restored = 0;
-    std::size_t left = 0;
-    // A group's copies share one file: it is read once for all of them.
-    std::string cachedName;
-    std::string cachedBytes;
-    platform::FileTime cachedTime;
-    auto readCopy = [&](const std::string& name, std::uint64_t offset, std::uint64_t size, std::string& bytes,
-                        platform::FileTime& time) -> bool {
-        if (name != cachedName) {
-            ByteSummary ignored;
-            cachedName.clear();
-            if (!SummaryOf(name, ignored, &cachedBytes, &cachedTime)) return false;
-            cachedName = name;
-        }
-        if (offset > cachedBytes.size() || cachedBytes.size() - offset < size) return false;
-        bytes = cachedBytes.substr(offset, size);
-        time = cachedTime;
+    if (run.pages.empty() && run.supportFiles.empty() && !run.undoStarted) {
+        // Stopped before it wrote anything: nothing to keep.
+        journal.Discard();
         return true;
-    };
-    struct Candidate {
-        std::string name;
-        std::uint64_t offset;
-        bool wholeFile;  // a backup: the file is the copy
-    };
-    // The first candidate that holds the page's old bytes gives them back
-    // to the page; the one used is returned (empty when none could).
-    auto restoreFrom = [&](const JournalPage& page, const std::vector<Candidate>& candidates,
-                           bool backupTime) -> std::string {
-        UnrecoveredPage failure{page.path, {}, 0};
-        for (const Candidate& candidate : candidates) {
-            if (candidate.name.empty() || !Exists(candidate.name)) continue;
-            // A copy that is there stays, whatever it holds, while the page is not put back.
-            if (failure.copy.empty()) failure.copy = candidate.name;
-            std::string bytes;
-            platform::FileTime copyTime;
-            const std::uint64_t size = page.oldBytes.size - std::min(page.oldBytes.size, page.pageOffset);
-            if (!readCopy(candidate.name, candidate.offset, candidate.wholeFile ? 0 : size, bytes, copyTime))
-                continue;
-            if (candidate.wholeFile) {
-                bytes = cachedBytes;
-            } else if (page.pageOffset > 0) {
-                // The copy starts where the run started to write: the bytes
-                // before it are the page's own, never written.
-                std::string current;
-                ByteSummary ignored;
-                if (!SummaryOf(page.path, ignored, &current) || current.size() < page.pageOffset) continue;
-                bytes.insert(0, current, 0, page.pageOffset);
-            }
-            if (!(Summarize(bytes) == page.oldBytes)) continue;
-            failure.copy = candidate.name;
-            const platform::FileTime lastWrite =
-                backupTime ? copyTime : platform::FileTime{page.lastWriteSeconds, page.lastWriteNanoseconds};
-            if (int rc = WriteInPlace(page.path, bytes, lastWrite)) {
-                failure.error = rc;
-                break;
-            }
-            report.restored.push_back(page.path);
-            ++restored;
-            return candidate.name;
-        }
-        if (!failure.copy.empty()) keptCopies.insert(failure.copy);
-        report.failed.push_back(failure);
-        ++left;
-        return {};
-    };
-
-    for (const JournalPage& page : run.pages) {
-        ByteSummary now;
-        const bool readable = SummaryOf(page.path, now);
-        if (undoStopped && page.undoing && !page.undone) {
-            // The undo was taking the page back to its old bytes: finish that.
-            if (readable && now == page.oldBytes) {
-                ByteSummary backup;
-                if (SummaryOf(page.backup, backup) && backup == page.oldBytes)
-                    platform::RemoveFile(page.backup);
-            } else if (!(readable && now == page.newBytes)) {
-                if (!restoreFrom(page, {{page.backup, 0, true}}, true).empty())
-                    platform::RemoveFile(page.backup);
-            }
-            folders.insert(FolderOfPath(page.path));
-            continue;
-        }
-        if (run.state != RunState::Running) continue;
-        const bool copyThere = !page.copy.empty() && Exists(page.copy);
-        if (copyThere) copies.insert(page.copy);
-        if (readable && now == page.newBytes) {
-            // Written, perhaps stopped before its time was put back.
-            if (run.keepTime && !page.done) KeepTime(page);
-            // With backups its own copy becomes what it was going to be.
-            if (copyThere && run.backup && !page.failed && GiveBackupName(page.copy, page.path) == 0)
-                copies.erase(page.copy);
-        } else if (readable && now == page.oldBytes) {
-            // Not written; but a write stopped before its first byte may
-            // still have stamped the page with the time of the stop.
-            if (run.keepTime) KeepTime(page);
-        } else if (page.done) {
-            // Changed by someone else after the run wrote it: not ours to touch.
-        } else {
-            // With backups the copy may have become a ".bak" whose record did
-            // not reach the disk: the backups of the page are tried too, each
-            // known by its bytes.
-            std::vector<Candidate> candidates{{page.copy, page.copyOffset, false}, {page.backup, 0, true}};
-            if (run.backup) {
-                candidates.push_back({page.path + ".bak", 0, true});
-                for (int n = 1; n < 1000; ++n) {
-                    const std::string name = page.path + "[" + std::to_string(n) + "].bak";
-                    if (!Exists(name)) break;
-                    candidates.push_back({name, 0, true});
-                }
-            }
-            restoreFrom(page, candidates, false);
-        }
-        folders.insert(FolderOfPath(page.path));
     }
-    for (const std::string& copy : copies)
-        if (!keptCopies.count(copy)) platform::RemoveFile(copy);
-    // A copy whose record a power loss kept from the disk is still known by
-    // its name, which carries the run's id.
-    for (const std::string& folder : folders) RemoveStrayCopies(folder, run.id, keptCopies);
-    for (const std::string& folder : folders) platform::FlushFolder(folder);
-    if (undoStopped) journal.AddUndoEnd(run.UndoneCount(), left);
-    if (run.state == RunState::Running) journal.AddRecovered(restored, left);
-    journal.Write();
-    journal.Flush();
+    ++report.runs;
+    journal.SetRun(run.startTime, run.backup, run.keepTime);
+    StoppedRun outcome;
+    outcome.id = run.id;
+    RunRecovery recovery(ops, journal, run, report);
+    const bool complete = recovery.Recover(outcome);
+    outcome.restored = recovery.restored;
+    journal.SetTotals(run.Totals());
+    const bool runStopped = run.state == RunState::Running;
+    journal.SetStates(runStopped || run.state == RunState::Recovered, run.undoStopped, run.undoFinished);
+    if (complete && runStopped && run.DoneCount() == 0 && recovery.left == 0 && run.supportFiles.empty()) {
+        // Every page as it was: the run changed nothing, its journal goes.
+        journal.Discard();
+        report.stopped.push_back(outcome);
+        return true;
+    }
+    if (complete) {
+        // What the run did, and that nothing of it is under way any more.
+        if (runStopped)
+            journal.AddRecovered(recovery.restored, recovery.left);
+        else if (outcome.undo)
+            journal.AddUndoStopped();
+        else if (run.supportStarted && !run.supportFinished)
+            journal.AddSupportEnd();
+        else
+            journal.AddRecovered(recovery.restored, recovery.left);
+    }
+    FlushJournal(ops, journal);
+    // A run that waits for its pages is no run put right yet.
+    if (complete) report.stopped.push_back(outcome);
     return true;
 }
 
 }  // namespace
 
-RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder)
+RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder, CommitFileOps& ops)
 {
     RecoveryReport report;
     const std::string folder = JournalFolder(journalFolder);
     if (folder.empty()) return report;
-    for (const std::string& file : ListJournals(folder)) RecoverRun(file, report);
+    for (const std::string& file : ListJournals(folder)) RecoverRun(file, report, ops);
     return report;
 }
 
@@ -261,44 +507,252 @@ std::vector<RunSummary> ListRuns(const std::string& journalFolder)
     const std::string folder = JournalFolder(journalFolder);
     if (folder.empty()) return runs;
     for (const std::string& file : ListJournals(folder)) {
-        JournalRun run;
-        if (!ReadJournal(file, run)) continue;
-        RunSummary& summary = runs.emplace_back();
-        summary.id = run.id;
-        summary.startTime = run.startTime;
-        summary.state = run.state;
-        summary.backup = run.backup;
-        summary.pages = run.pages.size();
-        summary.converted = run.DoneCount();
-        summary.undone = run.UndoneCount();
-        summary.undoFinished = run.undoFinished;
-        summary.canUndo =
-            run.state == RunState::Finished && run.backup && !run.undoStarted && summary.converted > 0;
+        RunSummary summary;
+        if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
     }
     return runs;
 }
 
-UndoReport UndoRun(const std::string& runId, const std::string& journalFolder)
+namespace {
+
+// One page of an undo's group, checked and with its backup's bytes.
+struct UndoPage {
+    JournalPage* page = nullptr;
+    std::string bytes;
+    platform::FileTime time;
+    OpenedPage opened;
+};
+
+class Undo {
+public:
+    Undo(CommitFileOps& ops, RunJournal& journal, JournalRun& run, UndoReport& report,
+         const UndoProgress& progress)
+        : ops_(ops), journal_(journal), run_(run), report_(report), progress_(progress)
+    {
+    }
+
+    int Run()
+    {
+        const std::size_t total = run_.Undoable();
+        journal_.AddUndoBegin();
+        if (int rc = FlushJournal(ops_, journal_)) return rc;
+        std::vector<UndoPage> group;
+        std::size_t held = 0;
+        std::size_t done = 0;
+        if (progress_) progress_(0, total);
+        for (JournalPage& page : run_.pages) {
+            if (!page.done || page.backup.empty() || page.undone) continue;
+            ++done;
+            UndoPage candidate;
+            candidate.page = &page;
+            if (!Check(candidate)) {
+                if (progress_) progress_(done, total);
+                continue;
+            }
+            held += candidate.bytes.size();
+            group.push_back(std::move(candidate));
+            if (group.size() >= kUndoGroupPages || held >= kUndoGroupBytes) {
+                if (int rc = Write(group)) return rc;
+                if (progress_) progress_(done, total);
+                group.clear();
+                held = 0;
+            }
+        }
+        if (int rc = Write(group)) return rc;
+        FinishRemovals();
+        if (progress_) progress_(total, total);
+        UndoSupportFiles();
+        FlushFolders(ops_, folders_);
+        journal_.SetTotals(run_.Totals());
+        journal_.AddUndoEnd(report_.undone.size(), report_.left.size());
+        return FlushJournal(ops_, journal_);
+    }
+
+private:
+    bool Check(UndoPage& candidate)
+    {
+        const JournalPage& page = *candidate.page;
+        if (!Holds(page.path, page.newBytes)) {
+            report_.left.push_back({page.path, page.backup, UndoReport::Reason::PageChanged, 0});
+            return false;
+        }
+        ByteSummary backup;
+        if (SummaryOf(page.backup, backup, &candidate.bytes, &candidate.time) != 0) {
+            report_.left.push_back({page.path, page.backup, UndoReport::Reason::BackupMissing, 0});
+            return false;
+        }
+        if (!(backup == page.oldBytes)) {
+            report_.left.push_back({page.path, page.backup, UndoReport::Reason::BackupChanged, 0});
+            return false;
+        }
+        return true;
+    }
+
+    // The journal names the group's pages, then they are written, flushed
+    // together, and only then do their backups go.
+    int Write(std::vector<UndoPage>& group)
+    {
+        FinishRemovals();
+        if (group.empty()) return 0;
+        for (const UndoPage& candidate : group) journal_.AddUndoing(candidate.page->path);
+        if (int rc = FlushJournal(ops_, journal_)) return rc;
+        std::vector<bool> written(group.size(), false);
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            UndoPage& candidate = group[k];
+            const JournalPage& page = *candidate.page;
+            if (int rc = WriteInPlace(ops_, page.path, candidate.bytes, candidate.time, &candidate.opened)) {
+                report_.left.push_back({page.path, page.backup, UndoReport::Reason::WriteFailed, rc});
+                continue;
+            }
+            written[k] = true;
+            std::string().swap(candidate.bytes);
+        }
+        int flushError = 0;
+        if (ops_.CanFlushFileSystem()) {
+            std::vector<std::uint64_t> flushed;
+            for (UndoPage& candidate : group) {
+                std::uint64_t fileSystem = 0;
+                if (candidate.opened.fd < 0) continue;
+                int rc = ops_.FileSystemOf(candidate.opened.fd, fileSystem);
+                if (rc == 0 && std::find(flushed.begin(), flushed.end(), fileSystem) != flushed.end())
+                    continue;
+                if (rc == 0) rc = ops_.FlushFileSystem(candidate.opened.fd);
+                if (rc == 0) flushed.push_back(fileSystem);
+                if (rc != 0 && flushError == 0) flushError = rc;
+            }
+        }
+        for (UndoPage& candidate : group) candidate.opened.Close(ops_);
+        std::vector<std::string> backups;
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            JournalPage& page = *group[k].page;
+            if (!written[k]) continue;
+            if (flushError != 0) {
+                // Old bytes that may not be on disk: the backup stays, the
+                // page counts as left (a recovery or another undo finishes it).
+                report_.left.push_back({page.path, page.backup, UndoReport::Reason::WriteFailed, flushError});
+                written[k] = false;
+                continue;
+            }
+            backups.push_back(page.backup);
+        }
+        for (std::size_t k = 0; k < group.size(); ++k)
+            if (written[k]) removing_.push_back(group[k].page);
+        // The backups go while the next group is read (on a thread of their
+        // own when the operations allow it); their pages are recorded undone
+        // once they are gone.
+        if (ops_.InParallel())
+            removal_ =
+                std::async(std::launch::async, [this, files = std::move(backups)] { RemoveAll(files); });
+        else
+            RemoveAll(backups);
+        return 0;
+    }
+
+    // Waits for the backups under removal and records their pages undone.
+    void FinishRemovals()
+    {
+        if (removal_.valid()) removal_.get();
+        for (JournalPage* page : removing_) {
+            folders_.insert(FolderOfPath(page->backup));
+            page->undone = true;
+            journal_.AddUndone(page->path);
+            report_.undone.push_back(page->path);
+        }
+        removing_.clear();
+        AppendJournal(ops_, journal_);
+    }
+
+    // Removes files, on several threads when the operations allow it: where
+    // a file system discards each freed block as it goes, one removal after
+    // the other waits for each discard, while removals side by side share them.
+    void RemoveAll(const std::vector<std::string>& files)
+    {
+        constexpr std::size_t kThreads = 16;
+        if (!ops_.InParallel() || files.size() < 8) {
+            for (const std::string& file : files) ops_.RemoveFile(file);
+            return;
+        }
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t k = t; k < files.size(); k += kThreads) ops_.RemoveFile(files[k]);
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+
+    // Runtime files the run added go; those it replaced come back from
+    // their ".bak", each only while it holds what the run wrote.
+    void UndoSupportFiles()
+    {
+        for (JournalSupportFile& file : run_.supportFiles) {
+            if (!file.done || file.undone) continue;
+            if (!Holds(file.path, file.newBytes)) {
+                report_.left.push_back({file.path, file.backup, UndoReport::Reason::PageChanged, 0});
+                continue;
+            }
+            if (file.replaced) {
+                std::string bytes;
+                platform::FileTime time;
+                if (!Holds(file.backup, file.oldBytes, &bytes, &time)) {
+                    report_.left.push_back({file.path, file.backup,
+                                            platform::PathExists(file.backup)
+                                                ? UndoReport::Reason::BackupChanged
+                                                : UndoReport::Reason::BackupMissing,
+                                            0});
+                    continue;
+                }
+                if (int rc = WriteInPlace(ops_, file.path, bytes, time)) {
+                    report_.left.push_back({file.path, file.backup, UndoReport::Reason::WriteFailed, rc});
+                    continue;
+                }
+                ops_.RemoveFile(file.backup);
+                ++report_.filesRestored;
+            } else {
+                if (int rc = ops_.RemoveFile(file.path)) {
+                    report_.left.push_back({file.path, {}, UndoReport::Reason::WriteFailed, rc});
+                    continue;
+                }
+                ++report_.filesRemoved;
+            }
+            folders_.insert(FolderOfPath(file.path));
+            file.undone = true;
+            journal_.AddSupportUndone(file.path);
+        }
+    }
+
+    CommitFileOps& ops_;
+    RunJournal& journal_;
+    JournalRun& run_;
+    UndoReport& report_;
+    const UndoProgress& progress_;
+    std::set<std::string> folders_;
+    std::vector<JournalPage*> removing_;  // pages whose backups are being removed
+    std::future<void> removal_;
+};
+
+}  // namespace
+
+UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, const UndoProgress& progress,
+                   CommitFileOps& ops)
 {
     UndoReport report;
     const std::string folder = JournalFolder(journalFolder);
     if (folder.empty()) return report;
 
-    // The run: the one named, or the newest that finished.
-    JournalRun run;
-    bool found = false;
+    // The run: the one named, or the newest that can be undone, known by
+    // the end of its journal.
+    std::string file;
     const std::vector<std::string> files = ListJournals(folder);
-    for (auto it = files.rbegin(); it != files.rend() && !found; ++it) {
-        JournalRun candidate;
-        if (!ReadJournal(*it, candidate)) continue;
-        if (runId.empty() ? candidate.state == RunState::Finished : candidate.id == runId) {
-            run = std::move(candidate);
-            found = true;
-        }
+    for (auto it = files.rbegin(); it != files.rend() && file.empty(); ++it) {
+        RunSummary summary;
+        if (!ReadRunSummary(*it, summary)) continue;
+        if (runId.empty() ? summary.CanUndo() : summary.id == runId) file = *it;
     }
-    if (!found) return report;
+    if (file.empty()) return report;
+    JournalRun run;
+    if (!ReadJournal(file, run)) return report;
     report.runId = run.id;
-    if (run.state != RunState::Finished) {
+    if (JournalNeedsRecovery(file)) {
         report.status = UndoReport::Status::NotFinished;
         return report;
     }
@@ -306,10 +760,11 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder)
         report.status = UndoReport::Status::NoBackups;
         return report;
     }
-    if (run.undoStarted) {
+    if (run.undoFinished || (run.Undoable() == 0 && run.UndoneCount() > 0)) {
         report.status = UndoReport::Status::AlreadyUndone;
         return report;
     }
+    if (run.Undoable() == 0) return report;
     RunJournal journal;
     if (int rc = journal.OpenExisting(run.file)) {
         report.status =
@@ -317,59 +772,14 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder)
         report.error = rc;
         return report;
     }
-
-    // Which pages may be taken back, decided before any is touched.
-    struct Candidate {
-        const JournalPage* page;
-        std::string bytes;
-        platform::FileTime time;
-    };
-    std::vector<Candidate> candidates;
-    for (const JournalPage& page : run.pages) {
-        if (!page.done || page.backup.empty()) continue;
-        ByteSummary now;
-        if (!SummaryOf(page.path, now) || !(now == page.newBytes)) {
-            report.left.push_back({page.path, page.backup, UndoReport::Reason::PageChanged, 0});
-            continue;
-        }
-        Candidate candidate{&page, {}, {}};
-        ByteSummary backup;
-        if (!SummaryOf(page.backup, backup, &candidate.bytes, &candidate.time)) {
-            report.left.push_back({page.path, page.backup, UndoReport::Reason::BackupMissing, 0});
-            continue;
-        }
-        if (!(backup == page.oldBytes)) {
-            report.left.push_back({page.path, page.backup, UndoReport::Reason::BackupChanged, 0});
-            continue;
-        }
-        candidates.push_back(std::move(candidate));
-    }
-
-    // The journal names the pages about to change before the first one does,
-    // so that an undo stopped in the middle is finished by the next recovery.
-    journal.AddUndoBegin();
-    for (const Candidate& candidate : candidates) journal.AddUndoing(candidate.page->path);
-    if (int rc = journal.Write(); rc != 0 || (rc = journal.Flush()) != 0) {
+    journal.SetRun(run.startTime, run.backup, run.keepTime);
+    journal.SetStates(run.state == RunState::Recovered, run.undoStopped, false);
+    Undo undo(ops, journal, run, report, progress);
+    if (int rc = undo.Run()) {
         report.status = UndoReport::Status::JournalError;
         report.error = rc;
         return report;
     }
-    std::set<std::string> folders;
-    for (const Candidate& candidate : candidates) {
-        const JournalPage& page = *candidate.page;
-        if (int rc = WriteInPlace(page.path, candidate.bytes, candidate.time)) {
-            report.left.push_back({page.path, page.backup, UndoReport::Reason::WriteFailed, rc});
-            continue;
-        }
-        platform::RemoveFile(page.backup);
-        folders.insert(FolderOfPath(page.backup));
-        journal.AddUndone(page.path);
-        report.undone.push_back(page.path);
-    }
-    for (const std::string& name : folders) platform::FlushFolder(name);
-    journal.AddUndoEnd(report.undone.size(), report.left.size());
-    journal.Write();
-    journal.Flush();
     report.status = UndoReport::Status::Done;
     return report;
 }

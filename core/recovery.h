@@ -1,11 +1,15 @@
 #pragma once
-// Putting right what a stopped run left (recovery) and taking back a
-// finished run (undo), from the run journals. Both faces call these; the
-// wizard shows the outcome in message boxes, the batch command prints it.
+// Putting right what a stopped run left (recovery) and taking back a run
+// (undo), from the run journals. Both faces call these; the wizard shows
+// the outcome in message boxes, the batch command prints it. Every change
+// to a file goes through the file operations of the group commit
+// (core/page_commit.h), so that a test can stop them after any one.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/page_commit.h"
 #include "core/run_journal.h"
 
 namespace core {
@@ -18,41 +22,48 @@ struct UnrecoveredPage {
     int error = 0;     // errno-style; 0 when the copy's bytes were not the page's old ones
 };
 
+// What a stopped run had done, once a recovery put it right.
+struct StoppedRun {
+    std::string id;
+    std::size_t converted = 0;      // pages that keep their new bytes
+    std::size_t restored = 0;       // pages given back their old bytes
+    bool supportNotCopied = false;  // it stopped before its runtime files were all copied
+    bool canUndo = false;           // pages converted with a backup: an undo takes them back
+    bool undo = false;              // it was an undo of the run that stopped
+};
+
 struct RecoveryReport {
     std::size_t runs = 0;               // stopped runs found and handled
     std::vector<std::string> restored;  // pages given back their old bytes
     std::vector<UnrecoveredPage> failed;
-    bool Ok() const { return failed.empty(); }
+    // Pages that are not there (a site moved, a drive not mounted): their
+    // runs wait, untouched where it matters, for a recovery that finds them.
+    std::vector<std::string> missing;
+    std::vector<StoppedRun> stopped;  // the runs put right, oldest first
+    bool Ok() const { return failed.empty() && missing.empty(); }
 };
 
-// Looks for runs that stopped in the middle (no running program holds
-// their journal) and puts each of their pages right: new bytes stay, old
-// bytes stay, anything else gets the old bytes back from the recorded copy
-// (its hash checked), in place, with the page's old last-write time. Then
-// the run's temporary copies are removed and its journal marked recovered.
-RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {});
+// Looks for runs (and undos) that stopped in the middle (no running program
+// holds their journal) and puts each of their pages right: new bytes stay
+// (with backups its checked copy becomes its ".bak"), old bytes stay,
+// anything else gets the old bytes back from the recorded copy (its hash
+// checked), in place, with the page's old last-write time. Then the run's
+// temporary copies are removed and its journal ends with what the run had
+// done, so that it can be undone like a finished run. A run with a page
+// that is not there stays pending.
+RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {},
+                                     CommitFileOps& ops = SystemFileOps());
 
-struct RunSummary {
-    std::string id;
-    std::int64_t startTime = 0;
-    RunState state = RunState::Running;
-    bool backup = false;
-    std::size_t pages = 0;      // pages the run set out to write
-    std::size_t converted = 0;  // pages it wrote
-    std::size_t undone = 0;     // pages an undo gave back their old bytes
-    bool undoFinished = false;
-    bool canUndo = false;
-};
-
-// Every run with a journal, oldest first.
+// Every run with a journal, oldest first, each read from the end of its
+// journal only.
 std::vector<RunSummary> ListRuns(const std::string& journalFolder = {});
 
 struct UndoReport {
     enum class Status {
         Done,           // every page it could take back was taken back (see left)
-        NoRun,          // no such run, or no finished run at all
+        NoRun,          // no such run, or no run to undo at all
         NoBackups,      // the run made no backups: nothing to take back from
-        NotFinished,    // the run is under way or was recovered
+        NotFinished,    // the run is under way or waits for its recovery
         AlreadyUndone,  // an undo of it finished before
         Busy,           // another program holds its journal
         JournalError,   // the journal could not be written
@@ -74,12 +85,23 @@ struct UndoReport {
     int error = 0;
     std::vector<std::string> undone;
     std::vector<Left> left;
+    std::size_t filesRemoved = 0;   // runtime files the run added, removed
+    std::size_t filesRestored = 0;  // runtime files it replaced, put back
 };
 
-// Takes back the run runId (empty: the newest finished run): each page it
-// converted with a backup that still holds the run's new bytes gets its
-// backup's bytes back in place (hash checked), with the backup's last-write
-// time, and the backup goes. Other pages are left alone and reported.
-UndoReport UndoRun(const std::string& runId = {}, const std::string& journalFolder = {});
+// Pages taken back so far of all to take back.
+using UndoProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Takes back the run runId (empty: the newest run that converted a page
+// with a backup and is not undone): each page it converted with a backup
+// that still holds the run's new bytes gets its backup's bytes back in
+// place (hash checked), with the backup's last-write time, and the backup
+// goes; runtime files it added go, those it replaced come back. Other pages
+// are left alone and reported. Pages are taken back in groups that share
+// their flushes, holding one group's bytes at a time; the journal names the
+// pages of a group before they change, so that an undo stopped at any
+// instant is put right by the next recovery and can be run again.
+UndoReport UndoRun(const std::string& runId = {}, const std::string& journalFolder = {},
+                   const UndoProgress& progress = {}, CommitFileOps& ops = SystemFileOps());
 
 }  // namespace core

@@ -70,6 +70,39 @@ std::string NewRunId(int attempt)
     return id;
 }
 
+// Records after which nothing is under way.
+bool IsFinalRecord(const std::string& type)
+{
+    return type == "end" || type == "recovered" || type == "undo-end" || type == "undo-stopped" ||
+           type == "support-end";
+}
+
+json TotalsJson(const RunTotals& totals)
+{
+    return json{{"pages", totals.pages},
+                {"converted", totals.converted},
+                {"backups", totals.backups},
+                {"undone", totals.undone},
+                {"filesAdded", totals.filesAdded},
+                {"filesReplaced", totals.filesReplaced},
+                {"filesUndone", totals.filesUndone},
+                {"folder", EscapePath(totals.folder)}};
+}
+
+RunTotals TotalsFrom(const json& value)
+{
+    RunTotals totals;
+    totals.pages = value.value("pages", std::size_t{0});
+    totals.converted = value.value("converted", std::size_t{0});
+    totals.backups = value.value("backups", std::size_t{0});
+    totals.undone = value.value("undone", std::size_t{0});
+    totals.filesAdded = value.value("filesAdded", std::size_t{0});
+    totals.filesReplaced = value.value("filesReplaced", std::size_t{0});
+    totals.filesUndone = value.value("filesUndone", std::size_t{0});
+    totals.folder = UnescapePath(value.value("folder", std::string()));
+    return totals;
+}
+
 }  // namespace
 
 int ReadFileBytes(const std::string& file, std::string& bytes)
@@ -168,6 +201,52 @@ std::size_t JournalRun::UndoneCount() const
         std::count_if(pages.begin(), pages.end(), [](const JournalPage& p) { return p.undone; }));
 }
 
+std::string CommonFolder(const std::string& folder, const std::string& path)
+{
+    if (folder.empty()) return platform::FolderOfPath(path);
+    std::size_t common = 0;
+    const std::size_t most = std::min(folder.size(), path.size());
+    while (common < most && folder[common] == path[common]) ++common;
+    if (common == folder.size() && (common == path.size() || platform::IsPathSeparator(path[common])))
+        return folder;
+    // Back to the last separator both share.
+    while (common > 0 && !platform::IsPathSeparator(folder[common - 1])) --common;
+    if (common > 1) --common;
+    return folder.substr(0, common);
+}
+
+RunTotals JournalRun::Totals() const
+{
+    RunTotals totals;
+    for (const JournalPage& page : pages) {
+        ++totals.pages;
+        totals.folder = CommonFolder(totals.folder, page.path);
+        if (page.done) {
+            ++totals.converted;
+            if (!page.backup.empty()) ++totals.backups;
+        }
+        if (page.undone) ++totals.undone;
+    }
+    for (const JournalSupportFile& file : supportFiles) {
+        if (!file.done) continue;
+        ++(file.replaced ? totals.filesReplaced : totals.filesAdded);
+        if (file.undone) ++totals.filesUndone;
+    }
+    return totals;
+}
+
+std::size_t JournalRun::Undoable() const
+{
+    return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(), [](const JournalPage& p) {
+        return p.done && !p.backup.empty() && !p.undone;
+    }));
+}
+
+bool RunSummary::CanUndo() const
+{
+    return state != RunState::Running && backup && !undoFinished && totals.backups > totals.undone;
+}
+
 bool ReadJournal(const std::string& file, JournalRun& run)
 {
     run = JournalRun{};
@@ -205,8 +284,35 @@ bool ReadJournal(const std::string& file, JournalRun& run)
         } else if (type == "undo-begin") {
             run.undoStarted = true;
             run.undoFinished = false;
+            run.undoStopped = false;
         } else if (type == "undo-end") {
             run.undoFinished = true;
+        } else if (type == "undo-stopped") {
+            run.undoStopped = true;
+        } else if (type == "support-begin") {
+            run.supportStarted = true;
+        } else if (type == "support-end") {
+            run.supportFinished = true;
+        } else if (type.starts_with("support") && record.contains("file") && record["file"].is_string()) {
+            const std::string path = UnescapePath(record["file"].get<std::string>());
+            auto it = std::find_if(run.supportFiles.begin(), run.supportFiles.end(),
+                                   [&](const JournalSupportFile& f) { return f.path == path; });
+            if (type == "support") {
+                JournalSupportFile& file =
+                    it == run.supportFiles.end() ? run.supportFiles.emplace_back() : *it;
+                file = JournalSupportFile{};
+                file.path = path;
+                file.replaced = record.value("replaced", false);
+                file.oldBytes = SummaryFrom(record.value("old", json()));
+                file.newBytes = SummaryFrom(record.value("new", json()));
+                file.copy = UnescapePath(record.value("copy", std::string()));
+            } else if (it != run.supportFiles.end() && type == "support-done") {
+                it->done = true;
+                if (record.contains("bak") && record["bak"].is_string())
+                    it->backup = UnescapePath(record["bak"].get<std::string>());
+            } else if (it != run.supportFiles.end() && type == "support-undone") {
+                it->undone = true;
+            }
         } else if (record.contains("page") && record["page"].is_string()) {
             JournalPage& page = PageFor(run, index, UnescapePath(record["page"].get<std::string>()));
             if (type == "copy") {
@@ -220,12 +326,17 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                     page.lastWriteSeconds = time[0].get<std::int64_t>();
                     page.lastWriteNanoseconds = time[1].get<long>();
                 }
+                // A page written again (a retry) starts over.
+                page.done = page.failed = false;
             } else if (type == "done") {
                 page.done = true;
+                page.failed = false;
+                page.backup.clear();
                 if (record.contains("bak") && record["bak"].is_string())
                     page.backup = UnescapePath(record["bak"].get<std::string>());
             } else if (type == "failed") {
                 page.failed = true;
+                page.done = false;
             } else if (type == "undoing") {
                 page.undoing = true;
             } else if (type == "undone") {
@@ -256,7 +367,50 @@ bool JournalNeedsRecovery(const std::string& file)
                     bytes.end() - 1, nullptr, false);
     if (!record.is_object()) return true;
     const std::string type = record.value("type", std::string());
-    return type != "end" && type != "recovered" && type != "undo-end";
+    return !IsFinalRecord(type);
+}
+
+bool ReadRunSummary(const std::string& file, RunSummary& summary)
+{
+    summary = RunSummary{};
+    std::string bytes;
+    std::uint64_t size = 0;
+    if (ReadFileEnd(file, 64 * 1024, bytes, size) != 0 || bytes.empty()) return false;
+    if (bytes.back() == '\n') {
+        const std::size_t start =
+            bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
+        if (start != std::string::npos || bytes.size() == size) {
+            const json record = json::parse(
+                bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
+                bytes.end() - 1, nullptr, false);
+            if (record.is_object() && record.contains("summary") && record["summary"].is_object()) {
+                const json& s = record["summary"];
+                const std::size_t slash = platform::LastPathSeparator(file);
+                summary.id = file.substr(slash == std::string::npos ? 0 : slash + 1);
+                if (summary.id.ends_with(kJournalSuffix)) summary.id.resize(summary.id.size() - 6);
+                summary.startTime = s.value("start", std::int64_t{0});
+                summary.backup = s.value("backup", false);
+                const std::string state = s.value("state", std::string());
+                summary.state = state == "recovered" ? RunState::Recovered : RunState::Finished;
+                const std::string undo = s.value("undo", std::string());
+                summary.undoFinished = undo == "done";
+                summary.undoStopped = undo == "stopped";
+                summary.totals = TotalsFrom(s.value("totals", json::object()));
+                return true;
+            }
+        }
+    }
+    // Under way, stopped, or written before summaries: the whole journal.
+    JournalRun run;
+    if (!ReadJournal(file, run)) return false;
+    summary.id = run.id;
+    summary.startTime = run.startTime;
+    summary.backup = run.backup;
+    summary.state = JournalNeedsRecovery(file) ? RunState::Running : run.state;
+    summary.undoFinished = run.undoFinished;
+    summary.undoStopped = run.undoStopped;
+    summary.totals = run.Totals();
+    return true;
 }
 
 std::vector<std::string> ListJournals(const std::string& folder)
@@ -292,9 +446,12 @@ int RunJournal::Create(const std::string& folder, bool backup, bool keepTime)
     if (rc != 0) return rc;
     platform::SetFileMode(fd_, 0600);
     platform::TryLockFile(fd_);  // a new name: nobody else can hold it
+    SetRun(NowSeconds(), backup, keepTime);
+    changed_ = discarded_ = false;
+    totals_ = RunTotals{};
     AddLine(json{{"type", "run"},
                  {"id", id_},
-                 {"time", NowSeconds()},
+                 {"time", startTime_},
                  {"backup", backup},
                  {"keepTime", keepTime},
                  {"pid", platform::ProcessId()}}
@@ -328,6 +485,25 @@ int RunJournal::OpenExisting(const std::string& file)
     return 0;
 }
 
+void RunJournal::SetRun(std::int64_t startTime, bool backup, bool keepTime)
+{
+    startTime_ = startTime;
+    backup_ = backup;
+    keepTime_ = keepTime;
+}
+
+void RunJournal::AddFinal(const char* type, std::string extra)
+{
+    json record{{"type", type}, {"time", NowSeconds()}};
+    if (!extra.empty()) record.update(json::parse(extra));
+    record["summary"] = json{{"start", startTime_},
+                             {"backup", backup_},
+                             {"state", finalState_},
+                             {"undo", undoState_},
+                             {"totals", TotalsJson(totals_)}};
+    AddLine(record.dump());
+}
+
 void RunJournal::AddLine(std::string line)
 {
     pending_ += line;
@@ -347,10 +523,15 @@ void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, c
                  {"from", pageOffset},
                  {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}}
                 .dump());
+    changed_ = true;
+    ++totals_.pages;
+    totals_.folder = CommonFolder(totals_.folder, page);
 }
 
 void RunJournal::AddDone(const std::string& page, const std::string& backup)
 {
+    ++totals_.converted;
+    if (!backup.empty()) ++totals_.backups;
     AddLine(json{{"type", "done"},
                  {"page", EscapePath(page)},
                  {"bak", backup.empty() ? json(nullptr) : json(EscapePath(backup))}}
@@ -364,13 +545,57 @@ void RunJournal::AddFailed(const std::string& page)
 
 void RunJournal::AddEnd(std::size_t converted)
 {
-    AddLine(json{{"type", "end"}, {"time", NowSeconds()}, {"converted", converted}}.dump());
+    AddFinal("end", json{{"converted", converted}}.dump());
+}
+
+void RunJournal::AddSupportEnd()
+{
+    AddFinal("support-end", {});
 }
 
 void RunJournal::AddRecovered(std::size_t restored, std::size_t left)
 {
-    AddLine(
-        json{{"type", "recovered"}, {"time", NowSeconds()}, {"restored", restored}, {"left", left}}.dump());
+    finalState_ = "recovered";
+    AddFinal("recovered", json{{"restored", restored}, {"left", left}}.dump());
+}
+
+void RunJournal::AddUndoStopped()
+{
+    undoState_ = "stopped";
+    AddFinal("undo-stopped", {});
+}
+
+void RunJournal::AddSupportBegin()
+{
+    AddLine(json{{"type", "support-begin"}}.dump());
+}
+
+void RunJournal::AddSupport(const std::string& file, bool replaced, const ByteSummary& oldBytes,
+                            const ByteSummary& newBytes, const std::string& copy)
+{
+    changed_ = true;
+    AddLine(json{{"type", "support"},
+                 {"file", EscapePath(file)},
+                 {"replaced", replaced},
+                 {"old", SummaryJson(oldBytes)},
+                 {"new", SummaryJson(newBytes)},
+                 {"copy", EscapePath(copy)}}
+                .dump());
+}
+
+void RunJournal::AddSupportDone(const std::string& file, const std::string& backup, bool replaced)
+{
+    ++(replaced ? totals_.filesReplaced : totals_.filesAdded);
+    AddLine(json{{"type", "support-done"},
+                 {"file", EscapePath(file)},
+                 {"bak", backup.empty() ? json(nullptr) : json(EscapePath(backup))}}
+                .dump());
+}
+
+void RunJournal::AddSupportUndone(const std::string& file)
+{
+    ++totals_.filesUndone;
+    AddLine(json{{"type", "support-undone"}, {"file", EscapePath(file)}}.dump());
 }
 
 void RunJournal::AddUndoBegin()
@@ -385,12 +610,14 @@ void RunJournal::AddUndoing(const std::string& page)
 
 void RunJournal::AddUndone(const std::string& page)
 {
+    ++totals_.undone;
     AddLine(json{{"type", "undone"}, {"page", EscapePath(page)}}.dump());
 }
 
 void RunJournal::AddUndoEnd(std::size_t undone, std::size_t left)
 {
-    AddLine(json{{"type", "undo-end"}, {"time", NowSeconds()}, {"undone", undone}, {"left", left}}.dump());
+    undoState_ = "done";
+    AddFinal("undo-end", json{{"undone", undone}, {"left", left}}.dump());
 }
 
 std::string RunJournal::TakePending()
@@ -417,6 +644,15 @@ int RunJournal::Flush()
 void RunJournal::Close()
 {
     platform::CloseFile(fd_);
+}
+
+void RunJournal::Discard()
+{
+    if (fd_ < 0) return;
+    pending_.clear();
+    platform::RemoveHeldFile(fd_, file_);
+    fd_ = -1;
+    discarded_ = true;
 }
 
 void PruneJournals(const std::string& folder, std::size_t keep)

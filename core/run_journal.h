@@ -51,9 +51,35 @@ struct JournalPage {
     std::int64_t lastWriteSeconds = 0;  // the page's last-write time before the run
     long lastWriteNanoseconds = 0;
     bool done = false;     // the new bytes were on disk and the copy settled
-    bool failed = false;   // the write failed and the old bytes were put back
+    bool failed = false;   // the write failed, or a recovery found the old bytes: not converted
     bool undoing = false;  // an undo was about to write it
     bool undone = false;   // an undo put the old bytes back
+};
+
+// A runtime file the copy after the run wrote into a support folder.
+struct JournalSupportFile {
+    std::string path;
+    bool replaced = false;  // it took the place of a different file (else it was new)
+    ByteSummary oldBytes;   // of the file replaced
+    ByteSummary newBytes;   // what the copy wrote
+    std::string copy;       // the hidden copy of the replaced bytes, while the copy is under way
+    std::string backup;     // the ".bak" that copy became
+    bool done = false;      // the file holds the new bytes and the replaced ones are in backup
+    bool undone = false;    // an undo removed it, or put the replaced file back
+};
+
+// What a run did, in a few numbers: written with every record that ends a
+// run, a recovery or an undo, so that a list of runs reads only the last
+// line of each journal.
+struct RunTotals {
+    std::size_t pages = 0;          // pages the run set out to write
+    std::size_t converted = 0;      // pages holding their new bytes
+    std::size_t backups = 0;        // of those, with a backup
+    std::size_t undone = 0;         // pages an undo gave back their old bytes
+    std::size_t filesAdded = 0;     // runtime files the copy added
+    std::size_t filesReplaced = 0;  // and those it wrote over a different file
+    std::size_t filesUndone = 0;    // runtime files an undo took back
+    std::string folder;             // the folder all the run's pages are in
 };
 
 enum class RunState {
@@ -70,12 +96,23 @@ struct JournalRun {
     bool keepTime = true;  // pages keep their last-write time
     RunState state = RunState::Running;
     bool undoStarted = false;
-    bool undoFinished = false;
+    bool undoFinished = false;    // an undo went through every page it could
+    bool undoStopped = false;     // an undo was stopped and a recovery put its pages right
+    bool supportStarted = false;  // the runtime copy began
+    bool supportFinished = false;
     std::vector<JournalPage> pages;  // in the order of their first record
+    std::vector<JournalSupportFile> supportFiles;
 
     std::size_t DoneCount() const;
     std::size_t UndoneCount() const;
+    // The numbers of the run as its records give them.
+    RunTotals Totals() const;
+    // Pages converted with a backup that no undo took back yet.
+    std::size_t Undoable() const;
 };
+
+// The common folder of two paths (a folder itself when the other is empty).
+std::string CommonFolder(const std::string& folder, const std::string& path);
 
 // Reads a journal; false when it cannot be read or does not start with a
 // run record. A line cut short by a crash ends the reading there.
@@ -107,17 +144,46 @@ public:
     // holds it (kErrorLocked then).
     int OpenExisting(const std::string& file);
 
+    // The folder and the run's settings as the run record gave them: a
+    // journal that is opened again names them in the records that end it.
+    void SetRun(std::int64_t startTime, bool backup, bool keepTime);
+
     void AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
                  const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
                  std::int64_t lastWriteSeconds, long lastWriteNanoseconds);
     void AddDone(const std::string& page, const std::string& backup);
     void AddFailed(const std::string& page);
-    void AddEnd(std::size_t converted);
-    void AddRecovered(std::size_t restored, std::size_t left);
     void AddUndoBegin();
     void AddUndoing(const std::string& page);
     void AddUndone(const std::string& page);
+    // The runtime copy: a file about to be written (replaced: over a
+    // different file whose bytes copy holds), then written.
+    void AddSupportBegin();
+    void AddSupport(const std::string& file, bool replaced, const ByteSummary& oldBytes,
+                    const ByteSummary& newBytes, const std::string& copy);
+    void AddSupportDone(const std::string& file, const std::string& backup, bool replaced);
+    void AddSupportUndone(const std::string& file);
+
+    // The records that end something carry the run's totals: the end of the
+    // run (and of its runtime copy), a recovery, an undo (finished, or
+    // stopped and put right by a recovery). A run counts what the committer
+    // recorded; a journal opened again is given its totals.
+    void AddEnd(std::size_t converted);
+    void AddSupportEnd();
+    void AddRecovered(std::size_t restored, std::size_t left);
     void AddUndoEnd(std::size_t undone, std::size_t left);
+    void AddUndoStopped();
+    // A journal opened again: the totals and states its records give.
+    void SetTotals(const RunTotals& totals) { totals_ = totals; }
+    void SetStates(bool recovered, bool undoStopped, bool undoFinished)
+    {
+        finalState_ = recovered ? "recovered" : "finished";
+        undoState_ = undoFinished ? "done" : undoStopped ? "stopped" : "none";
+    }
+    const RunTotals& Totals() const { return totals_; }
+    // Whether any page or file record was added: a run that changed nothing
+    // leaves no journal.
+    bool Changed() const { return changed_; }
 
     // The records collected since the last call, for the caller to write
     // (Write does it itself).
@@ -131,14 +197,45 @@ public:
     const std::string& Id() const { return id_; }
     const std::string& File() const { return file_; }
 
+    // Closes and removes the journal (of a run that changed nothing).
+    void Discard();
+    bool Discarded() const { return discarded_; }
+
 private:
     void AddLine(std::string line);
+    void AddFinal(const char* type, std::string extra);
 
     int fd_ = -1;
+    std::int64_t startTime_ = 0;
+    bool backup_ = false;
+    bool keepTime_ = true;
+    bool changed_ = false;
+    bool discarded_ = false;
+    RunTotals totals_;
+    const char* finalState_ = "finished";  // "recovered" once a recovery ended the run
+    const char* undoState_ = "none";       // "stopped", "done"
     std::string id_;
     std::string file_;
     std::string pending_;
 };
+
+// A run as a list shows it.
+struct RunSummary {
+    std::string id;
+    std::int64_t startTime = 0;
+    RunState state = RunState::Running;
+    bool backup = false;
+    bool undoFinished = false;
+    bool undoStopped = false;
+    RunTotals totals;
+    bool CanUndo() const;
+};
+
+// The summary of a journal: from its last record when that ends something
+// (a few kilobytes read, whatever the run's size), else from the whole
+// journal (a run under way or waiting for its recovery). False when it
+// cannot be read.
+bool ReadRunSummary(const std::string& file, RunSummary& summary);
 
 // Removes all but the newest `keep` journals of folder that no running
 // program holds.

@@ -600,58 +600,11 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
         if (report.reached[k] && report.outcomes[k].result == ConvertResult::Converted) ++converted;
     if (committer) {
         committer->Finish(converted);
+        if (journal.Discarded()) report.runId.clear();  // it changed nothing: no journal kept
         journal.Close();
         PruneJournals(journalFolder);
     }
     report.supportFolders = folders.folders();
-    return report;
-}
-
-CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
-                            bool dryRun, RunObserver& observer)
-{
-    CopyReport report;
-    const std::size_t total = folders.size() * sources.size();
-    report.copies.reserve(total);
-    std::size_t index = 0;
-    for (const std::string& folder : folders) {
-        for (const std::string& source : sources) {
-            if (observer.StopRequested()) {
-                report.aborted = true;
-                return report;
-            }
-            const std::size_t slash = platform::LastPathSeparator(source);
-            CopyOutcome copy{source, folder + source.substr(slash == std::string::npos ? 0 : slash + 1),
-                             CopyState::Planned, 0};
-            observer.CopyStarted(index++, total);
-            for (;;) {
-                if (dryRun) {
-                    // Nothing is written; a source that is not there would fail the copy.
-                    const bool exists = platform::PathExists(source);
-                    if (!exists || platform::IsDirectory(source)) {
-                        copy.state = CopyState::Failed;
-                        copy.systemError = exists ? platform::kErrorIsDirectory : platform::kErrorNotFound;
-                    }
-                    break;
-                }
-                // Overwrite what is there, a read-only target included.
-                copy.systemError = CopyFileRetry(source, copy.target, false, true);
-                copy.state = copy.systemError == 0 ? CopyState::Done : CopyState::Failed;
-                if (copy.state == CopyState::Done) break;
-                const CopyDecision decision = observer.CopyFailed(copy);
-                if (decision == CopyDecision::Retry) continue;
-                if (decision == CopyDecision::Abort) {
-                    report.copies.push_back(copy);
-                    observer.CopyFinished(copy);
-                    report.aborted = true;
-                    return report;
-                }
-                break;
-            }
-            report.copies.push_back(copy);
-            observer.CopyFinished(copy);
-        }
-    }
     return report;
 }
 

@@ -135,11 +135,16 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
 // Copies each source into each folder (folder + file name of the source),
 // folder by folder. With dryRun nothing is written: a copy is Planned, or
 // Failed when its source is not there. Abort (or a stop) ends the copy.
+// With the id of a run that made backups, the copy is part of that run
+// (core/support_files.cpp): its journal records each file written, new or
+// over a different one, whose bytes are kept as its ".bak", so that an
+// undo takes the copy back and a stop in it is put right by a recovery.
 struct CopyReport {
     std::vector<CopyOutcome> copies;
     bool aborted = false;
 };
 CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
-                            bool dryRun, RunObserver& observer);
+                            bool dryRun, RunObserver& observer, const std::string& runId = {},
+                            const std::string& journalFolder = {});
 
 }  // namespace core

@@ -1,10 +1,18 @@
 #include "core/support_files.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "core/run_journal.h"
+#include "core/site_run.h"
+#include "engine/page_file.h"
+#include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
+#include "engine/platform/page_io.h"
 #include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
 
@@ -91,6 +99,205 @@ std::vector<std::string> SupportFilePathsIn(const std::string& programFolder)
 std::vector<std::string> SupportFilePaths()
 {
     return SupportFilePathsIn(GetModuleFolder());
+}
+
+namespace {
+
+// The runtime copy as part of its run: before a file is written, the
+// journal records it (new, or over a different file whose bytes are first
+// copied beside it under a hidden name and flushed); once written, the
+// hidden copy becomes "NAME.bak", as a page's copy does. The end record
+// carries the run's totals with the files counted.
+class SupportCopyJournal {
+public:
+    ~SupportCopyJournal() { Finish(); }
+
+    void Open(const std::string& runId, const std::string& journalFolder)
+    {
+        const std::string folder = JournalFolder(journalFolder);
+        if (folder.empty()) return;
+        const std::string file = platform::JoinPath(folder, runId + ".jsonl");
+        RunSummary summary;
+        // A run without backups cannot be undone: nothing to keep for it.
+        if (!ReadRunSummary(file, summary) || !summary.backup) return;
+        if (journal_.OpenExisting(file) != 0) return;
+        runId_ = runId;
+        journal_.SetRun(summary.startTime, summary.backup, true);
+        journal_.SetTotals(summary.totals);
+        journal_.SetStates(summary.state == RunState::Recovered, summary.undoStopped, summary.undoFinished);
+        journal_.AddSupportBegin();
+    }
+
+    // Records the file about to be written; false when it needs no record
+    // (no journal, or it holds the source's bytes already). error: the
+    // record could not be made durable.
+    bool Before(const std::string& source, const std::string& target, int& error)
+    {
+        error = 0;
+        if (!journal_.IsOpen()) return false;
+        std::string sourceBytes;
+        if (ReadFileBytes(source, sourceBytes) != 0) return false;  // the copy fails by itself
+        Entry entry;
+        entry.newBytes = Summarize(sourceBytes);
+        std::string oldBytes;
+        const bool exists = ReadFileBytes(target, oldBytes) == 0;
+        if (exists) {
+            entry.oldBytes = Summarize(oldBytes);
+            if (entry.oldBytes == entry.newBytes) return false;
+            entry.replaced = true;
+            entry.copy = engine::TemporaryNameBeside(target, runId_ + "-s" + std::to_string(count_++));
+            if ((error = SaveCopy(target, entry.copy, oldBytes)) != 0) return false;
+        } else if (platform::PathExists(target)) {
+            return false;  // a folder, say: the copy fails by itself
+        }
+        journal_.AddSupport(target, entry.replaced, entry.oldBytes, entry.newBytes, entry.copy);
+        if ((error = journal_.Write()) == 0) error = journal_.Flush();
+        if (error != 0) {
+            if (entry.replaced) platform::RemoveFile(entry.copy);
+            return false;
+        }
+        entries_[target] = entry;
+        folders_.push_back(platform::FolderOfPath(target));
+        return true;
+    }
+
+    void After(const std::string& target, bool written)
+    {
+        auto it = entries_.find(target);
+        if (it == entries_.end()) return;
+        const Entry entry = it->second;
+        entries_.erase(it);
+        if (!written) {
+            // The file keeps what it had: put back if the failed copy touched it.
+            if (entry.replaced) {
+                std::string now;
+                std::string old;
+                if (ReadFileBytes(target, now) == 0 && !(Summarize(now) == entry.oldBytes) &&
+                    ReadFileBytes(entry.copy, old) == 0)
+                    CopyFileRetry(entry.copy, target, false, true);
+                platform::RemoveFile(entry.copy);
+            }
+            return;
+        }
+        std::string backup;
+        if (entry.replaced) {
+            int rc = platform::kErrorExists;
+            for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
+                backup = engine::MakeUniquePath(target + ".bak");
+                rc = platform::RenameNoReplace(entry.copy, backup);
+            }
+            if (rc != 0) return;  // the recovery finds the copy by its record
+        }
+        journal_.AddSupportDone(target, backup, entry.replaced);
+        journal_.Write();
+    }
+
+    void Finish()
+    {
+        if (!journal_.IsOpen()) return;
+        std::sort(folders_.begin(), folders_.end());
+        folders_.erase(std::unique(folders_.begin(), folders_.end()), folders_.end());
+        for (const std::string& folder : folders_) platform::FlushFolder(folder);
+        journal_.AddSupportEnd();
+        journal_.Write();
+        journal_.Flush();
+        journal_.Close();
+    }
+
+private:
+    struct Entry {
+        bool replaced = false;
+        ByteSummary oldBytes;
+        ByteSummary newBytes;
+        std::string copy;
+    };
+
+    static int SaveCopy(const std::string& target, const std::string& copy, const std::string& bytes)
+    {
+        int fd = -1;
+        int rc = platform::CreateNewFile(copy, fd);
+        if (rc != 0) return rc;
+        rc = platform::WriteAt(fd, 0, bytes);
+        int readFd = -1;
+        platform::FileTime time;
+        if (rc == 0 && platform::OpenForReading(target, readFd) == 0) {
+            if (platform::ReadLastWriteTime(readFd, time) == 0) platform::SetLastWriteTime(fd, time);
+            platform::ClosePage(readFd);
+        }
+        if (rc == 0) rc = platform::FlushFile(fd);
+        platform::CloseFile(fd);
+        if (rc != 0) platform::RemoveFile(copy);
+        return rc;
+    }
+
+    RunJournal journal_;
+    std::string runId_;
+    unsigned count_ = 0;
+    std::map<std::string, Entry> entries_;
+    std::vector<std::string> folders_;
+};
+
+}  // namespace
+
+CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
+                            bool dryRun, RunObserver& observer, const std::string& runId,
+                            const std::string& journalFolder)
+{
+    CopyReport report;
+    SupportCopyJournal journal;
+    if (!dryRun && !runId.empty()) journal.Open(runId, journalFolder);
+    const std::size_t total = folders.size() * sources.size();
+    report.copies.reserve(total);
+    std::size_t index = 0;
+    for (const std::string& folder : folders) {
+        for (const std::string& source : sources) {
+            if (observer.StopRequested()) {
+                report.aborted = true;
+                return report;
+            }
+            const std::size_t slash = platform::LastPathSeparator(source);
+            CopyOutcome copy{source, folder + source.substr(slash == std::string::npos ? 0 : slash + 1),
+                             CopyState::Planned, 0};
+            observer.CopyStarted(index++, total);
+            const bool recorded = !dryRun && journal.Before(source, copy.target, copy.systemError);
+            if (copy.systemError != 0) {
+                // Without a durable record naming it, the file is not touched.
+                copy.state = CopyState::Failed;
+                report.copies.push_back(copy);
+                observer.CopyFinished(copy);
+                continue;
+            }
+            for (;;) {
+                if (dryRun) {
+                    // Nothing is written; a source that is not there would fail the copy.
+                    const bool exists = platform::PathExists(source);
+                    if (!exists || platform::IsDirectory(source)) {
+                        copy.state = CopyState::Failed;
+                        copy.systemError = exists ? platform::kErrorIsDirectory : platform::kErrorNotFound;
+                    }
+                    break;
+                }
+                // Overwrite what is there, a read-only target included.
+                copy.systemError = CopyFileRetry(source, copy.target, false, true);
+                copy.state = copy.systemError == 0 ? CopyState::Done : CopyState::Failed;
+                if (copy.state == CopyState::Done) break;
+                const CopyDecision decision = observer.CopyFailed(copy);
+                if (decision == CopyDecision::Retry) continue;
+                if (decision == CopyDecision::Abort) {
+                    if (recorded) journal.After(copy.target, false);
+                    report.copies.push_back(copy);
+                    observer.CopyFinished(copy);
+                    report.aborted = true;
+                    return report;
+                }
+                break;
+            }
+            if (recorded) journal.After(copy.target, copy.state == CopyState::Done);
+            report.copies.push_back(copy);
+            observer.CopyFinished(copy);
+        }
+    }
+    return report;
 }
 
 }  // namespace core

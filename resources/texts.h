@@ -137,6 +137,19 @@ enum class TextId : int {
     RunCanBeUndone = 441,
     RunUndone = 442,
     RunCannotBeUndone = 443,
+    // What a recovery found of a stopped run, and more of runs and undos.
+    RecoveredRun = 450,          // %1 run, %2 pages converted, %3 pages put back
+    RecoveredUndo = 451,         // %1 run
+    RecoveredRunNotCopied = 452,
+    RecoveredRunCanUndo = 453,   // %1 run
+    RecoveryPagesMissing = 454,  // %1 number of pages
+    RunListFolder = 455,         // %1 folder
+    RunListFiles = 456,          // %1 runtime files added, %2 replaced
+    RunWhyRunning = 457,
+    RunWhyNoBackups = 458,
+    RunWhyNothing = 459,
+    UndoneFiles = 460,           // %1 runtime files removed, %2 put back
+    UndoProgress = 461,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

@@ -9,9 +9,12 @@ class QWidget;
 
 namespace wizard {
 
-// Runs the recovery; when pages were put back, says how many in a message
-// box and lists them in the file list dialog; each page that could not be
-// put back gets a warning naming where its old bytes are.
+// Runs the recovery; says in one message box how many pages were put back
+// and what each stopped run had done (pages converted, runtime files not
+// copied, whether it can be undone), and lists the pages put back in the
+// file list dialog; pages that are not there get one box and a list; each
+// page that could not be put back gets a warning naming where its old
+// bytes are.
 core::RecoveryReport RecoverAtStart(QWidget* parent = nullptr, const std::string& journalFolder = {});
 
 }  // namespace wizard

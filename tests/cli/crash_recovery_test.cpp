@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -97,6 +98,7 @@ TEST_P(CrashRecoveryTest, AKilledRunIsPutRightByTheRecovery)
         SCOPED_TRACE("killed at " + std::to_string(fraction) + " of the run");
         TempDir folder;
         Site site(folder.path(), kPages);
+        const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.root);
         childprocess::Child child;
         ASSERT_TRUE(child.Start(HC_CLI_PATH, RunArguments(site.root), Env()));
         std::this_thread::sleep_for(std::chrono::duration<double>(fraction * runSeconds));
@@ -126,6 +128,22 @@ TEST_P(CrashRecoveryTest, AKilledRunIsPutRightByTheRecovery)
         EXPECT_EQ(Leftovers(site.root), std::vector<std::string>{});
         for (const std::string& journal : core::ListJournals(state.path() + "/html-convertor"))
             EXPECT_FALSE(core::JournalNeedsRecovery(journal)) << journal;
+
+        // The stopped run is a run like any other: an undo gives the whole
+        // site back, byte for byte with its times.
+        const Json runs =
+            Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, Env()).out, nullptr, false);
+        ASSERT_TRUE(runs.is_array());
+        // A run stopped before it converted a page keeps no journal.
+        if (GetParam() && !runs.empty() && runs.back()["canUndo"] == true &&
+            runs.back()["folder"].get<std::string>().starts_with(site.root)) {
+            const std::string id = runs.back()["run"];
+            const childprocess::Result undo = childprocess::Run(HC_CLI_PATH, {"--undo", id, "--json"}, Env());
+            const Json outcome = Json::parse(undo.out, nullptr, false);
+            ASSERT_TRUE(outcome.is_object()) << undo.out;
+            EXPECT_TRUE(outcome["left"].empty()) << undo.out;
+            EXPECT_EQ(testfiles::Snapshot(site.root), before) << "after the undo";
+        }
     }
     // The kills fell inside runs, not only before or after them.
     EXPECT_GT(oldPages, 0);
@@ -209,6 +227,152 @@ TEST_F(StoppedRunTest, APageWhoseCopyChangedStaysAsFoundAndTheRecoveryFails)
     EXPECT_EQ(ReadFile(copy), "someone else's bytes");
 }
 
+// An undo killed at moments spread over it, then the recovery: every page
+// holds the run's new bytes with its backup intact, or its old bytes with
+// its old time and no backup; a second undo gives back the whole site.
+TEST(KilledUndo, IsPutRightByTheRecoveryAndCompletedByASecondUndo)
+{
+    constexpr int kPages = 400;
+    TempDir state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path()};
+    double undoSeconds = 0;
+    {
+        TempDir reference;
+        Site site(reference.path(), kPages);
+        ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.root}, env).exitCode, 0);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--undo"}, env).exitCode, 0);
+        undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    int oldPages = 0;
+    int newPages = 0;
+    for (const double fraction : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+        SCOPED_TRACE("undo killed at " + std::to_string(fraction) + " of it");
+        TempDir folder;
+        Site site(folder.path(), kPages);
+        const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.root);
+        ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.root}, env).exitCode, 0);
+        std::vector<std::string> newBytes;
+        for (const std::string& path : site.paths) newBytes.push_back(ReadFile(path));
+        childprocess::Child child;
+        ASSERT_TRUE(child.Start(HC_CLI_PATH, {"--undo"}, env));
+        std::this_thread::sleep_for(std::chrono::duration<double>(fraction * undoSeconds));
+        child.Signal(SIGKILL);
+        child.Finish(60000);
+
+        const childprocess::Result recovery = childprocess::Run(HC_CLI_PATH, {"--recover", "--json"}, env);
+        EXPECT_EQ(recovery.exitCode, 0) << recovery.out << recovery.err;
+        for (int i = 0; i < kPages; ++i) {
+            const std::string now = ReadFile(site.paths[i]);
+            const std::string backup = site.paths[i] + ".bak";
+            if (now == newBytes[i]) {
+                ++newPages;
+                EXPECT_EQ(ReadFile(backup), site.oldBytes[i]) << backup;
+            } else {
+                ++oldPages;
+                ASSERT_EQ(now, site.oldBytes[i])
+                    << site.paths[i] << " holds neither its old nor its new bytes";
+                EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, kOldTime) << site.paths[i];
+                EXPECT_FALSE(Exists(backup)) << backup;
+            }
+        }
+        EXPECT_EQ(Leftovers(site.root), std::vector<std::string>{});
+        childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+        EXPECT_EQ(testfiles::Snapshot(site.root), before);
+    }
+    EXPECT_GT(oldPages, 0);
+    EXPECT_GT(newPages, 0);
+}
+
+// A killed run whose site is moved away before the recovery: one report
+// names the missing pages, the run waits; with the site back, the next
+// recovery puts it right and removes its temporary copies.
+TEST(KilledRun, WhoseSiteIsGoneWaitsForItAndIsPutRightWhenItIsBack)
+{
+    constexpr int kPages = 400;
+    TempDir state, folder;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path()};
+    Site site(folder.path() + "/site", kPages);
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.root);
+    std::vector<std::string> newBytes;
+    double runSeconds = 0;
+    {
+        TempDir reference;
+        Site probe(reference.path(), kPages);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", probe.root}, env).exitCode, 0);
+        runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const std::string& path : probe.paths) newBytes.push_back(ReadFile(path));
+    }
+    childprocess::Child child;
+    ASSERT_TRUE(child.Start(HC_CLI_PATH, {"--no-copy-support", site.root}, env));
+    std::this_thread::sleep_for(std::chrono::duration<double>(0.5 * runSeconds));
+    child.Signal(SIGKILL);
+    child.Finish(60000);
+
+    const std::string moved = folder.path() + "/moved";
+    ASSERT_EQ(std::rename(site.root.c_str(), moved.c_str()), 0);
+    const childprocess::Result away = childprocess::Run(HC_CLI_PATH, {"--recover"}, env);
+    EXPECT_EQ(away.exitCode, 1);
+    std::size_t reports = 0;
+    for (std::size_t at = away.out.find("个页面不存在"); at != std::string::npos;
+         at = away.out.find("个页面不存在", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << away.out;
+    EXPECT_NE(away.out.find(site.paths[0] + "\n"), std::string::npos) << away.out;
+    EXPECT_EQ(away.out.find("无法恢复"), std::string::npos) << away.out;
+    bool pending = false;
+    for (const std::string& journal : core::ListJournals(state.path() + "/html-convertor"))
+        pending = pending || core::JournalNeedsRecovery(journal);
+    EXPECT_TRUE(pending) << "the run waits for its site";
+
+    ASSERT_EQ(std::rename(moved.c_str(), site.root.c_str()), 0);
+    const childprocess::Result back = childprocess::Run(HC_CLI_PATH, {"--recover"}, env);
+    EXPECT_EQ(back.exitCode, 0) << back.out;
+    for (int i = 0; i < kPages; ++i) {
+        const std::string now = ReadFile(site.paths[i]);
+        EXPECT_TRUE(now == newBytes[i] || now == site.oldBytes[i]) << site.paths[i];
+    }
+    EXPECT_EQ(Leftovers(site.root), std::vector<std::string>{});
+    childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    EXPECT_EQ(testfiles::Snapshot(site.root), before);
+}
+
+// The runtime copy is part of the run: --list-runs counts its files, and
+// --undo removes those it added and gives back one it replaced.
+TEST(UndoCommand, TakesBackTheRuntimeCopyAndPutsBackAReplacedFile)
+{
+    TempDir site, state, program;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path()};
+    // The command in a folder of its own, beside the runtime files it copies.
+    const std::string cli = program / "html-convertor-cli";
+    WriteFile(cli, ReadFile(HC_CLI_PATH));
+    ASSERT_EQ(::chmod(cli.c_str(), 0755), 0);
+    for (const char* name : {"vqmenu.js", "vqdom.js", "vqfilter.js", "vqhilight.js", "vqie.js", "vqscroll.js",
+                             "vqinit.js", "vqslip.js", "vqwinels.js"})
+        WriteFile(program / ("resource/js/" + std::string(name)), std::string("// release 7 ") + name + "\n");
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    testfiles::SetModificationTime(site / "a.htm", kOldTime);
+    testfiles::MakeDirs(site / "menu");
+    WriteFile(site / "menu/vqmenu.js", "// customised menu\n");
+    testfiles::SetModificationTime(site / "menu/vqmenu.js", kOldTime);
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());
+
+    const childprocess::Result run = childprocess::Run(cli, {site.path()}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_NE(ReadFile(site / "menu/vqmenu.js"), "// customised menu\n");
+    EXPECT_EQ(ReadFile(site / "menu/vqmenu.js.bak"), "// customised menu\n");
+    const Json runs = Json::parse(childprocess::Run(cli, {"--list-runs", "--json"}, env).out, nullptr, false);
+    ASSERT_TRUE(runs.is_array() && runs.size() == 1) << runs.dump();
+    EXPECT_EQ(runs[0]["filesReplaced"], 1);
+    EXPECT_EQ(runs[0]["filesAdded"], 8);
+
+    const childprocess::Result undo = childprocess::Run(cli, {"--undo"}, env);
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("运行文件：删除了 8 个，恢复了 1 个。"), std::string::npos) << undo.out;
+    EXPECT_EQ(testfiles::Snapshot(site.path()), before);
+}
+
 TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
 {
     TempDir site, state;
@@ -231,7 +395,18 @@ TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
 
     ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-backup", "--no-copy-support", site.path()}, env).exitCode,
               0);
-    const childprocess::Result refused = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    // Without RUN there is nothing left to undo: the undone run is done
+    // with, and the run without backups is none to take.
+    const childprocess::Result none = childprocess::Run(HC_CLI_PATH, {"--undo"}, env);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.out.find("没有找到可以撤销的转换。"), std::string::npos) << none.out;
+    const Json all =
+        Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 2) << all.dump();
+    EXPECT_EQ(all[1]["whyNot"], "noBackups");
+    EXPECT_EQ(all[0]["whyNot"], "undone");
+    const childprocess::Result refused =
+        childprocess::Run(HC_CLI_PATH, {"--undo", all[1]["run"].get<std::string>()}, env);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.out.find("这次转换没有制作备份文件，无法撤销。"), std::string::npos) << refused.out;
 

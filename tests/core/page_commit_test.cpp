@@ -2,13 +2,20 @@
 // page changes only after the copy of its old bytes is on disk, a copy goes
 // only after the page's new bytes are on disk), a stop after any one of
 // them followed by a recovery, and failures of single operations; with
-// flushes of whole file systems and, as on Windows, of each file.
+// flushes of whole file systems and, as on Windows, of each file. Also the
+// states a power loss may leave, and stops after any operation of an undo
+// and of a recovery, which go through the same operations.
 #include "core/page_commit.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
 #include <map>
+#include <random>
 #include <set>
 
 #include "core/recovery.h"
@@ -50,11 +57,15 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
 // A site of pages that convert, each a little different, prepared by the engine.
 class PreparedSite {
 public:
-    PreparedSite(const std::string& folder, int pages)
+    // filler: bytes added to each page (to make it span several 4 KB blocks);
+    // sameBytes: the page whose conversion changes no byte (none: -1).
+    PreparedSite(const std::string& folder, int pages, std::size_t filler = 0, int sameBytes = -1)
+        : sameBytesPage(sameBytes)
     {
         for (int i = 0; i < pages; ++i) {
             const std::string path = folder + "/p" + std::to_string(i) + ".htm";
-            std::string old = Fixture("release5_menu.htm") + "<!-- page " + std::to_string(i) + " -->\n";
+            std::string old = Fixture("release5_menu.htm") + "<!-- page " + std::to_string(i) +
+                              std::string(filler, 'x') + " -->\n";
             WriteFile(path, old);
             testfiles::SetModificationTime(path, 1234567890, 500);
             paths.push_back(path);
@@ -74,6 +85,8 @@ public:
             outcomes[i].result = engine::PreparePage(paths[i], options, folder, {}, prepared[i]);
             ASSERT_EQ(outcomes[i].result, engine::ConvertResult::Converted) << paths[i];
             ASSERT_TRUE(prepared[i].Held());
+            // As a page already in the new form, or converted a second time.
+            if (static_cast<int>(i) == sameBytesPage) prepared[i].newBytes = prepared[i].oldBytes;
             newBytes[i] = prepared[i].newBytes;
         }
     }
@@ -96,6 +109,95 @@ public:
     std::vector<std::string> newBytes;
     std::vector<engine::PreparedPage> prepared;
     std::vector<core::PageOutcome> outcomes;
+    int sameBytesPage = -1;
+};
+
+// What a disk holds after a power loss, as ext4 with delayed allocation
+// allows: creates, renames, removals and sizes persist in the order they
+// were made; the bytes of a write persist once a flush that covers it has
+// finished, and until then each 4 KB block of it may be kept or lost on its
+// own (a lost block keeps what was there, zeros beyond the old end).
+class DiskModel {
+public:
+    enum class Loss { None, All, Random };
+
+    void Add(const std::string& path, std::string bytes) { files_[path].durable = std::move(bytes); }
+    void Create(const std::string& path) { files_[path] = File{}; }
+    void Write(const std::string& path, std::uint64_t offset, std::string_view bytes)
+    {
+        files_[path].pending.push_back({offset, std::string(bytes), false});
+    }
+    void Cut(const std::string& path, std::uint64_t size)
+    {
+        files_[path].pending.push_back({size, {}, true});
+    }
+    std::uint64_t Size(const std::string& path) const
+    {
+        auto it = files_.find(path);
+        return it == files_.end() ? 0 : Image(it->second, Loss::None, nullptr).size();
+    }
+    void Flush(const std::string& path)
+    {
+        auto it = files_.find(path);
+        if (it == files_.end()) return;
+        it->second.durable = Image(it->second, Loss::None, nullptr);
+        it->second.pending.clear();
+    }
+    void FlushAll()
+    {
+        for (auto& [path, file] : files_) Flush(path);
+    }
+    void Rename(const std::string& from, const std::string& to)
+    {
+        auto it = files_.find(from);
+        if (it == files_.end()) return;
+        File moved = std::move(it->second);
+        files_.erase(it);
+        files_[to] = std::move(moved);
+    }
+    void Remove(const std::string& path) { files_.erase(path); }
+
+    // Every file as the disk may hold it after a power loss now.
+    std::map<std::string, std::string> AfterPowerLoss(Loss loss, unsigned seed) const
+    {
+        std::mt19937 random(seed);
+        std::map<std::string, std::string> state;
+        for (const auto& [path, file] : files_) state[path] = Image(file, loss, &random);
+        return state;
+    }
+
+private:
+    struct Change {
+        std::uint64_t offset;  // or the size a cut leaves
+        std::string bytes;
+        bool cut;
+    };
+    struct File {
+        std::string durable;
+        std::vector<Change> pending;
+    };
+
+    static std::string Image(const File& file, Loss loss, std::mt19937* random)
+    {
+        std::string bytes = file.durable;
+        for (const Change& change : file.pending) {
+            if (change.cut) {
+                bytes.resize(change.offset, '\0');
+                continue;
+            }
+            const std::uint64_t end = change.offset + change.bytes.size();
+            if (bytes.size() < end) bytes.resize(end, '\0');
+            for (std::uint64_t at = change.offset; at < end;) {
+                const std::uint64_t blockEnd = std::min<std::uint64_t>((at / 4096 + 1) * 4096, end);
+                const bool keep = loss == Loss::None || (loss == Loss::Random && (*random)() % 2 == 0);
+                if (keep) bytes.replace(at, blockEnd - at, change.bytes, at - change.offset, blockEnd - at);
+                at = blockEnd;
+            }
+        }
+        return bytes;
+    }
+
+    std::map<std::string, File> files_;
 };
 
 // Writes down each operation as "<operation> <what>", naming descriptors by
@@ -108,6 +210,8 @@ public:
 
     std::vector<std::string> log;
     std::map<int, std::string> names;  // descriptor -> "page p0.htm", "copy ...", "journal"
+    std::map<int, std::string> paths;  // descriptor -> its file, for the disk model
+    DiskModel* disk = nullptr;         // told of every operation that went through
     long stopAt = -1;
     long count = 0;
     // How a stop in a page's rewrite leaves the page: half written, or with
@@ -134,6 +238,20 @@ public:
             const int rc = core::CommitFileOps::CreateNewFile(path, fd);
             if (rc == 0) {
                 names[fd] = "copy " + Short(path);
+                paths[fd] = path;
+                open_.insert(fd);
+                if (disk) disk->Create(path);
+            }
+            return rc;
+        });
+    }
+    int OpenForWriting(const std::string& path, int& fd) override
+    {
+        return Run("open", Short(path), [&] {
+            const int rc = core::CommitFileOps::OpenForWriting(path, fd);
+            if (rc == 0) {
+                names[fd] = "page " + Short(path);
+                paths[fd] = path;
                 open_.insert(fd);
             }
             return rc;
@@ -147,17 +265,38 @@ public:
     int WriteAll(int fd, std::string_view bytes) override
     {
         return Run(
-            "write", Name(fd), [&] { return core::CommitFileOps::WriteAll(fd, bytes); }, fd, bytes);
+            "write", Name(fd),
+            [&] {
+                const int rc = core::CommitFileOps::WriteAll(fd, bytes);
+                if (rc == 0 && disk) {
+                    disk->Write(PathOf(fd), 0, bytes);
+                    disk->Cut(PathOf(fd), bytes.size());
+                }
+                return rc;
+            },
+            fd, bytes);
     }
     int RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size) override
     {
         return Run(
-            "write", Name(fd), [&] { return core::CommitFileOps::RewriteFrom(fd, offset, bytes, size); }, fd,
-            bytes, offset);
+            "write", Name(fd),
+            [&] {
+                const int rc = core::CommitFileOps::RewriteFrom(fd, offset, bytes, size);
+                if (rc == 0 && disk) {
+                    disk->Write(PathOf(fd), offset, bytes);
+                    disk->Cut(PathOf(fd), offset + bytes.size());
+                }
+                return rc;
+            },
+            fd, bytes, offset);
     }
     int WriteAt(int fd, std::uint64_t offset, std::string_view bytes) override
     {
-        return Run("write", Name(fd), [&] { return core::CommitFileOps::WriteAt(fd, offset, bytes); });
+        return Run("write", Name(fd), [&] {
+            const int rc = core::CommitFileOps::WriteAt(fd, offset, bytes);
+            if (rc == 0 && disk) disk->Write(PathOf(fd), offset, bytes);
+            return rc;
+        });
     }
     int SetFileMode(int fd, unsigned mode) override
     {
@@ -169,15 +308,27 @@ public:
     }
     int FlushFile(int fd) override
     {
-        return Run("flush", Name(fd), [&] { return core::CommitFileOps::FlushFile(fd); });
+        return Run("flush", Name(fd), [&] {
+            const int rc = core::CommitFileOps::FlushFile(fd);
+            if (rc == 0 && disk) disk->Flush(PathOf(fd));
+            return rc;
+        });
     }
     int FlushFileSystem(int fd) override
     {
-        return Run("flush-all", Name(fd), [&] { return core::CommitFileOps::FlushFileSystem(fd); });
+        return Run("flush-all", Name(fd), [&] {
+            const int rc = core::CommitFileOps::FlushFileSystem(fd);
+            if (rc == 0 && disk) disk->FlushAll();
+            return rc;
+        });
     }
     int FlushFileSystemAt(const std::string& folder) override
     {
-        return Run("flush-all", "folder", [&] { return core::CommitFileOps::FlushFileSystemAt(folder); });
+        return Run("flush-all", "folder", [&] {
+            const int rc = core::CommitFileOps::FlushFileSystemAt(folder);
+            if (rc == 0 && disk) disk->FlushAll();
+            return rc;
+        });
     }
     int FlushFolder(const std::string& folder) override
     {
@@ -185,20 +336,46 @@ public:
     }
     int RenameNoReplace(const std::string& from, const std::string& to) override
     {
-        return Run("rename", Short(from) + " " + Short(to),
-                   [&] { return core::CommitFileOps::RenameNoReplace(from, to); });
+        return Run("rename", Short(from) + " " + Short(to), [&] {
+            const int rc = core::CommitFileOps::RenameNoReplace(from, to);
+            if (rc == 0 && disk) disk->Rename(from, to);
+            return rc;
+        });
     }
     int RemoveFile(const std::string& path) override
     {
-        return Run("remove", Short(path), [&] { return core::CommitFileOps::RemoveFile(path); });
+        return Run("remove", Short(path), [&] {
+            const int rc = core::CommitFileOps::RemoveFile(path);
+            if (rc == 0 && disk) disk->Remove(path);
+            return rc;
+        });
     }
     int AppendAll(int fd, std::string_view bytes) override
     {
         if (bytes.empty()) return 0;
-        return Run("append", Name(fd), [&] { return core::CommitFileOps::AppendAll(fd, bytes); });
+        return Run("append", Name(fd), [&] {
+            const std::uint64_t at = disk ? disk->Size(PathOf(fd)) : 0;
+            const int rc = core::CommitFileOps::AppendAll(fd, bytes);
+            if (rc == 0 && disk) disk->Write(PathOf(fd), at, bytes);
+            return rc;
+        });
     }
 
 private:
+    // The file of a descriptor: named by the test, or (a journal the
+    // recovery or the undo opened) as the system knows it.
+    std::string PathOf(int fd)
+    {
+        if (auto it = paths.find(fd); it != paths.end()) return it->second;
+#ifdef __linux__
+        char target[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+        if (length > 0) return paths[fd] = std::string(target, static_cast<std::size_t>(length));
+#endif
+        return {};
+    }
+
     static std::string Short(const std::string& path)
     {
         const std::size_t slash = platform::LastPathSeparator(path);
@@ -269,9 +446,48 @@ protected:
 
     void NameDescriptors(WatchingOps& ops, PreparedSite& site, core::RunJournal& journal)
     {
-        for (std::size_t i = 0; i < site.paths.size(); ++i)
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
             ops.names[site.prepared[i].fd] = "page p" + std::to_string(i) + ".htm";
+            ops.paths[site.prepared[i].fd] = site.paths[i];
+        }
         ops.names[journal.Fd()] = "journal";
+        ops.paths[journal.Fd()] = journal.File();
+    }
+
+    // Every page holds its old or its new bytes (with its old time when
+    // times are kept), a ".bak" only beside a converted page and then with
+    // the page's old bytes, and nothing temporary is left.
+    void ExpectOldOrNew(const PreparedSite& site, const std::string& folder, bool times) const
+    {
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            const std::string now = ReadFile(site.paths[i]);
+            const bool isNew = now == site.newBytes[i];
+            const bool isOld = now == site.oldBytes[i];
+            EXPECT_TRUE(isNew || isOld) << "page " << i << " is torn";
+            if (times) EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+            const std::string bak = site.paths[i] + ".bak";
+            if (Exists(bak)) {
+                EXPECT_TRUE(GetParam().backup && isNew) << "a backup beside a page not converted";
+                EXPECT_EQ(ReadFile(bak), site.oldBytes[i]) << "an incomplete backup";
+            } else if (GetParam().backup && isNew) {
+                // Only a page whose old and new bytes are the same may be
+                // taken as not converted, and keep no backup.
+                EXPECT_TRUE(isOld) << "a converted page without its backup";
+            }
+        }
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
+
+    void ExpectAllOld(const PreparedSite& site, const std::string& folder) const
+    {
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            EXPECT_EQ(ReadFile(site.paths[i]), site.oldBytes[i]);
+            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+            EXPECT_FALSE(Exists(site.paths[i] + ".bak"));
+        }
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
 
     TempDir dir;
@@ -328,21 +544,30 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
         std::size_t record = ownCopy;
         while (record > 0 && ops.log[record] != "append journal") --record;
         ASSERT_EQ(ops.log[record], "append journal");
-        EXPECT_TRUE(flushedBetween(record, firstPageWrite, "journal")) << "its journal record before " << page;
+        EXPECT_TRUE(flushedBetween(record, firstPageWrite, "journal"))
+            << "its journal record before " << page;
         if (GetParam().backup) {
             // Its mode and time too: the copy becomes the backup.
             for (std::size_t k = ownCopy; k < firstPageWrite; ++k)
                 if (ops.log[k] == "mode " + copyFile || ops.log[k] == "time " + copyFile)
                     EXPECT_TRUE(flushedBetween(k, firstPageWrite, copyFile)) << ops.log[k];
         }
-        // A copy goes only after a flush that follows the page's last write.
+        // A copy goes, or becomes the page's ".bak", only after a flush
+        // that follows the page's last write.
         std::size_t lastPageWrite = firstPageWrite;
+        const std::string bak = "p" + std::to_string(i) + ".htm.bak";
+        bool named = false;
         for (std::size_t k = firstPageWrite; k < ops.log.size(); ++k) {
             const std::string& entry = ops.log[k];
             if (entry == "write " + page || entry == "time " + page) lastPageWrite = k;
             if (entry.starts_with("remove ") && IsTemporary(entry))
                 EXPECT_TRUE(flushedBetween(lastPageWrite, k, page)) << entry;
+            if (entry.starts_with("rename ") && entry.ends_with(" " + bak)) {
+                EXPECT_TRUE(flushedBetween(lastPageWrite, k, page)) << entry;
+                named = true;
+            }
         }
+        EXPECT_EQ(named, GetParam().backup);
     }
     auto count = [&](const std::string& prefix) {
         return std::count_if(ops.log.begin(), ops.log.end(),
@@ -398,7 +623,7 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
         SCOPED_TRACE("stopped before operation " + std::to_string(stopAt % (operations + 1)) +
                      (stampOnly ? ", a page's write only stamped" : ""));
         TempDir site_dir, state_dir;
-        PreparedSite site(site_dir.path(), 5);
+        PreparedSite site(site_dir.path(), 5, 0, 2);
         {
             site.Prepare(Options());
             core::RunJournal journal;
@@ -419,19 +644,17 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
         }
         const core::RecoveryReport report = core::RecoverUnfinishedRuns(state_dir.path());
         EXPECT_TRUE(report.Ok());
-        for (std::size_t i = 0; i < site.paths.size(); ++i) {
-            const std::string now = ReadFile(site.paths[i]);
-            const bool isNew = now == site.newBytes[i];
-            EXPECT_TRUE(isNew || now == site.oldBytes[i]) << "page " << i << " is torn";
-            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890) << i;
-            if (GetParam().backup && isNew)
-                EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]) << i;
-            if (!isNew || !GetParam().backup) EXPECT_FALSE(Exists(site.paths[i] + ".bak")) << i;
-        }
-        EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
+        ExpectOldOrNew(site, site_dir.path(), true);
         // A second recovery finds nothing more to do.
         const core::RecoveryReport again = core::RecoverUnfinishedRuns(state_dir.path());
         EXPECT_EQ(again.runs, 0u);
+        // Whatever the stop, the run is a run like any other: an undo takes
+        // back every page it converted with a backup.
+        if (GetParam().backup) {
+            const core::UndoReport undo = core::UndoRun({}, state_dir.path());
+            EXPECT_TRUE(undo.left.empty());
+            ExpectAllOld(site, site_dir.path());
+        }
     }
 }
 
@@ -475,6 +698,355 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
             EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup && !c.failed[i]);
         }
         EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
+    }
+}
+
+// Runs the commit of a site in groups, its operations watched by ops.
+void CommitAll(PreparedSite& site, core::RunJournal& journal, const engine::ConvertOptions& options,
+               WatchingOps& ops, const std::vector<std::size_t>& groups)
+{
+    core::GroupCommitter committer(journal, options, ops);
+    try {
+        for (auto& group : site.Groups(groups)) committer.Commit(group);
+        committer.Finish(site.paths.size());
+    } catch (const WatchingOps::Stop&) {
+        // The destructor closes what the commit held, as the end of a process would.
+        throw;
+    }
+}
+
+// Removes every file below folder (what a power loss replaces).
+void RemoveAllFiles(const std::string& folder)
+{
+    for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+        platform::RemoveFile(folder + "/" + file.relativePath);
+}
+
+// A power loss after any operation of the commit, with each write not yet
+// covered by a finished flush kept or lost block by block: the recovery
+// puts every page to its old or its new bytes, leaves only complete ".bak"
+// files and nothing temporary; an undo then takes back every converted page.
+TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
+{
+    if (!GetParam().wholeFileSystem)
+        GTEST_SKIP() << "the flushes of each file are another file system's story";
+    constexpr int kPages = 6;
+    constexpr std::size_t kFiller = 9000;  // pages of three 4 KB blocks
+    const std::vector<std::size_t> groups{2, 4};
+    long operations = 0;
+    {
+        TempDir probeDir, probeState;
+        PreparedSite site(probeDir.path(), kPages, kFiller, 3);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(probeState.path(), GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        CommitAll(site, journal, Options(), ops, groups);
+        operations = static_cast<long>(ops.log.size());
+    }
+    struct Loss {
+        const char* name;
+        DiskModel::Loss loss;
+        unsigned seed;
+    };
+    const Loss losses[] = {{"nothing lost", DiskModel::Loss::None, 0},
+                           {"every unflushed block lost", DiskModel::Loss::All, 0},
+                           {"blocks lost at random", DiskModel::Loss::Random, 1},
+                           {"other blocks lost at random", DiskModel::Loss::Random, 2}};
+    for (long stopAt = 0; stopAt <= operations; ++stopAt) {
+        for (const Loss& loss : losses) {
+            SCOPED_TRACE("power lost before operation " + std::to_string(stopAt) + ", " + loss.name);
+            TempDir site_dir, state_dir;
+            PreparedSite site(site_dir.path(), kPages, kFiller, 3);
+            site.Prepare(Options());
+            DiskModel disk;
+            for (std::size_t i = 0; i < site.paths.size(); ++i) disk.Add(site.paths[i], site.oldBytes[i]);
+            {
+                core::RunJournal journal;
+                ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+                disk.Add(journal.File(), ReadFile(journal.File()));
+                WatchingOps ops = Ops();
+                NameDescriptors(ops, site, journal);
+                ops.disk = &disk;
+                ops.stopAt = stopAt;
+                try {
+                    CommitAll(site, journal, Options(), ops, groups);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+                site.prepared.clear();
+            }
+            // The disk as the power loss left it.
+            RemoveAllFiles(site_dir.path());
+            RemoveAllFiles(state_dir.path());
+            for (const auto& [path, bytes] : disk.AfterPowerLoss(loss.loss, loss.seed))
+                WriteFile(path, bytes);
+            for (const std::string& path : site.paths)
+                if (Exists(path)) testfiles::SetModificationTime(path, 1234567890, 500);
+
+            const core::RecoveryReport report = core::RecoverUnfinishedRuns(state_dir.path());
+            EXPECT_TRUE(report.Ok());
+            ExpectOldOrNew(site, site_dir.path(), false);
+            if (GetParam().backup) {
+                core::UndoRun({}, state_dir.path());
+                for (std::size_t i = 0; i < site.paths.size(); ++i) {
+                    EXPECT_EQ(ReadFile(site.paths[i]), site.oldBytes[i]) << i;
+                    EXPECT_FALSE(Exists(site.paths[i] + ".bak")) << i;
+                }
+            }
+        }
+    }
+}
+
+// An undo stopped after any of its operations, then the next start's
+// recovery: every page holds the run's new bytes with its backup intact, or
+// its old bytes with its old time and no backup; a recovery stopped in turn
+// changes nothing of that; a second undo completes.
+TEST_P(GroupCommitTest, AnUndoStoppedAfterAnyOperationIsPutRightAndCompletedByASecondUndo)
+{
+    if (!GetParam().backup) GTEST_SKIP() << "a run without backups is not undone";
+    const std::vector<std::size_t> groups{2, 3};
+    auto convert = [&](PreparedSite& site, const std::string& stateFolder) {
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(stateFolder, true), 0);
+        WatchingOps ops = Ops();
+        CommitAll(site, journal, Options(), ops, groups);
+        site.prepared.clear();
+    };
+    long operations = 0;
+    {
+        TempDir probeDir, probeState;
+        PreparedSite site(probeDir.path(), 5, 0, 2);
+        convert(site, probeState.path());
+        WatchingOps ops = Ops();
+        EXPECT_EQ(core::UndoRun({}, probeState.path(), {}, ops).undone.size(), 5u);
+        operations = static_cast<long>(ops.log.size());
+    }
+    ASSERT_GT(operations, 15);
+    for (long stopAt = 0; stopAt <= 2 * operations + 1; ++stopAt) {
+        const bool stampOnly = stopAt > operations;
+        const long at = stopAt % (operations + 1);
+        // Some of the stops are followed by a recovery stopped in turn.
+        for (long recoveryStop = -1; recoveryStop < (at % 6 == 0 ? 16 : 0); ++recoveryStop) {
+            SCOPED_TRACE("undo stopped before operation " + std::to_string(at) +
+                         (stampOnly ? ", a page's write only stamped" : "") + ", recovery stopped before " +
+                         std::to_string(recoveryStop));
+            TempDir site_dir, state_dir;
+            PreparedSite site(site_dir.path(), 5, 0, 2);
+            convert(site, state_dir.path());
+            {
+                WatchingOps ops = Ops();
+                ops.stopAt = at;
+                ops.stampOnly = stampOnly;
+                try {
+                    core::UndoRun({}, state_dir.path(), {}, ops);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+            }
+            if (recoveryStop >= 0) {
+                WatchingOps ops = Ops();
+                ops.stopAt = recoveryStop;
+                try {
+                    core::RecoverUnfinishedRuns(state_dir.path(), ops);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+            }
+            const core::RecoveryReport report = core::RecoverUnfinishedRuns(state_dir.path());
+            EXPECT_TRUE(report.Ok());
+            ExpectOldOrNew(site, site_dir.path(), true);
+            for (std::size_t i = 0; i < site.paths.size(); ++i)
+                if (ReadFile(site.paths[i]) == site.newBytes[i] && site.newBytes[i] != site.oldBytes[i])
+                    EXPECT_TRUE(Exists(site.paths[i] + ".bak")) << "page " << i << " lost its backup";
+            core::UndoRun({}, state_dir.path());
+            ExpectAllOld(site, site_dir.path());
+        }
+    }
+}
+
+// A recovery of a stopped run that is itself stopped after any of its
+// operations leaves what the next recovery puts right as well.
+TEST_P(GroupCommitTest, ARecoveryStoppedAfterAnyOperationIsPutRightByTheNext)
+{
+    const std::vector<std::size_t> groups{2, 3};
+    for (long commitStop : {9L, 17L, 26L, 34L}) {
+        for (long recoveryStop = 0; recoveryStop < 40; ++recoveryStop) {
+            SCOPED_TRACE("run stopped before operation " + std::to_string(commitStop) +
+                         ", its recovery before " + std::to_string(recoveryStop));
+            TempDir site_dir, state_dir;
+            PreparedSite site(site_dir.path(), 5, 0, 2);
+            {
+                site.Prepare(Options());
+                core::RunJournal journal;
+                ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+                WatchingOps ops = Ops();
+                NameDescriptors(ops, site, journal);
+                ops.stopAt = commitStop;
+                try {
+                    CommitAll(site, journal, Options(), ops, groups);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+                site.prepared.clear();
+            }
+            {
+                WatchingOps ops = Ops();
+                ops.stopAt = recoveryStop;
+                try {
+                    core::RecoverUnfinishedRuns(state_dir.path(), ops);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+            }
+            EXPECT_TRUE(core::RecoverUnfinishedRuns(state_dir.path()).Ok());
+            ExpectOldOrNew(site, site_dir.path(), true);
+            if (GetParam().backup) {
+                core::UndoRun({}, state_dir.path());
+                ExpectAllOld(site, site_dir.path());
+            }
+        }
+    }
+}
+
+// The model of a disk that holds every file below folders, all of it on disk.
+DiskModel DurableFiles(const std::vector<std::string>& folders)
+{
+    DiskModel disk;
+    for (const std::string& folder : folders)
+        for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+            disk.Add(folder + "/" + file.relativePath, ReadFile(folder + "/" + file.relativePath));
+    return disk;
+}
+
+// Puts on disk what a power loss left of the files below folders.
+void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed,
+               const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) RemoveAllFiles(folder);
+    for (const auto& [path, bytes] : disk.AfterPowerLoss(loss, seed)) WriteFile(path, bytes);
+    // Times are not modelled: every file gets the one the site had.
+    for (const std::string& folder : folders)
+        for (const testfiles::FileState& file : testfiles::Snapshot(folder))
+            if (!file.relativePath.ends_with(".jsonl"))
+                testfiles::SetModificationTime(folder + "/" + file.relativePath, 1234567890, 500);
+}
+
+// A power loss after any operation of an undo, or of a recovery, with
+// unflushed writes kept or lost block by block: the next recovery leaves
+// every page with its old bytes, or its new bytes and its complete backup,
+// and a second undo completes.
+TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery)
+{
+    if (!GetParam().wholeFileSystem)
+        GTEST_SKIP() << "the flushes of each file are another file system's story";
+#ifndef __linux__
+    GTEST_SKIP() << "descriptors are named through /proc";
+#endif
+    const std::vector<std::size_t> groups{2, 4};
+    const DiskModel::Loss losses[] = {DiskModel::Loss::None, DiskModel::Loss::All, DiskModel::Loss::Random};
+    auto convert = [&](PreparedSite& site, const std::string& stateFolder, long stopAt) {
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        NameDescriptors(ops, site, journal);
+        ops.stopAt = stopAt;
+        try {
+            CommitAll(site, journal, Options(), ops, groups);
+        } catch (const WatchingOps::Stop&) {
+        }
+        ops.CloseLeftOpen();
+        site.prepared.clear();
+    };
+    struct Case {
+        const char* name;
+        long commitStop;  // -1: the run finished, and an undo is stopped
+    };
+    std::vector<Case> cases;
+    if (GetParam().backup) cases.push_back({"an undo", -1});
+    for (long stop : {11L, 23L, 35L}) cases.push_back({"the recovery of a stopped run", stop});
+    for (const Case& c : cases) {
+        long operations = 0;
+        {
+            TempDir probeDir, probeState;
+            PreparedSite site(probeDir.path(), 6, 9000, 3);
+            convert(site, probeState.path(), c.commitStop);
+            WatchingOps ops = Ops();
+            if (c.commitStop < 0)
+                core::UndoRun({}, probeState.path(), {}, ops);
+            else
+                core::RecoverUnfinishedRuns(probeState.path(), ops);
+            operations = static_cast<long>(ops.log.size());
+        }
+        for (long stopAt = 0; stopAt <= operations; ++stopAt) {
+            for (const DiskModel::Loss loss : losses) {
+                SCOPED_TRACE(std::string(c.name) + ": power lost before operation " + std::to_string(stopAt) +
+                             ", loss " + std::to_string(static_cast<int>(loss)));
+                TempDir site_dir, state_dir;
+                PreparedSite site(site_dir.path(), 6, 9000, 3);
+                convert(site, state_dir.path(), c.commitStop);
+                if (c.commitStop >= 0) {
+                    // The killed run's pages as it left them, times put back.
+                    for (const std::string& path : site.paths)
+                        testfiles::SetModificationTime(path, 1234567890, 500);
+                }
+                DiskModel disk = DurableFiles({site_dir.path(), state_dir.path()});
+                {
+                    WatchingOps ops = Ops();
+                    ops.disk = &disk;
+                    ops.stopAt = stopAt;
+                    try {
+                        if (c.commitStop < 0)
+                            core::UndoRun({}, state_dir.path(), {}, ops);
+                        else
+                            core::RecoverUnfinishedRuns(state_dir.path(), ops);
+                    } catch (const WatchingOps::Stop&) {
+                    }
+                    ops.CloseLeftOpen();
+                }
+                PowerLoss(disk, loss, static_cast<unsigned>(stopAt), {site_dir.path(), state_dir.path()});
+                EXPECT_TRUE(core::RecoverUnfinishedRuns(state_dir.path()).Ok());
+                ExpectOldOrNew(site, site_dir.path(), false);
+                if (GetParam().backup) {
+                    core::UndoRun({}, state_dir.path());
+                    ExpectAllOld(site, site_dir.path());
+                }
+            }
+        }
+    }
+}
+
+// A converted page whose conversion changes no byte is committed as every
+// converted page: with backups it gets its ".bak", and without kept times
+// it gets the time of the run.
+TEST_P(GroupCommitTest, APageWhoseBytesStayTheSameIsCommittedAsConverted)
+{
+    for (const bool keepTime : {true, false}) {
+        SCOPED_TRACE(keepTime ? "times kept" : "times not kept");
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 2, 0, 1);
+        engine::ConvertOptions options = Options();
+        options.keepFileTime = keepTime ? 1 : 0;
+        site.Prepare(options);
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup, keepTime), 0);
+        WatchingOps ops = Ops();
+        const auto before = std::chrono::system_clock::now();
+        CommitAll(site, journal, options, ops, {2});
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted);
+            const long long seconds = testfiles::ModificationTime(site.paths[i]).tv_sec;
+            if (keepTime)
+                EXPECT_EQ(seconds, 1234567890) << i;
+            else
+                EXPECT_GE(
+                    seconds,
+                    std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count() - 1)
+                    << "page " << i << " keeps its old time";
+            EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup) << i;
+        }
     }
 }
 

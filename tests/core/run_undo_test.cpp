@@ -68,8 +68,8 @@ TEST_F(RunUndoTest, AnUndoGivesBackTheTreeByteForByteWithItsTimesAndNoBackups)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].id, run.runId);
     EXPECT_EQ(runs[0].state, core::RunState::Finished);
-    EXPECT_EQ(runs[0].converted, 3u);
-    EXPECT_TRUE(runs[0].canUndo);
+    EXPECT_EQ(runs[0].totals.converted, 3u);
+    EXPECT_TRUE(runs[0].CanUndo());
 
     const core::UndoReport undo = core::UndoRun({}, state.path());
     EXPECT_EQ(undo.status, Status::Done);
@@ -80,7 +80,7 @@ TEST_F(RunUndoTest, AnUndoGivesBackTheTreeByteForByteWithItsTimesAndNoBackups)
 
     // Once taken back, a run cannot be taken back again.
     EXPECT_EQ(core::UndoRun(run.runId, state.path()).status, Status::AlreadyUndone);
-    EXPECT_FALSE(core::ListRuns(state.path())[0].canUndo);
+    EXPECT_FALSE(core::ListRuns(state.path())[0].CanUndo());
 }
 
 TEST_F(RunUndoTest, PagesChangedSinceTheRunOrWithoutTheirBackupAreLeftAloneAndReported)
@@ -112,26 +112,99 @@ TEST_F(RunUndoTest, PagesChangedSinceTheRunOrWithoutTheirBackupAreLeftAloneAndRe
 
 TEST_F(RunUndoTest, WhichRunsCanBeUndone)
 {
-    // The last finished run is taken when none is named; one without backups cannot be.
+    // Without a name, the last run that converted a page with a backup and
+    // is not undone: not a later run without backups, nor one that changed nothing.
     const core::ConversionReport withBackups = Run(true);
     Page("d.htm", "release5_menu.htm");
     const core::ConversionReport withoutBackups = Run(false);
     ASSERT_NE(withBackups.runId, withoutBackups.runId);
+    core::PageList plain;
+    plain.Add(site / "c.htm");
+    core::RunSettings settings;
+    settings.journalFolder = state.path();
+    core::RunObserver observer;
+    const core::ConversionReport nothing = core::ConvertPages(plain, settings, observer);
+    EXPECT_TRUE(nothing.runId.empty()) << "a run that changed nothing keeps no journal";
+    EXPECT_EQ(core::ListJournals(state.path()).size(), 2u);
 
-    EXPECT_EQ(core::UndoRun({}, state.path()).status, Status::NoBackups);
+    EXPECT_EQ(core::UndoRun(withoutBackups.runId, state.path()).status, Status::NoBackups);
     EXPECT_EQ(core::UndoRun("no-such-run", state.path()).status, Status::NoRun);
-    const core::UndoReport named = core::UndoRun(withBackups.runId, state.path());
-    EXPECT_EQ(named.status, Status::Done);
-    EXPECT_EQ(named.undone.size(), 3u);
+    const core::UndoReport last = core::UndoRun({}, state.path());
+    EXPECT_EQ(last.status, Status::Done);
+    EXPECT_EQ(last.runId, withBackups.runId);
+    EXPECT_EQ(last.undone.size(), 3u);
     // The later run's page stays converted: it was not that run's.
     EXPECT_EQ(ReadFile(site / "d.htm"), Fixture("release5_menu.converted.htm"));
+    // Nothing is left to undo.
+    EXPECT_EQ(core::UndoRun({}, state.path()).status, Status::NoRun);
+}
+
+// Runs that change nothing never push out the journal of one that did: its
+// backups stay undoable however many such runs come after it.
+TEST_F(RunUndoTest, RunsThatChangeNothingDoNotCountAmongTheKept)
+{
+    const core::ConversionReport withBackups = Run(true);
+    core::PageList plain;
+    plain.Add(site / "c.htm");
+    core::RunSettings settings;
+    settings.journalFolder = state.path();
+    core::RunObserver observer;
+    for (std::size_t i = 0; i < core::kJournalsKept + 2; ++i) core::ConvertPages(plain, settings, observer);
+    const std::vector<core::RunSummary> runs = core::ListRuns(state.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, withBackups.runId);
+    EXPECT_EQ(core::UndoRun({}, state.path()).undone.size(), 3u);
 }
 
 TEST_F(RunUndoTest, OnlyTheNewestJournalsAreKept)
 {
-    for (std::size_t i = 0; i < core::kJournalsKept + 3; ++i) Run(false);
+    // Each run converts a page again.
+    for (std::size_t i = 0; i < core::kJournalsKept + 3; ++i) {
+        WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+        Run(false);
+    }
     const std::vector<std::string> journals = core::ListJournals(state.path());
     EXPECT_EQ(journals.size(), core::kJournalsKept);
+}
+
+// The runtime copy is part of its run: an undo removes the files it added
+// and gives back, byte for byte with its time, a file it replaced.
+TEST_F(RunUndoTest, AnUndoTakesBackTheRuntimeCopyAndPutsBackAReplacedFile)
+{
+    TempDir program;
+    std::vector<std::string> sources;
+    for (const char* name : {"vqmenu.js", "vqdom.js"}) {
+        WriteFile(program / name, std::string("// release 7 ") + name + "\n");
+        sources.push_back(program / name);
+    }
+    // A customised file of the same name waits in the support folder.
+    WriteFile(site / "menu/vqmenu.js", "// customised menu\n");
+    testfiles::SetModificationTime(site / "menu/vqmenu.js", 1234567890, 0);
+    const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());
+    const core::ConversionReport run = Run(true);
+    ASSERT_FALSE(run.supportFolders.empty());
+    const std::string folder = run.supportFolders.front();
+    ASSERT_EQ(ReadFile(folder + "vqmenu.js"), "// customised menu\n");
+    core::RunObserver observer;
+    const core::CopyReport copy =
+        core::CopySupportFiles(run.supportFolders, sources, false, observer, run.runId, state.path());
+    for (const core::CopyOutcome& outcome : copy.copies) EXPECT_EQ(outcome.state, core::CopyState::Done);
+    EXPECT_EQ(ReadFile(folder + "vqmenu.js"), "// release 7 vqmenu.js\n");
+    EXPECT_EQ(ReadFile(folder + "vqmenu.js.bak"), "// customised menu\n");
+
+    const std::vector<core::RunSummary> runs = core::ListRuns(state.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].totals.filesAdded, run.supportFolders.size() * 2 - 1);
+    EXPECT_EQ(runs[0].totals.filesReplaced, 1u);
+
+    const core::UndoReport undo = core::UndoRun({}, state.path());
+    EXPECT_EQ(undo.status, Status::Done);
+    EXPECT_TRUE(undo.left.empty());
+    EXPECT_EQ(undo.filesRestored, 1u);
+    EXPECT_EQ(undo.filesRemoved, run.supportFolders.size() * 2 - 1);
+    EXPECT_EQ(ReadFile(folder + "vqmenu.js"), "// customised menu\n");
+    // Pages, the replaced file and its time, and nothing added left behind.
+    EXPECT_EQ(testfiles::Snapshot(site.path()), before);
 }
 
 TEST(RunJournal, PathsAreKeptAsBytes)
@@ -146,15 +219,18 @@ TEST(RunJournal, PathsAreKeptAsBytes)
 
 TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
 {
-    TempDir state;
+    TempDir state, site;
+    WriteFile(site / "a.htm", "new");
+    WriteFile(site / "a.htm.bak", "old");
     std::string file;
     {
         core::RunJournal journal;
         ASSERT_EQ(journal.Create(state.path(), true), 0);
-        journal.AddCopy("/s/a.htm", core::Summarize("old"), core::Summarize("new"), "/s/.a.htm.x.hc-tmp", 0,
-                        0, 5, 6);
-        journal.AddDone("/s/a.htm", "/s/a.htm.bak");
-        journal.AddCopy("/s/b.htm", core::Summarize("old b"), core::Summarize("new b"), "/s/.b", 0, 0, 5, 6);
+        journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"),
+                        site / ".a.htm.x.hc-tmp", 0, 0, 5, 6);
+        journal.AddDone(site / "a.htm", site / "a.htm.bak");
+        journal.AddCopy(site / "b.htm", core::Summarize("old b"), core::Summarize("new b"), site / ".b", 0, 0,
+                        5, 6);
         std::string pending = journal.TakePending();
         pending.resize(pending.size() - 10);  // the last record cut in its middle
         ASSERT_EQ(platform::AppendAll(journal.Fd(), pending), 0);
@@ -164,9 +240,9 @@ TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
     core::JournalRun run;
     ASSERT_TRUE(core::ReadJournal(file, run));
     ASSERT_EQ(run.pages.size(), 1u);
-    EXPECT_EQ(run.pages[0].path, "/s/a.htm");
+    EXPECT_EQ(run.pages[0].path, site / "a.htm");
     EXPECT_EQ(run.pages[0].oldBytes, core::Summarize("old"));
-    EXPECT_EQ(run.pages[0].backup, "/s/a.htm.bak");
+    EXPECT_EQ(run.pages[0].backup, site / "a.htm.bak");
     EXPECT_TRUE(run.pages[0].done);
     EXPECT_EQ(run.state, core::RunState::Running);
 

@@ -196,9 +196,10 @@ void CPageCopySupportFiles::StartCopy()
     copyFolders_ = state.supportFolders;
     copySources_ = state.supportFilePaths;
     progressTimer_->start();
-    worker_->Start([this] {
+    // The copy goes into the run's journal, so that an undo takes it back too.
+    worker_->Start([this, runId = state.runId] {
         Observer observer(*this, *worker_);
-        core::CopySupportFiles(copyFolders_, copySources_, false, observer);
+        core::CopySupportFiles(copyFolders_, copySources_, false, observer, runId);
     });
 }
 

@@ -1,9 +1,13 @@
 #include "wizard/pages/page_finished.h"
 
+#include <QEventLoop>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <algorithm>
+#include <thread>
 
 #include "core/recovery.h"
 #include "engine/convert_types.h"
@@ -56,6 +60,15 @@ CPageFinished::CPageFinished(WizardState& state, QWidget* parent)
     }
     ui_->undoRunButton->setText(QString::fromUtf8(texts::Text(texts::TextId::UndoRunButton)));
     connect(ui_->undoRunButton, &QPushButton::clicked, this, &CPageFinished::UndoRun);
+    undoSummary_ = new QLabel(this);
+    undoSummary_->setObjectName("undoSummary");
+    undoSummary_->setWordWrap(true);
+    undoSummary_->setTextFormat(Qt::PlainText);
+    undoSummary_->hide();
+    ui_->pageLayout->insertWidget(ui_->pageLayout->indexOf(ui_->undoRunButton) >= 0
+                                      ? ui_->pageLayout->indexOf(ui_->undoRunButton)
+                                      : ui_->pageLayout->count(),
+                                  undoSummary_);
 }
 
 CPageFinished::~CPageFinished() = default;
@@ -119,6 +132,21 @@ void CPageFinished::initializePage()
     // Only a run that kept backups can be taken back.
     ui_->undoRunButton->setVisible(State().runMadeBackups && !State().runId.empty());
     ui_->undoRunButton->setEnabled(true);
+    undoSummary_->hide();
+    for (int i = 0; i < ui_->summaryGrid->count(); ++i)
+        if (QWidget* widget = ui_->summaryGrid->itemAt(i)->widget()) widget->show();
+}
+
+void CPageFinished::ShowUndoSummary(const std::string& text)
+{
+    // The run's counts no longer tell what the site holds.
+    for (int i = 0; i < ui_->summaryGrid->count(); ++i)
+        if (QWidget* widget = ui_->summaryGrid->itemAt(i)->widget()) widget->hide();
+    // Pages taken back need no runtime files any more.
+    ui_->foldersLeftNote->hide();
+    ui_->foldersLeft->hide();
+    undoSummary_->setText(QString::fromStdString(text));
+    undoSummary_->show();
 }
 
 QListWidget* CPageFinished::FoldersLeft() const
@@ -135,13 +163,45 @@ void CPageFinished::UndoRun()
 {
     using texts::TextId;
     if (seam::AskNoByDefault(TextId::ConfirmUndoRun) != QMessageBox::Yes) return;
-    const core::UndoReport undo = core::UndoRun(State().runId);
+    // The undo works on a thread of its own; the window keeps painting and
+    // the dialog shows how far it is. Nothing waits without an end: the
+    // worker always finishes, and its end quits the loop.
+    QProgressDialog progress(window());
+    progress.setWindowTitle(QString::fromUtf8(texts::Text(TextId::UndoRunButton)));
+    progress.setLabelText(QString::fromUtf8(texts::Text(TextId::UndoProgress)));
+    progress.setCancelButton(nullptr);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setRange(0, 0);
+    progress.show();
+    QEventLoop loop;
+    core::UndoReport undo;
+    const std::string runId = State().runId;
+    std::thread worker([&] {
+        undo = core::UndoRun(runId, {}, [&progress](std::size_t done, std::size_t total) {
+            QMetaObject::invokeMethod(
+                &progress,
+                [&progress, done, total] {
+                    progress.setMaximum(static_cast<int>(total));
+                    progress.setValue(static_cast<int>(done));
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    progress.hide();
+
     using Status = core::UndoReport::Status;
     std::string text;
     TextId id = TextId::UndoneOutcome;
     switch (undo.status) {
         case Status::Done:
             text = texts::Format(TextId::UndoneOutcome, undo.undone.size());
+            if (undo.filesRemoved + undo.filesRestored > 0)
+                text += "\r\n" + texts::Format(TextId::UndoneFiles, undo.filesRemoved, undo.filesRestored);
+            ShowUndoSummary(text);
             for (const core::UndoReport::Left& left : undo.left) text += "\r\n" + LeftLine(left);
             break;
         case Status::NoRun:

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/run_journal.h"
+#include "core/support_files.h"
 #include "engine/page_file.h"
 #include "resources/texts.h"
 #include "support/fixture_site.h"
@@ -79,11 +81,24 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
         EXPECT_EQ(question.defaultButton, Box::No);
         if (c.undone) {
             ASSERT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun, TextId::UndoneOutcome}));
-            EXPECT_EQ(seam::test::Messages()[1].text, QString::fromUtf8("已撤销 2 个页面的转换。"));
+            // The runtime files the run copied into its two folders go too.
+            EXPECT_EQ(seam::test::Messages()[1].text,
+                      QString::fromUtf8("已撤销 2 个页面的转换。\r\n运行文件：删除了 18 个，恢复了 0 个。"));
+            for (const char* name : core::SupportFileNames) {
+                EXPECT_FALSE(QFile::exists(site.Path("site/") + QLatin1String(name))) << name;
+                EXPECT_FALSE(QFile::exists(site.Path("site/menu/") + QLatin1String(name))) << name;
+            }
             EXPECT_FALSE(undo->isEnabled());
+            // The page says what the undo did, not the counts of the run it took back.
+            EXPECT_FALSE(finished->UndoSummary()->isHidden());
+            EXPECT_TRUE(
+                finished->UndoSummary()->text().startsWith(QString::fromUtf8("已撤销 2 个页面的转换。")));
+            EXPECT_TRUE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         } else {
             EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun}));
             EXPECT_TRUE(undo->isEnabled());
+            EXPECT_TRUE(finished->UndoSummary()->isHidden());
+            EXPECT_FALSE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         }
         EXPECT_EQ(fixture::ReadFile(site.Path("site/index.htm")) == indexBefore, c.undone);
         EXPECT_EQ(fixture::ReadFile(site.Path("site/news/today.htm")) == todayBefore, c.undone);
@@ -148,8 +163,11 @@ TEST(RecoveryAtStart, SaysHowManyPagesWerePutBackAndListsThem)
 
     EXPECT_EQ(report.restored, std::vector<std::string>{page});
     ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::RecoveredPages});
-    EXPECT_EQ(seam::test::Messages()[0].text,
-              QString::fromUtf8("上一次转换没有正常结束，已为 1 个页面恢复了原来的内容。"));
+    const QString text = seam::test::Messages()[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("上一次转换没有正常结束，已为 1 个页面恢复了原来的内容。")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("0 个页面保留了转换结果，1 个页面恢复了原来的内容。")))
+        << text.toStdString();
     EXPECT_TRUE(listed.ran);
     EXPECT_EQ(listed.paths, std::vector<std::string>{page});
     EXPECT_EQ(fixture::ReadFileAt(page), oldBytes);
@@ -160,6 +178,42 @@ TEST(RecoveryAtStart, SaysHowManyPagesWerePutBackAndListsThem)
     wizard::RecoverAtStart(nullptr, QFile::encodeName(state.path()).toStdString());
     EXPECT_TRUE(seam::test::Messages().empty());
     EXPECT_TRUE(seam::test::ModalDialogs().empty());
+}
+
+// A stopped run whose site is not there: one box that says the pages are
+// missing and one list of them, not a box per page; the run waits.
+TEST(RecoveryAtStart, PagesThatAreMissingGetOneBoxAndOneList)
+{
+    seam::test::SetScripted(true);
+    seam::test::Reset();
+    QTemporaryDir state;
+    std::vector<std::string> pages;
+    std::string file;
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(QFile::encodeName(state.path()).toStdString(), true), 0);
+        for (int i = 0; i < 5; ++i) {
+            pages.push_back("/no/such/site/p" + std::to_string(i) + ".htm");
+            journal.AddCopy(pages.back(), core::Summarize("old"), core::Summarize("new"),
+                            engine::TemporaryNameBeside(pages.back(), "gone-0"), 0, 0, 1234567890, 0);
+        }
+        ASSERT_EQ(journal.Write(), 0);
+        file = journal.File();
+    }
+    driver::CapturedList listed;
+    driver::CaptureNextFileList(&listed);
+    seam::test::PushAnswer(Box::Ok);
+
+    const core::RecoveryReport report =
+        wizard::RecoverAtStart(nullptr, QFile::encodeName(state.path()).toStdString());
+
+    EXPECT_EQ(report.missing, pages);
+    ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::RecoveryPagesMissing});
+    EXPECT_TRUE(seam::test::Messages()[0].text.contains(QString::fromUtf8("5 个页面不存在")));
+    EXPECT_EQ(seam::test::Messages()[0].icon, Box::Warning);
+    EXPECT_TRUE(listed.ran);
+    EXPECT_EQ(listed.paths, pages);
+    EXPECT_TRUE(core::JournalNeedsRecovery(file)) << "the run waits for its pages";
 }
 
 }  // namespace
