@@ -200,6 +200,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
         }
         if (type == "end") {
             run.state = RunState::Finished;
+            run.stopped = record.value("stopped", false);
         } else if (type == "recovered") {
             run.state = RunState::Recovered;
         } else if (type == "undo-begin") {
@@ -362,9 +363,11 @@ void RunJournal::AddFailed(const std::string& page)
     AddLine(json{{"type", "failed"}, {"page", EscapePath(page)}}.dump());
 }
 
-void RunJournal::AddEnd(std::size_t converted)
+void RunJournal::AddEnd(std::size_t converted, bool stopped)
 {
-    AddLine(json{{"type", "end"}, {"time", NowSeconds()}, {"converted", converted}}.dump());
+    json end{{"type", "end"}, {"time", NowSeconds()}, {"converted", converted}};
+    if (stopped) end["stopped"] = true;
+    AddLine(end.dump());
 }
 
 void RunJournal::AddRecovered(std::size_t restored, std::size_t left)

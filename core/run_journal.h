@@ -69,6 +69,7 @@ struct JournalRun {
     bool backup = false;
     bool keepTime = true;  // pages keep their last-write time
     RunState state = RunState::Running;
+    bool stopped = false;  // its end says it was stopped before its last page
     bool undoStarted = false;
     bool undoFinished = false;
     std::vector<JournalPage> pages;  // in the order of their first record
@@ -112,7 +113,7 @@ public:
                  std::int64_t lastWriteSeconds, long lastWriteNanoseconds);
     void AddDone(const std::string& page, const std::string& backup);
     void AddFailed(const std::string& page);
-    void AddEnd(std::size_t converted);
+    void AddEnd(std::size_t converted, bool stopped = false);  // stopped: before its last page
     void AddRecovered(std::size_t restored, std::size_t left);
     void AddUndoBegin();
     void AddUndoing(const std::string& page);
