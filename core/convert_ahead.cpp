@@ -58,15 +58,15 @@ void AheadPool::SetState(std::size_t i, State state)
         faceCv_.notify_one();
 }
 
-// Whether each page the face waits for is done, or waits for the face.
+// Whether the face has something to do: each page it waits for is done,
+// or the first one that is not waits for the face. (Pages are taken in list
+// order, so none after a held-back page gets far without the face.)
 bool AheadPool::AwaitedSettled()
 {
     while (awaitedDone_ <= awaitedLast_ && state_[awaitedDone_].load() == kDone) ++awaitedDone_;
-    for (std::size_t j = awaitedDone_; j <= awaitedLast_; ++j) {
-        const char state = state_[j].load();
-        if (state != kDone && state != kHeldBack && state != kWithdrawn) return false;
-    }
-    return true;
+    if (awaitedDone_ > awaitedLast_) return true;
+    const char state = state_[awaitedDone_].load();
+    return state == kHeldBack || state == kWithdrawn;
 }
 
 void AheadPool::Charge(std::size_t i, std::uint64_t amount)
@@ -178,11 +178,11 @@ void AheadPool::Delivered(std::size_t i)
     state_[i].store(kDelivered);
     delivered_ = i + 1;
     if (heldWorkers_ == 0) return;
-    // Workers held back by the window go in batches; one waiting for this
-    // very page (a later name of its file, or the next page, which now gets
-    // its memory) goes at once.
-    const bool nextHeld = i + 1 < state_.size() && state_[i + 1].load() == kHeldBack;
-    if (nextHeld || plans_[i].sameFileAfter || (i + 1) % std::max<std::size_t>(1, limits_.window / 2) == 0)
+    // Wakes a worker waiting for this very delivery: the next page (which
+    // now gets its memory), the page just inside the window, or a later
+    // name of this page's file.
+    const auto held = [this](std::size_t k) { return k < state_.size() && state_[k].load() == kHeldBack; };
+    if (held(i + 1) || held(i + std::max<std::size_t>(1, limits_.window)) || plans_[i].sameFileAfter)
         mayGo_.notify_all();
 }
 
