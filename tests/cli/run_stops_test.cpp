@@ -151,6 +151,11 @@ TEST_F(RunStopsTest, SigtermOrCtrlCStopsTheRunWithTheShellsStatusAndAJournalThat
 // finds every page old or new.
 TEST_F(RunStopsTest, ASecondCtrlCEndsTheProcessAtOnce)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds back a signal that comes during a blocked write
+    // until the write returns, and two of a kind become one.
+    GTEST_SKIP() << "signals are deferred under ThreadSanitizer";
+#endif
     Site pages(site.path(), 3000, {}, 0, 2000);
     childprocess::Child child;
     ASSERT_TRUE(child.Start(HC_CLI_PATH, {"--jobs", "2", "--no-copy-support", site.path()}, Env()));
