@@ -33,15 +33,15 @@ int CountLines(const std::string& out, const std::string& ending)
 // Pages that convert, each with bytes of its own, some large.
 struct Site {
     Site(const std::string& root, int count, const std::vector<int>& large = {}, std::size_t largeSize = 0,
-         std::size_t padding = 0)
+         std::size_t padding = 0, std::size_t nameLength = 0)
     {
         for (int i = 0; i < count; ++i) {
             const bool isLarge = std::find(large.begin(), large.end(), i) != large.end();
             const std::string tail =
                 "<!-- " + std::to_string(i) + std::string(isLarge ? largeSize : padding, 'x') + " -->\n";
             char name[32];
-            std::snprintf(name, sizeof name, "/p%04d.htm", i);
-            paths.push_back(root + name);
+            std::snprintf(name, sizeof name, "/p%04d", i);
+            paths.push_back(root + name + std::string(nameLength, 'n') + ".htm");
             oldBytes.push_back(Fixture("release5_menu.htm") + tail);
             newBytes.push_back(Fixture("release5_menu.converted.htm") + tail);
             WriteFile(paths.back(), oldBytes.back());
@@ -156,11 +156,12 @@ TEST_F(RunStopsTest, ASecondCtrlCEndsTheProcessAtOnce)
     // until the write returns, and two of a kind become one.
     GTEST_SKIP() << "signals are deferred under ThreadSanitizer";
 #endif
-    Site pages(site.path(), 3000, {}, 0, 2000);
+    Site pages(site.path(), 3000, {}, 0, 2000, 200);
     childprocess::Child child;
     ASSERT_TRUE(child.Start(HC_CLI_PATH, {"--jobs", "2", "--no-copy-support", site.path()}, Env()));
     ASSERT_TRUE(child.WaitForOutput(60000));
-    // The report lines fill the pipe the test does not read: the command
+    // The report lines (long names: most of a megabyte of them) fill the
+    // pipe the test does not read long before the last page: the command
     // waits in its write.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(child.Signal(SIGINT));
