@@ -12,3 +12,8 @@ if command -v clang++ >/dev/null 2>&1; then
 fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+# The core and the batch command once more, built with ThreadSanitizer and
+# with AddressSanitizer + UndefinedBehaviorSanitizer (SANITIZERS=0 skips it).
+if [ "${SANITIZERS:-1}" != 0 ]; then
+  ./scripts/sanitizer-tests.sh
+fi

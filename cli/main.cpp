@@ -4,14 +4,12 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
+#include "cli/stop_signals.h"
 #include "core/recovery.h"
 #include "core/unified_diff.h"
 #include "engine/platform/error_text.h"
@@ -36,31 +35,8 @@ constexpr const char* kProgramName = "html-convertor-cli";
 constexpr int kExitOk = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // as shells report a command ended by Ctrl-C
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void RequestStop(int)
-{
-    stopRequested = 1;
-}
 
 #ifdef _WIN32
-BOOL WINAPI RequestStopOnWindows(DWORD event)
-{
-    // A second Ctrl-C (or a closed console) ends the program at once.
-    if (stopRequested || event == CTRL_CLOSE_EVENT) return FALSE;
-    stopRequested = 1;
-    return TRUE;
-}
-
-// Ctrl-C or Ctrl-Break end the run between two pages, never in the middle
-// of rewriting one.
-void InstallStopHandlers()
-{
-    ::SetConsoleCtrlHandler(RequestStopOnWindows, TRUE);
-}
-
 // The arguments as UTF-8, the form the core keeps paths in on Windows (the
 // char argv of a Windows program is in the ANSI code page, which cannot
 // name every file).
@@ -77,17 +53,6 @@ std::vector<std::string> Utf8Arguments()
 
 #define STDOUT_FILENO 1
 #define STDERR_FILENO 2
-#else
-// Ctrl-C, a closed terminal or a polite kill end the run between two pages,
-// never in the middle of rewriting one. A second signal acts at once.
-void InstallStopHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;  // the engine's I/O is not interrupted
-    sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
-}
 #endif
 
 // A run over this many pages or fewer finishes before a progress line helps.
@@ -308,10 +273,10 @@ int main(int argc, char** argv)
         }
     }
 
-    InstallStopHandlers();
+    cli::InstallStopHandlers();
     ProgressLine progress;
     cli::BatchObserver observer;
-    observer.stopRequested = [] { return stopRequested != 0; };
+    observer.stopRequested = cli::StopRequested;
     observer.listed = [&](std::size_t total) {
         progress.Start(total, !options.json && !options.quiet);
         progress.Update(0, {});
@@ -380,7 +345,7 @@ int main(int argc, char** argv)
     if (report.interrupted) {
         WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.pages.size(),
                                       report.tally.totalFiles));
-        return kExitInterrupted;
+        return cli::StopExitStatus();
     }
     return report.HasFailures() ? kExitFailures : kExitOk;
 }

@@ -519,7 +519,7 @@ GroupCommitter::~GroupCommitter()
     for (CopyBuffer& buffer : buffers_) ops_.CloseFile(buffer.fd);
 }
 
-int GroupCommitter::Finish(std::size_t converted)
+int GroupCommitter::Finish(std::size_t converted, bool stopped)
 {
     // The last pages on disk, then the copies gone and those names on disk,
     // then the end of the run.
@@ -547,7 +547,7 @@ int GroupCommitter::Finish(std::size_t converted)
         journal_.Discard();
         return rc;
     }
-    journal_.AddEnd(converted);
+    journal_.AddEnd(converted, stopped);
     if (int error = ops_.AppendAll(journal_.Fd(), journal_.TakePending()); error != 0 && rc == 0) rc = error;
     if (int error = ops_.FlushFile(journal_.Fd()); error != 0 && rc == 0) rc = error;
     return rc;

@@ -110,9 +110,10 @@ public:
     bool HasPending() const { return pending_.has_value(); }
 
     // Completes the last group, flushes what it wrote, removes its copies,
-    // makes their names durable and ends the journal with its end record.
-    // A run that wrote nothing leaves no journal: it is removed.
-    int Finish(std::size_t converted);
+    // makes their names durable and ends the journal with its end record
+    // (saying whether the run was stopped before its last page). A run that
+    // wrote nothing leaves no journal: it is removed.
+    int Finish(std::size_t converted, bool stopped = false);
 
 private:
     struct CopyBuffer;

@@ -279,6 +279,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
         }
         if (type == "end") {
             run.state = RunState::Finished;
+            run.stopped = record.value("stopped", false);
         } else if (type == "recovered") {
             run.state = RunState::Recovered;
         } else if (type == "undo-begin") {
@@ -543,9 +544,11 @@ void RunJournal::AddFailed(const std::string& page)
     AddLine(json{{"type", "failed"}, {"page", EscapePath(page)}}.dump());
 }
 
-void RunJournal::AddEnd(std::size_t converted)
+void RunJournal::AddEnd(std::size_t converted, bool stopped)
 {
-    AddFinal("end", json{{"converted", converted}}.dump());
+    json end{{"converted", converted}};
+    if (stopped) end["stopped"] = true;
+    AddFinal("end", end.dump());
 }
 
 void RunJournal::AddSupportEnd()

@@ -95,6 +95,7 @@ struct JournalRun {
     bool backup = false;
     bool keepTime = true;  // pages keep their last-write time
     RunState state = RunState::Running;
+    bool stopped = false;  // its end says it was stopped before its last page
     bool undoStarted = false;
     bool undoFinished = false;    // an undo went through every page it could
     bool undoStopped = false;     // an undo was stopped and a recovery put its pages right
@@ -168,7 +169,7 @@ public:
     // run (and of its runtime copy), a recovery, an undo (finished, or
     // stopped and put right by a recovery). A run counts what the committer
     // recorded; a journal opened again is given its totals.
-    void AddEnd(std::size_t converted);
+    void AddEnd(std::size_t converted, bool stopped = false);  // stopped: before its last page
     void AddSupportEnd();
     void AddRecovered(std::size_t restored, std::size_t left);
     void AddUndoEnd(std::size_t undone, std::size_t left);

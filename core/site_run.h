@@ -5,6 +5,7 @@
 // run reports to an observer and asks it its questions, always on the
 // caller's thread and in list order; the face decides how it looks.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct RunSettings {
     // Where the run keeps its journal; empty: the user's state folder
     // (see core/run_journal.h).
     std::string journalFolder;
+    // What the pages under way may hold in memory at once; 0: the default
+    // (core/convert_ahead.h). A page that needs more is converted alone.
+    std::uint64_t memoryBudget = 0;
 };
 
 // The default number of pages converted at once: one per processor. Workers
@@ -68,7 +72,9 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
 
-    // Asked between pages and between copies; true ends the run there.
+    // Asked between pages and between copies, and every few milliseconds
+    // while the run waits for work under way; true ends the run at the next
+    // boundary between groups of pages (or copies).
     virtual bool StopRequested() { return false; }
     // Called now and then while the run waits for work under way (a face
     // with an event loop lets it run here).
@@ -120,6 +126,9 @@ struct ConversionReport {
     // Set when the journal could not be started: the run then wrote nothing.
     int journalError = 0;
     std::string journalFolder;
+    // The most memory the pages under way and converted ahead were counted
+    // to hold at once (core/convert_ahead.h).
+    std::uint64_t memoryPeak = 0;
 
     // Indexes of the reached entries whose result is in mask.
     std::vector<std::size_t> EntriesWithResult(int mask) const;
@@ -128,7 +137,8 @@ struct ConversionReport {
 // Converts every page of the list. Pages are written in groups that share
 // their disk flushes (core/page_commit.h), each group before its pages are
 // reported; a stop ends the run between groups, and pages converted ahead of
-// it are dropped unwritten. No page is ever left half written: a run stopped
+// it are dropped unwritten. Memory stays within a budget beside the largest
+// page, whatever the pages' sizes (core/site_pipeline.h). No page is ever left half written: a run stopped
 // in any way is put right by RecoverUnfinishedRuns (core/recovery.h).
 ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings, RunObserver& observer);
 

@@ -18,8 +18,9 @@ struct PreparedPage;
 class PageAdmission {
 public:
     virtual ~PageAdmission() = default;
-    // Called once a page's size is known, before its bytes are read.
-    virtual void Admit(std::uint64_t size) = 0;
+    // Called once a page's size is known, before its bytes are read; false:
+    // the page is not read (the caller is ending its run and drops it).
+    virtual bool Admit(std::uint64_t size) = 0;
 };
 
 // A converted page's changes, for a preview: its bytes as they were read

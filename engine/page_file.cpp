@@ -79,6 +79,7 @@ ConvertResult PageFile::ResultFor(ReadStatus status)
         case ReadStatus::Text:
         case ReadStatus::Empty:
         case ReadStatus::ReadError:
+        case ReadStatus::Withdrawn:
             break;
     }
     return ConvertResult::NothingToConvert;
@@ -115,7 +116,7 @@ PageFile::ReadStatus PageFile::Read()
 {
     const std::uint64_t size = size_;
     if (size == 0) return ReadStatus::Empty;
-    if (context_.admission) context_.admission->Admit(size);
+    if (context_.admission && !context_.admission->Admit(size)) return ReadStatus::Withdrawn;
     if (int rc = platform::ReadAll(fd_, bytes_, size)) {
         Report(rc, path_);
         bytes_.clear();

@@ -38,6 +38,7 @@ public:
         Empty,      // length 0: the page gets NothingToConvert
         ReadError,  // reported; the page gets NothingToConvert, as any page that could not be read
         TooLarge,   // cannot be held in memory; reported; the page gets Failed
+        Withdrawn,  // not read: the caller's admission said no; NothingToConvert, nothing reported
     };
 
     explicit PageFile(const EngineContext& context);

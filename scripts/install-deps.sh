@@ -13,6 +13,7 @@ packages=(
   locales libc-l10n
   xvfb xauth imagemagick time
   clang libclang-rt-14-dev
+  libasan8 libtsan2 libubsan1
   help2man desktop-file-utils appstream lintian patch
 )
 

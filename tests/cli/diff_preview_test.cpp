@@ -60,7 +60,8 @@ std::string RandomPage(std::mt19937& rng)
     }
     page += "vqm_em();</script>";
     if (rng() % 2) page += "\r\n";
-    if (rng() % 4 == 0) page += std::string("\0\r\nvqm_em();\nbehind the NUL", 29);
+    static constexpr char kBehindNul[] = "\0\r\nvqm_em();\nbehind the NUL";
+    if (rng() % 4 == 0) page += std::string(kBehindNul, sizeof kBehindNul - 1);
     return page;
 }
 
