@@ -35,9 +35,12 @@ for kind in "${kinds[@]}"; do
   esac
   build="build-$kind"
   start=$(date +%s)
-  # (Not Release: its hardening's _FORTIFY_SOURCE gets in the sanitizers' way.)
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF \
-    "${launcher[@]}" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+  # A build type of its own: not Release, whose hardening's _FORTIFY_SOURCE
+  # gets in the sanitizers' way; -O1 with line tables only builds faster
+  # than -O2 -g and still names the lines of a report.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF \
+    "${launcher[@]}" -DCMAKE_CXX_FLAGS="$flags -O1 -g1" -DCMAKE_C_FLAGS="$flags -O1 -g1" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
   cmake --build "$build" --parallel "$jobs" --target html-convertor-cli "${programs[@]}"
   built=$(date +%s)
 
