@@ -87,6 +87,7 @@ void CDlgBrowseFolder::OnCurrentChanged()
 
 QString CDlgBrowseFolder::ShortenForStatus(const QString& path)
 {
-    if (path.size() <= kStatusLength) return path;
-    return path.left(kStatusLength) + QLatin1String("...");
+    const QString shown = QDir::toNativeSeparators(path);
+    if (shown.size() <= kStatusLength) return shown;
+    return shown.left(kStatusLength) + QLatin1String("...");
 }
