@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "cli/console.h"
+#include "cli/path_arguments.h"
 #include "engine/page_encoding.h"
 #include "engine/platform/terminal.h"
 #include "engine/utf8.h"
@@ -30,7 +32,7 @@ void PrintUsageError(std::string message)
     for (char& c : message)
         if (c == '\n' || c == '\r') c = ' ';
     while (!message.empty() && message.back() == ' ') message.pop_back();
-    std::fputs((texts::Format(TextId::CliUsageError, kProgramName, message) + "\n").c_str(), stderr);
+    WriteText(stderr, texts::Format(TextId::CliUsageError, kProgramName, message) + "\n");
 }
 
 // A decimal number in [low, high], blanks around it allowed; false for
@@ -74,30 +76,6 @@ bool ParseCodePage(std::string_view text, int& codePage)
                                  number) != std::end(engine::kForcibleCodePages);
     if (known) codePage = number;
     return known;
-}
-
-// Collapses repeated "/" and drops "." segments and a trailing "/", so that
-// one page named two ways is listed once; ".." is kept, since resolving it
-// without the file system would be wrong across symbolic links.
-std::string TidyPath(const std::string& path)
-{
-    std::string tidy;
-    tidy.reserve(path.size());
-    std::size_t i = 0;
-    const bool absolute = !path.empty() && path[0] == '/';
-    if (absolute) tidy.push_back('/');
-    while (i < path.size()) {
-        std::size_t end = path.find('/', i);
-        if (end == std::string::npos) end = path.size();
-        const std::string_view segment(path.data() + i, end - i);
-        if (!segment.empty() && segment != ".") {
-            if (!tidy.empty() && tidy.back() != '/') tidy.push_back('/');
-            tidy.append(segment);
-        }
-        i = end + 1;
-    }
-    if (tidy.empty()) tidy = ".";
-    return tidy;
 }
 
 // Columns a UTF-8 text takes on a terminal: East Asian wide characters take two.
@@ -258,7 +236,7 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
 {
     // Every argument stays the bytes the shell passed: a page named in GBK
     // under a UTF-8 locale reaches the file system unchanged.
-    texts::SetLanguage(texts::LanguageFromEnvironment());
+    texts::SetLanguage(DefaultLanguage());
     CLI::App app("", kProgramName);
     // Option texts are put in once the language is known, after parsing.
     std::vector<std::pair<CLI::Option*, TextId>> described;
@@ -268,6 +246,9 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     };
     auto formatter = std::make_shared<HelpFormatter>(HelpWidth());
     app.formatter(formatter);
+    // Options are the "-x" and "--long" ones alone: a Windows user's "\site"
+    // or "/site" is a path (CLI11 would take "/site" as an option there).
+    app.allow_windows_style_options(false);
     app.set_help_flag("-h,--help");
     app.set_help_all_flag("--help-all");
     app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION);
@@ -340,21 +321,26 @@ ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
     };
     auto helpOrLanguageError = [&]() {
         if (applyLanguage()) {
-            std::fputs(app.help().c_str(), stdout);
+            WriteText(stdout, app.help());
             return ParseStatus::Done;
         }
         PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
         return ParseStatus::UsageError;
     };
 
+    std::vector<char*> arguments(argv, argv + argc);
+    static char helpFlag[] = "--help";
+    for (char*& argument : arguments)
+        if (IsWindowsHelpRequest(argument)) argument = helpFlag;
+
     try {
-        app.parse(argc, argv);
+        app.parse(argc, arguments.data());
     } catch (const CLI::CallForHelp&) {
         return helpOrLanguageError();
     } catch (const CLI::CallForAllHelp&) {
         return helpOrLanguageError();
     } catch (const CLI::CallForVersion& version) {
-        std::fputs(texts::Format("%1\n", version.what()).c_str(), stdout);
+        WriteText(stdout, texts::Format("%1\n", version.what()));
         return ParseStatus::Done;
     } catch (const CLI::ExtrasError& error) {
         // "The following argument(s) was/were not expected: ARG ..."

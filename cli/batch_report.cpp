@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/console.h"
 #include "core/support_files.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
@@ -14,6 +15,17 @@ namespace cli {
 namespace {
 
 using texts::TextId;
+
+// A path in the text report: the bytes as the shell passed them; on
+// Windows, where they are UTF-8, with the separator Windows users read.
+std::string ShownPath(const std::string& path)
+{
+#ifdef _WIN32
+    return platform::DisplayPath(path);
+#else
+    return path;
+#endif
+}
 
 // File names are bytes; JSON is Unicode: paths go in their display form.
 std::string PathText(const std::string& path)
@@ -70,15 +82,16 @@ std::string UndoLeftText(const core::UndoReport::Left& left)
 {
     switch (left.reason) {
         case core::UndoReport::Reason::PageChanged:
-            return texts::Format(TextId::UndoPageChanged, left.path);
+            return texts::Format(TextId::UndoPageChanged, ShownPath(left.path));
         case core::UndoReport::Reason::BackupMissing:
-            return texts::Format(TextId::UndoBackupMissing, left.path, left.backup);
+            return texts::Format(TextId::UndoBackupMissing, ShownPath(left.path), ShownPath(left.backup));
         case core::UndoReport::Reason::BackupChanged:
-            return texts::Format(TextId::UndoBackupChanged, left.path, left.backup);
+            return texts::Format(TextId::UndoBackupChanged, ShownPath(left.path), ShownPath(left.backup));
         case core::UndoReport::Reason::WriteFailed:
             break;
     }
-    return texts::Format(TextId::UndoWriteFailed, left.path, platform::SystemErrorText(left.error));
+    return texts::Format(TextId::UndoWriteFailed, ShownPath(left.path),
+                         platform::SystemErrorText(left.error));
 }
 
 // The state's name in JSON (fixed) and its word in the text list.
@@ -176,15 +189,17 @@ void AppendCount(std::string& out, TextId label, int value)
 
 void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result)
 {
-    std::fwrite(path.data(), 1, path.size(), out);
-    std::fputc('\t', out);
-    std::fputs(texts::StatusText(result), out);
-    std::fputc('\n', out);
+    std::string line = ShownPath(path);
+    line += '\t';
+    line += texts::StatusText(result);
+    line += '\n';
+    WriteText(out, line);
 }
 
 std::string FileErrorText(const core::FileError& error)
 {
-    return texts::FileErrorMessage(error.kind, error.path, error.backupPath);
+    return texts::FileErrorMessage(error.kind, ShownPath(error.path),
+                                   error.backupPath.empty() ? std::string() : ShownPath(error.backupPath));
 }
 
 std::string CopyErrorMessage(const CopyOutcome& copy)
@@ -194,7 +209,7 @@ std::string CopyErrorMessage(const CopyOutcome& copy)
     std::string pattern = texts::Text(TextId::ErrorCopyingFile);
     for (std::size_t at = pattern.find("\r\n"); at != std::string::npos; at = pattern.find("\r\n", at))
         pattern.replace(at, 2, " ");
-    return texts::Format(pattern, copy.source, copy.target, copy.error);
+    return texts::Format(pattern, ShownPath(copy.source), ShownPath(copy.target), copy.error);
 }
 
 std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun)
@@ -340,12 +355,12 @@ std::string RecoveryText(const core::RecoveryReport& recovery)
     if (!recovery.restored.empty()) {
         out += texts::Format(TextId::RecoveredPages, recovery.restored.size());
         out += '\n';
-        for (const std::string& path : recovery.restored) out += path + '\n';
+        for (const std::string& path : recovery.restored) out += ShownPath(path) + '\n';
     }
     for (const core::UnrecoveredPage& page : recovery.failed) {
-        out += page.copy.empty()
-                   ? texts::Format(TextId::RecoveryFailedNoCopy, page.path)
-                   : texts::Format(TextId::RecoveryFailed, page.path, FailureReason(page.error), page.copy);
+        out += page.copy.empty() ? texts::Format(TextId::RecoveryFailedNoCopy, ShownPath(page.path))
+                                 : texts::Format(TextId::RecoveryFailed, ShownPath(page.path),
+                                                 FailureReason(page.error), ShownPath(page.copy));
         out += '\n';
     }
     return out;

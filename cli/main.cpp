@@ -18,6 +18,7 @@
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
+#include "cli/console.h"
 #include "cli/stop_signals.h"
 #include "core/recovery.h"
 #include "core/unified_diff.h"
@@ -145,7 +146,7 @@ public:
             line += "  " + ElideFront(platform::DisplayPath(folder), columns - fixed - 1);
         line += tail;
         if (DisplayWidth(line) >= columns) line = head;
-        std::fprintf(stderr, "\r%s\033[K", line.c_str());
+        cli::WriteText(stderr, "\r" + line + "\033[K");
         std::fflush(stderr);
         shown_ = true;
     }
@@ -154,7 +155,7 @@ public:
     void Clear(bool forStdout = false)
     {
         if (!shown_ || (forStdout && !stdoutIsTerminal_)) return;
-        std::fputs("\r\033[K", stderr);
+        cli::WriteText(stderr, "\r\033[K");
         std::fflush(stderr);
         shown_ = false;
     }
@@ -184,13 +185,12 @@ private:
 
 void WriteStdout(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    cli::WriteText(stdout, text);
 }
 
 void WriteStderrLine(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
+    cli::WriteText(stderr, text + "\n");
 }
 
 }  // namespace
@@ -202,7 +202,8 @@ int main(int argc, char** argv)
 
 #ifdef _WIN32
     // Paths and texts are UTF-8; the report goes out byte for byte as on
-    // other systems, and a console shows it as UTF-8.
+    // other systems to a pipe or a file, as characters to a console (whose
+    // code page stays the user's).
     std::vector<std::string> utf8 = Utf8Arguments();
     std::vector<char*> utf8Pointers;
     for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
@@ -213,8 +214,8 @@ int main(int argc, char** argv)
     }
     ::_setmode(STDOUT_FILENO, _O_BINARY);
     ::_setmode(STDERR_FILENO, _O_BINARY);
-    ::SetConsoleOutputCP(CP_UTF8);
 #endif
+    cli::PrepareConsole();
 
     cli::BatchOptions options;
     switch (cli::ParseBatchOptions(argc, argv, options)) {
@@ -339,7 +340,7 @@ int main(int argc, char** argv)
     } else {
         std::fflush(stdout);  // the diffs come first
         const std::string summary = cli::TextSummary(report, options.copySupport, options.dryRun);
-        std::fwrite(summary.data(), 1, summary.size(), reportOut);
+        cli::WriteText(reportOut, summary);
     }
     std::fflush(stdout);
     if (report.interrupted) {

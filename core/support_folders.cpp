@@ -73,13 +73,14 @@ std::string ResolveDots(const std::string& folder)
 }
 
 // "//" anywhere; on Windows either separator twice, except at the start of
-// a "\\server\share" path.
+// a "\\server\share" path (or "//server/share": the report begins with the
+// page's folder, so a doubled start is the page's share, never an include).
 bool HasDoubledSeparator(std::string_view path)
 {
 #ifdef _WIN32
     for (std::size_t i = 2; i < path.size(); ++i)
         if (platform::IsPathSeparator(path[i - 1]) && platform::IsPathSeparator(path[i])) return true;
-    return path.size() >= 2 && path[0] == '/' && path[1] == '/';
+    return false;
 #else
     return path.find("//") != std::string_view::npos;
 #endif

@@ -292,7 +292,7 @@ Language LanguageForTag(std::string_view tag)
     return (name == "zh" || name == "ZH") ? Language::Chinese : Language::English;
 }
 
-Language LanguageFromEnvironment()
+std::optional<Language> LanguageFromVariables()
 {
     for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -301,7 +301,12 @@ Language LanguageFromEnvironment()
         if (std::string_view(variable) == "LANGUAGE") tag = tag.substr(0, tag.find(':'));
         return LanguageForTag(tag);
     }
-    return Language::Chinese;
+    return std::nullopt;
+}
+
+Language LanguageFromEnvironment()
+{
+    return LanguageFromVariables().value_or(Language::Chinese);
 }
 
 const char* Text(TextId id, Language language)

@@ -187,7 +187,10 @@ Language CurrentLanguage();
 Language LanguageForTag(std::string_view tag);
 
 // The language the environment asks for: the first of LANGUAGE (its first
-// entry), LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+// entry), LC_ALL, LC_MESSAGES and LANG that is set and not empty; nothing
+// when none is.
+std::optional<Language> LanguageFromVariables();
+// The same, Chinese when no variable says.
 Language LanguageFromEnvironment();
 
 // The text of id in the current language; "" for a value outside the table.

@@ -93,24 +93,13 @@ done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/plugins/*/*.dll
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$stage/qt.conf"
-sed 's/$/\r/' "$hc_root/packaging/resource-js-README" >"$stage/resource/js/README.txt"
-sed 's/$/\r/' >"$stage/README.txt" <<'README'
-HTML 转换向导（Windows 64 位）
-==============================
-
-本程序把由 Veltrix 菜单工具 4.x 或 5.x 版制作下拉菜单的网页升级为第 7 版菜单脚本。
-
-· html-convertor.exe：向导，逐步选择要转换的网页、选项，然后转换并复制运行文件。
-· html-convertor-cli.exe：同样的转换，在命令行中使用（html-convertor-cli --help）。
-
-使用前请把第 7 版菜单工具附带的九个运行文件（vqmenu.js、vqdom.js、vqfilter.js、vqhilight.js、
-vqie.js、vqscroll.js、vqinit.js、vqslip.js、vqwinels.js）复制到本文件夹下的 resource\js 中。
-
-转换前会为每个网页保存一个 .bak 备份，并保留网页的修改时间；只读网页默认跳过。
-向导的设置保存在注册表 HKEY_CURRENT_USER\Software\Harnwick\Orvane Veltrix 下。
-
-解压后直接运行 html-convertor.exe 即可，无需安装；请保持本文件夹中的文件在一起。
-README
+# Texts for Windows users, in UTF-8 with a byte-order mark and CRLF line
+# ends, so that Notepad shows them right whatever the system's code page.
+windows_text() {  # source target
+  { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$1"; } >"$2"
+}
+windows_text "$hc_root/packaging/windows/resource-js-README.txt" "$stage/resource/js/README.txt"
+windows_text "$hc_root/packaging/windows/README-zip.txt" "$stage/README.txt"
 zip=$out/html-convertor-windows-x64.zip
 rm -f "$zip"
 (cd "$out" && zip -qr "$zip" html-convertor)

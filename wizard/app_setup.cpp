@@ -26,6 +26,23 @@ void InitResources()
     InitCompiledResources();
 }
 
+QString DialogFontFamily(texts::Language language)
+{
+    if (language == texts::Language::English) {
+        // A Latin font for English: a CJK font draws its quotes and
+        // punctuation full-width.
+        static const char* const kLatin[] = {"Segoe UI", "Tahoma", "DejaVu Sans", "Liberation Sans",
+                                             "Noto Sans"};
+        const QStringList installed = QFontDatabase::families();
+        for (const char* candidate : kLatin) {
+            const QString family = QString::fromUtf8(candidate);
+            if (installed.contains(family, Qt::CaseInsensitive)) return family;
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }
+    return DialogFontFamily();
+}
+
 QString DialogFontFamily()
 {
     static const char* const kCandidates[] = {
@@ -80,9 +97,11 @@ void SetUpApplication(QApplication& /*app*/)
     QApplication::setApplicationName(QString::fromUtf8(prefs::kApplication));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
 
-    ApplyLanguage(ChooseLanguage(QLocale::system().uiLanguages(), prefs::ReadInt(prefs::Key::Language)));
+    const texts::Language language =
+        ChooseLanguage(QLocale::system().uiLanguages(), prefs::ReadInt(prefs::Key::Language));
+    ApplyLanguage(language);
 
-    QFont font(DialogFontFamily());
+    QFont font(DialogFontFamily(language));
     font.setPointSize(9);
     QApplication::setFont(font);
 }

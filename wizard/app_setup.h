@@ -30,5 +30,8 @@ void ApplyLanguage(texts::Language language);
 
 // The family of the dialog font: the first CJK UI font installed.
 QString DialogFontFamily();
+// The dialog font for a language: the CJK one for Chinese, the system's
+// Latin UI font (Segoe UI, Tahoma, ...) for English.
+QString DialogFontFamily(texts::Language language);
 
 }  // namespace wizard

@@ -145,17 +145,18 @@ void ReportLastError(int errorCode)
     MessageBoxText(LastErrorText(errorCode), QMessageBox::Ok, QMessageBox::Critical);
 }
 
-QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStringList& filters)
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStringList& filters,
+                             const QString& folder)
 {
     if (Scripted()) {
         Script& s = TheScript();
-        s.fileDialogs.push_back({caption, filters});
+        s.fileDialogs.push_back({caption, filters, folder});
         if (s.fileNames.empty()) return {};
         QStringList names = s.fileNames.front();
         s.fileNames.pop_front();
         return names;
     }
-    QFileDialog dialog(parent ? parent : DefaultParent(), caption);
+    QFileDialog dialog(parent ? parent : DefaultParent(), caption, folder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);

@@ -65,9 +65,11 @@ QString LastErrorText(int errorCode);
 // Shows LastErrorText(errorCode) with an error icon and OK.
 void ReportLastError(int errorCode);
 
-// The open-file dialog with multiple selection; empty when cancelled. The
-// names are Qt's decoding of the files' names (see wizard/path_bytes.h).
-QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStringList& filters);
+// The open-file dialog with multiple selection, opened at folder (none: the
+// system's choice); empty when cancelled. The names are Qt's decoding of the
+// files' names (see wizard/path_bytes.h).
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStringList& filters,
+                             const QString& folder = QString());
 
 // The folder browser, opened at initialFolder: true with *folder set when a
 // folder was confirmed.
@@ -111,6 +113,7 @@ struct AskedMessage {
 struct AskedFileDialog {
     QString caption;
     QStringList filters;
+    QString folder;  // where it opened
 };
 
 enum class DesktopCall { OpenDefault, OpenChooser, ShowInFileManager };

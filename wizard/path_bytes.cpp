@@ -1,5 +1,6 @@
 #include "wizard/path_bytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -59,7 +60,8 @@ std::string PathBytes(const QString& chosen)
 
 QString DisplayText(const std::string& path)
 {
-    return QString::fromStdString(platform::DisplayPath(path));
+    // Windows users read paths with backslashes; the bytes keep their "/".
+    return QDir::toNativeSeparators(QString::fromStdString(platform::DisplayPath(path)));
 }
 
 }  // namespace wizard

@@ -16,7 +16,8 @@ namespace wizard {
 std::string PathBytes(const QString& chosen);
 
 // The display form of a path's bytes (UTF-8 when it is, else decoded from
-// the locale); for the screen only, never encoded back for file access.
+// the locale; the system's own separators); for the screen only, never
+// encoded back for file access.
 QString DisplayText(const std::string& path);
 
 }  // namespace wizard

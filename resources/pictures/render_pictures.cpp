@@ -1,14 +1,65 @@
 // Renders the program's pictures from their SVG sources:
-//   render_pictures <folder>   (writes header.png, watermark.png, app_icon.png and
-//                               icons/app_icon_<size>.png for desktop launchers)
+//   render_pictures <folder>   (writes header.png, watermark.png, app_icon.png,
+//                               icons/app_icon_<size>.png for desktop launchers and
+//                               icons/app_icon.ico, those sizes in one file for Windows)
 // Needs Qt's SVG image format plug-in at the time it runs, not at run time
 // of the program, which ships the PNG files.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+void AppendLittleEndian(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An ICO file whose images are the PNG files of the launcher sizes, as
+// Windows reads them since Vista: a header, one directory entry per image,
+// then the images.
+bool WriteWindowsIcon(const QDir& dir)
+{
+    const int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    std::vector<QByteArray> images;
+    for (int size : sizes) {
+        QFile png(dir.filePath(QStringLiteral("icons/app_icon_%1.png").arg(size)));
+        if (!png.open(QIODevice::ReadOnly)) return false;
+        images.push_back(png.readAll());
+    }
+    QByteArray ico;
+    AppendLittleEndian(ico, 0, 2);  // reserved
+    AppendLittleEndian(ico, 1, 2);  // an icon, not a cursor
+    AppendLittleEndian(ico, static_cast<quint32>(images.size()), 2);
+    quint32 offset = 6 + 16 * static_cast<quint32>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int size = sizes[i];
+        AppendLittleEndian(ico, size >= 256 ? 0 : size, 1);  // 0 stands for 256
+        AppendLittleEndian(ico, size >= 256 ? 0 : size, 1);
+        AppendLittleEndian(ico, 0, 1);   // no palette
+        AppendLittleEndian(ico, 0, 1);   // reserved
+        AppendLittleEndian(ico, 1, 2);   // planes
+        AppendLittleEndian(ico, 32, 2);  // bits per pixel
+        AppendLittleEndian(ico, static_cast<quint32>(images[i].size()), 4);
+        AppendLittleEndian(ico, offset, 4);
+        offset += static_cast<quint32>(images[i].size());
+    }
+    for (const QByteArray& image : images) ico.append(image);
+    QFile out(dir.filePath(QStringLiteral("icons/app_icon.ico")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(ico) != ico.size()) {
+        std::fprintf(stderr, "render_pictures: icons/app_icon.ico: %s\n", qPrintable(out.errorString()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,5 +92,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return WriteWindowsIcon(dir) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 
 namespace {
@@ -61,7 +62,11 @@ TEST(PageList, PathsStayBytesWhileTheDisplayFormIsText)
         core::PageList list;
         ASSERT_TRUE(list.Add(c.path)) << c.description;
         EXPECT_EQ(list.Path(0), c.path) << c.description;
-        EXPECT_EQ(list.Display(0), c.display) << c.description;
+        std::string display = c.display;
+#ifdef _WIN32
+        std::replace(display.begin(), display.end(), '/', '\\');  // shown as Windows users read paths
+#endif
+        EXPECT_EQ(list.Display(0), display) << c.description;
         EXPECT_TRUE(list.Contains(c.path)) << c.description;
     }
     std::setlocale(LC_ALL, "C");

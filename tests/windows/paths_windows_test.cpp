@@ -73,6 +73,9 @@ TEST(PathKeyOnWindows, OneFileIsOneKeyWhateverItsSpelling)
 TEST(DisplayPathOnWindows, Utf8AsItIsOtherBytesFromTheAnsiCodePage)
 {
     EXPECT_EQ(platform::DisplayPath("C:\\网站\\a.htm"), "C:\\网站\\a.htm");
+    // A "/" that Qt or a user wrote is shown as Windows users read it.
+    EXPECT_EQ(platform::DisplayPath("Z:/tmp/site\\sub1\\a.htm"), "Z:\\tmp\\site\\sub1\\a.htm");
+    EXPECT_EQ(platform::DisplayPath("//server/share/网站/a.htm"), "\\\\server\\share\\网站\\a.htm");
     EXPECT_EQ(platform::DisplayPath("\xED\xA0\x80.htm"), "\xEF\xBF\xBD.htm");
     // Bytes that are no UTF-8 are read in the ANSI code page (Latin-1 "é"
     // under code page 1252).
@@ -166,6 +169,7 @@ TEST(PathPartsOnWindows, FoldersAndRootsWithEitherSeparator)
         {"C:\\a.htm", "C:\\", true},
         {"C:a.htm", "C:", false},
         {"\\\\server\\share\\a.htm", "\\\\server\\share", true},
+        {"//server/share/a.htm", "//server/share", true},
         {"\\a.htm", "\\", false},
         {"site\\a.htm", "site", false},
         {"a.htm", ".", false},

@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "support/wizard_driver.h"
+#include "wizard/dialogs/dlg_preview.h"
 
 namespace {
 
@@ -128,3 +132,24 @@ TEST(WizardLanguageTest, TheEnvironmentOrTheStoredPreferenceChoosesTheWizardsLan
 }
 
 }  // namespace
+
+// English is drawn in a Latin font (a CJK font sets its quotes and
+// punctuation full-width); the preview's code in the system's fixed-width one.
+TEST(DialogFontTest, EnglishGetsALatinFontAndThePreviewAFixedWidthOne)
+{
+    EXPECT_EQ(wizard::DialogFontFamily(texts::Language::Chinese), wizard::DialogFontFamily());
+    const QString english = wizard::DialogFontFamily(texts::Language::English);
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "no Latin UI font installed (fonts-dejavu-core)";
+    EXPECT_NE(english, wizard::DialogFontFamily());
+    EXPECT_TRUE(QFontDatabase::writingSystems(english).contains(QFontDatabase::Latin))
+        << english.toStdString();
+    EXPECT_FALSE(QFontDatabase::writingSystems(english).contains(QFontDatabase::SimplifiedChinese));
+
+    CDlgPreview preview;
+    for (const QPlainTextEdit* view : {preview.oldView(), preview.newView()}) {
+        const QFontMetrics metrics(view->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('M')))
+            << QFontInfo(view->font()).family().toStdString();
+    }
+}

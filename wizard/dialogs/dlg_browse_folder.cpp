@@ -87,8 +87,9 @@ void CDlgBrowseFolder::OnCurrentChanged()
 
 QString CDlgBrowseFolder::ShortenForStatus(const QString& path)
 {
-    if (path.size() <= kStatusLength) return path;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (shown.size() <= kStatusLength) return shown;
     // The middle goes: the start says where, the end which folder.
     constexpr qsizetype kHead = 12;
-    return path.left(kHead) + QChar(0x2026) + path.right(kStatusLength - kHead - 1);
+    return shown.left(kHead) + QChar(0x2026) + shown.right(kStatusLength - kHead - 1);
 }

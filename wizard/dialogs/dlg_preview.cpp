@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -394,9 +396,15 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
         *view = new CPreviewView(this);
         (*view)->setReadOnly(true);
         (*view)->setLineWrapMode(QPlainTextEdit::NoWrap);
-        QFont font = (*view)->font();
-        font.setStyleHint(QFont::Monospace);
-        font.setFamily(QStringLiteral("monospace"));
+        // The system's own fixed-width font ("monospace" names none on
+        // Windows); where the platform names none (offscreen), fontconfig's.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (const QFontMetrics metrics(font);
+            metrics.horizontalAdvance(QLatin1Char('i')) != metrics.horizontalAdvance(QLatin1Char('M'))) {
+            font.setStyleHint(QFont::Monospace);
+            font.setFamily(QStringLiteral("monospace"));
+        }
+        font.setPointSize((*view)->font().pointSize());
         (*view)->setFont(font);
     }
     layout->addWidget(oldView_, 4, 0);

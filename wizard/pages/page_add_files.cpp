@@ -105,8 +105,12 @@ void CPageAddFiles::ShowAddMenu()
 
 void CPageAddFiles::OnAddFiles()
 {
-    const QStringList chosen = seam::GetOpenFileNames(this, tr("打开"), OpenFileFilters());
+    const QStringList chosen =
+        seam::GetOpenFileNames(this, tr("打开"), OpenFileFilters(), InitialBrowseFolder());
     if (chosen.isEmpty()) return;
+    // The next dialog, of either kind, opens where these files were.
+    prefs::WriteString(prefs::Key::LastFolder,
+                       QDir::toNativeSeparators(QFileInfo(chosen.front()).absolutePath()));
 
     WaitCursor wait;
     FileListModel& files = State().Files();
@@ -131,7 +135,7 @@ void CPageAddFiles::OnAddFolder()
 {
     QString chosen;
     if (!seam::BrowseForFolder(this, InitialBrowseFolder(), &chosen)) return;
-    prefs::WriteString(prefs::Key::LastFolder, chosen);
+    prefs::WriteString(prefs::Key::LastFolder, QDir::toNativeSeparators(chosen));
     CDlgFileFilter filter(window());
     if (seam::RunModal(filter) != QDialog::Accepted) return;
 

@@ -1,5 +1,6 @@
 #include "wizard/widgets/file_list_model.h"
 
+#include <QDir>
 #include <QStringList>
 #include <algorithm>
 
@@ -9,7 +10,7 @@ FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 QString FileListModel::DisplayPath(int row) const
 {
-    return QString::fromStdString(pages_.Display(static_cast<std::size_t>(row)));
+    return QDir::toNativeSeparators(QString::fromStdString(pages_.Display(static_cast<std::size_t>(row))));
 }
 
 QString FileListModel::Status(int row) const

@@ -31,7 +31,19 @@ std::string PathKey(std::string_view path)
     return windows::Narrow(full);
 }
 
-std::string DisplayPath(std::string_view path)
+namespace {
+
+// Windows users read paths with backslashes: "/" (which a path typed by a
+// user or handed over by Qt may hold) is shown as the separator it is.
+std::string WithBackslashes(std::string text)
+{
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+// UTF-8 of the bytes of a path.
+std::string DecodedPath(std::string_view path)
 {
     // Valid UTF-8 is shown as it is; other bytes are read in the ANSI code
     // page, as a path typed by hand in an older program would be.
@@ -51,6 +63,13 @@ std::string DisplayPath(std::string_view path)
     wide.assign(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
     return windows::Narrow(wide);
+}
+
+}  // namespace
+
+std::string DisplayPath(std::string_view path)
+{
+    return WithBackslashes(DecodedPath(path));
 }
 
 }  // namespace platform

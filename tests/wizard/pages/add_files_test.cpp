@@ -2,6 +2,7 @@
 // reported by message 201, Remove following the selection, and Next refused
 // on an empty list with message 200.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_add_files.h"
+#include "wizard/preferences.h"
 #include "wizard/widgets/file_list_model.h"
 #include "wizard/widgets/list_ctrl_main.h"
 
@@ -64,6 +66,22 @@ TEST_F(AddFilesTest, TheOpenFileDialogOffersTheThreeFiltersHtmlFirst)
     EXPECT_EQ(files->Count(), 3);
     EXPECT_EQ(files->Path(2), "/site/dir/page2.htm");
     EXPECT_TRUE(seam::test::Messages().empty());
+}
+
+TEST_F(AddFilesTest, EachFileOrFolderDialogOpensWhereTheLastFilesWereChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+    AddFiles({a + QStringLiteral("/one.htm"), a + QStringLiteral("/two.htm")});
+    AddFiles({b + QStringLiteral("/three.htm")});
+    page->AddFolderAction()->trigger();  // cancelled: no folder answered
+
+    ASSERT_EQ(seam::test::FileDialogs().size(), 2u);
+    EXPECT_EQ(seam::test::FileDialogs()[0].folder, QDir::homePath());  // nothing chosen before
+    EXPECT_EQ(seam::test::FileDialogs()[1].folder, QDir::toNativeSeparators(a));
+    EXPECT_EQ(seam::test::FolderBrowsers(), std::vector<QString>{QDir::toNativeSeparators(b)});
+    EXPECT_EQ(prefs::ReadString(prefs::Key::LastFolder), QDir::toNativeSeparators(b));
 }
 
 TEST_F(AddFilesTest, DuplicatesAreReportedTogetherAtMostEightByName)

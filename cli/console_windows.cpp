@@ -1,0 +1,94 @@
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cli/console.h"
+
+namespace cli {
+namespace {
+
+HANDLE StreamHandle(std::FILE* stream)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+}
+
+bool IsConsole(HANDLE handle, DWORD* mode = nullptr)
+{
+    DWORD ignored = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+           ::GetConsoleMode(handle, mode ? mode : &ignored);
+}
+
+// The output modes found at start, put back at exit: the console belongs
+// to the shell that started us.
+struct SavedMode {
+    HANDLE handle = nullptr;
+    DWORD mode = 0;
+};
+SavedMode savedModes[2];
+
+void RestoreConsoleModes()
+{
+    for (const SavedMode& saved : savedModes)
+        if (saved.handle) ::SetConsoleMode(saved.handle, saved.mode);
+}
+
+}  // namespace
+
+void PrepareConsole()
+{
+    bool changed = false;
+    HANDLE seen = nullptr;
+    int slot = 0;
+    for (std::FILE* stream : {stdout, stderr}) {
+        const HANDLE handle = StreamHandle(stream);
+        DWORD mode = 0;
+        // stdout and stderr are often one console: save its mode once.
+        if (!IsConsole(handle, &mode) || handle == seen) continue;
+        seen = handle;
+        if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) continue;
+        if (!::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) continue;
+        savedModes[slot++] = {handle, mode};
+        changed = true;
+    }
+    if (changed) std::atexit(RestoreConsoleModes);
+}
+
+void WriteText(std::FILE* stream, std::string_view text)
+{
+    if (text.empty()) return;
+    const HANDLE handle = StreamHandle(stream);
+    if (!IsConsole(handle)) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    std::fflush(stream);  // whatever went out through the stream comes first
+    // Bytes that are no UTF-8 show as U+FFFD.
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    const wchar_t* rest = wide.data();
+    DWORD left = static_cast<DWORD>(wide.size());
+    while (left > 0) {
+        // In pieces a console of any age takes, never between the halves
+        // of a surrogate pair.
+        DWORD piece = left < 8192 ? left : 8192;
+        if (piece < left && rest[piece - 1] >= 0xD800 && rest[piece - 1] <= 0xDBFF) --piece;
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, rest, piece, &written, nullptr) || written == 0) return;
+        rest += written;
+        left -= written;
+    }
+}
+
+texts::Language DefaultLanguage()
+{
+    if (const auto fromVariables = texts::LanguageFromVariables()) return *fromVariables;
+    return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_CHINESE ? texts::Language::Chinese
+                                                                       : texts::Language::English;
+}
+
+}  // namespace cli

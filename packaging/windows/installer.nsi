@@ -1,0 +1,121 @@
+; The setup of HTML Convertor for 64-bit Windows, made by
+; scripts/build-windows-installer.sh with NSIS:
+;   makensis -DVERSION=1.0.0 -DSTAGE=<folder> -DFILES=<list.nsh> -DUNFILES=<list.nsh>
+;            -DICON=<app_icon.ico> -DOUTFILE=<setup.exe> installer.nsi
+; It needs no administrator: started as a user it installs for that user under
+; %LOCALAPPDATA%\Programs; started elevated, for everyone under Program Files
+; (/CurrentUser keeps the per-user install even then). /S installs silently.
+; The uninstaller removes exactly the files the setup put there, so the
+; runtime files a user copied into resource\js stay.
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+!define PRODUCT "HTML Convertor"
+!define PRODUCT_ZH "HTML 转换向导"
+!define ENTRY "HTML Convertor（HTML 转换向导）"
+!define COMPANY "Harnwick"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\HtmlConvertor"
+
+Name "${PRODUCT} ${VERSION}"
+Caption "${ENTRY} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+BrandingText "${COMPANY}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\html-convertor.exe"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The user's display language picks one of these; Chinese is the program's own.
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+Var AllUsers
+
+Function .onInit
+  StrCpy $AllUsers 0
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/CurrentUser" $1
+  ${If} ${Errors}
+    ; An elevated start installs for everyone.
+    UserInfo::GetAccountType
+    Pop $1
+    ${If} $1 == "Admin"
+      StrCpy $AllUsers 1
+    ${EndIf}
+  ${EndIf}
+  ${If} $AllUsers == 1
+    SetShellVarContext all
+    StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+  ${Else}
+    SetShellVarContext current
+    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
+  ${EndIf}
+FunctionEnd
+
+Section "Install"
+  !include "${FILES}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortcut "$SMPROGRAMS\${ENTRY}.lnk" "$INSTDIR\html-convertor.exe" "" \
+    "$INSTDIR\html-convertor.exe" 0 SW_SHOWNORMAL "" "${PRODUCT_ZH}"
+
+  ; "Apps & features" lists the program with its icon, version and maker.
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${ENTRY}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\html-convertor.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+Function un.onInit
+  ; Installed for everyone when the machine-wide entry names this folder.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    SetShellVarContext all
+  ${Else}
+    SetShellVarContext current
+  ${EndIf}
+FunctionEnd
+
+Section "Uninstall"
+  Delete "$SMPROGRAMS\${ENTRY}.lnk"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  !include "${UNFILES}"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Folders go only once empty: what a user put there stays.
+  RMDir "$INSTDIR"
+SectionEnd
