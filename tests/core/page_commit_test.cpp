@@ -490,6 +490,12 @@ protected:
         EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
 
+    // The site's prepared pages committed in groups under a new journal in
+    // stateFolder, the run stopped before operation stopAt (a kill, or with
+    // a disk model a power loss); the pages are no longer held.
+    void CommitStoppedAt(PreparedSite& site, const std::string& stateFolder, long stopAt,
+                         const std::vector<std::size_t>& groups, DiskModel* disk = nullptr);
+
     TempDir dir;
     TempDir state;
 };
@@ -715,6 +721,24 @@ void CommitAll(PreparedSite& site, core::RunJournal& journal, const engine::Conv
     }
 }
 
+void GroupCommitTest::CommitStoppedAt(PreparedSite& site, const std::string& stateFolder, long stopAt,
+                                      const std::vector<std::size_t>& groups, DiskModel* disk)
+{
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
+    if (disk) disk->Add(journal.File(), ReadFile(journal.File()));
+    WatchingOps ops = Ops();
+    NameDescriptors(ops, site, journal);
+    ops.disk = disk;
+    ops.stopAt = stopAt;
+    try {
+        CommitAll(site, journal, Options(), ops, groups);
+    } catch (const WatchingOps::Stop&) {
+    }
+    ops.CloseLeftOpen();
+    site.prepared.clear();
+}
+
 // Removes every file below folder (what a power loss replaces).
 void RemoveAllFiles(const std::string& folder)
 {
@@ -761,21 +785,7 @@ TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
             site.Prepare(Options());
             DiskModel disk;
             for (std::size_t i = 0; i < site.paths.size(); ++i) disk.Add(site.paths[i], site.oldBytes[i]);
-            {
-                core::RunJournal journal;
-                ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-                disk.Add(journal.File(), ReadFile(journal.File()));
-                WatchingOps ops = Ops();
-                NameDescriptors(ops, site, journal);
-                ops.disk = &disk;
-                ops.stopAt = stopAt;
-                try {
-                    CommitAll(site, journal, Options(), ops, groups);
-                } catch (const WatchingOps::Stop&) {
-                }
-                ops.CloseLeftOpen();
-                site.prepared.clear();
-            }
+            CommitStoppedAt(site, state_dir.path(), stopAt, groups, &disk);
             // The disk as the power loss left it.
             RemoveAllFiles(site_dir.path());
             RemoveAllFiles(state_dir.path());
@@ -877,20 +887,8 @@ TEST_P(GroupCommitTest, ARecoveryStoppedAfterAnyOperationIsPutRightByTheNext)
                          ", its recovery before " + std::to_string(recoveryStop));
             TempDir site_dir, state_dir;
             PreparedSite site(site_dir.path(), 5, 0, 2);
-            {
-                site.Prepare(Options());
-                core::RunJournal journal;
-                ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-                WatchingOps ops = Ops();
-                NameDescriptors(ops, site, journal);
-                ops.stopAt = commitStop;
-                try {
-                    CommitAll(site, journal, Options(), ops, groups);
-                } catch (const WatchingOps::Stop&) {
-                }
-                ops.CloseLeftOpen();
-                site.prepared.clear();
-            }
+            site.Prepare(Options());
+            CommitStoppedAt(site, state_dir.path(), commitStop, groups);
             {
                 WatchingOps ops = Ops();
                 ops.stopAt = recoveryStop;
@@ -948,17 +946,7 @@ TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery
     const DiskModel::Loss losses[] = {DiskModel::Loss::None, DiskModel::Loss::All, DiskModel::Loss::Random};
     auto convert = [&](PreparedSite& site, const std::string& stateFolder, long stopAt) {
         site.Prepare(Options());
-        core::RunJournal journal;
-        ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
-        WatchingOps ops = Ops();
-        NameDescriptors(ops, site, journal);
-        ops.stopAt = stopAt;
-        try {
-            CommitAll(site, journal, Options(), ops, groups);
-        } catch (const WatchingOps::Stop&) {
-        }
-        ops.CloseLeftOpen();
-        site.prepared.clear();
+        CommitStoppedAt(site, stateFolder, stopAt, groups);
     };
     struct Case {
         const char* name;
