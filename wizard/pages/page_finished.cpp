@@ -65,10 +65,8 @@ CPageFinished::CPageFinished(WizardState& state, QWidget* parent)
     undoSummary_->setWordWrap(true);
     undoSummary_->setTextFormat(Qt::PlainText);
     undoSummary_->hide();
-    ui_->pageLayout->insertWidget(ui_->pageLayout->indexOf(ui_->undoRunButton) >= 0
-                                      ? ui_->pageLayout->indexOf(ui_->undoRunButton)
-                                      : ui_->pageLayout->count(),
-                                  undoSummary_);
+    // In the place of the counts it stands for once the run is taken back.
+    ui_->pageLayout->insertWidget(ui_->pageLayout->indexOf(ui_->summaryGrid) + 1, undoSummary_);
 }
 
 CPageFinished::~CPageFinished() = default;
@@ -167,7 +165,10 @@ void CPageFinished::UndoRun()
     // the dialog shows how far it is. Nothing waits without an end: the
     // worker always finishes, and its end quits the loop.
     QProgressDialog progress(window());
-    progress.setWindowTitle(QString::fromUtf8(texts::Text(TextId::UndoRunButton)));
+    // The button's text without its access key.
+    progress.setWindowTitle(QString::fromUtf8(texts::Text(TextId::UndoRunButton))
+                                .remove(QStringLiteral("(&U)"))
+                                .remove(QLatin1Char('&')));
     progress.setLabelText(QString::fromUtf8(texts::Text(TextId::UndoProgress)));
     progress.setCancelButton(nullptr);
     progress.setWindowModality(Qt::WindowModal);
