@@ -89,20 +89,20 @@ struct Site {
     {
         for (std::size_t i = 0; i < c.pages.size(); ++i) {
             const std::string path = root + "/p" + std::to_string(i) + ".htm";
-            const PageSpec& spec = c.pages[i];
+            const PageSpec& shape = c.pages[i];
             ConvertResult result = ConvertResult::Converted;
             std::string bytes, converted;
-            if (spec.kind == Kind::Converts) {
-                bytes = Fixture("release5_menu.htm") + Padding(i, spec.size);
-                converted = Fixture("release5_menu.converted.htm") + Padding(i, spec.size);
+            if (shape.kind == Kind::Converts) {
+                bytes = Fixture("release5_menu.htm") + Padding(i, shape.size);
+                converted = Fixture("release5_menu.converted.htm") + Padding(i, shape.size);
                 largest = std::max<std::uint64_t>(largest, bytes.size());
-            } else if (spec.kind == Kind::Plain) {
+            } else if (shape.kind == Kind::Plain) {
                 bytes = converted = Fixture("plain_page.htm");
                 result = ConvertResult::NothingToConvert;
             } else {
                 result = ConvertResult::Failed;
             }
-            if (spec.kind != Kind::Missing) WriteFile(path, bytes);
+            if (shape.kind != Kind::Missing) WriteFile(path, bytes);
             list.Add(path);
             oldBytes.push_back(bytes);
             newBytes.push_back(converted);
