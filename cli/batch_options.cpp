@@ -12,7 +12,7 @@
 #include "cli/path_arguments.h"
 #include "engine/page_encoding.h"
 #include "engine/platform/terminal.h"
-#include "engine/utf8.h"
+#include "engine/platform/utf8.h"
 #include "resources/texts.h"
 
 #ifndef HC_VERSION
@@ -94,7 +94,7 @@ std::size_t Columns(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         char32_t code = 0;
         const std::size_t length =
-            engine::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
+            platform::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
                                     reinterpret_cast<const unsigned char*>(text.data()) + text.size(), code);
         columns += length == 0 ? 1 : Columns(code);
         i += length == 0 ? 1 : length;
@@ -117,7 +117,7 @@ std::vector<Piece> Pieces(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         char32_t code = static_cast<unsigned char>(text[i]);
         std::size_t length =
-            engine::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
+            platform::utf8::DecodeOne(reinterpret_cast<const unsigned char*>(text.data()) + i,
                                     reinterpret_cast<const unsigned char*>(text.data()) + text.size(), code);
         if (length == 0) length = 1;
         const std::string_view bytes = text.substr(i, length);

@@ -8,7 +8,7 @@
 #include "core/support_files.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
-#include "engine/utf8.h"
+#include "engine/platform/utf8.h"
 #include "resources/texts.h"
 
 namespace cli {
@@ -168,7 +168,7 @@ std::string Base64(std::string_view bytes)
 nlohmann::json EditJson(const engine::Edit& edit)
 {
     nlohmann::json entry{{"offset", edit.offset}, {"length", edit.length}};
-    if (engine::utf8::IsValid(edit.text)) {
+    if (platform::utf8::IsValid(edit.text)) {
         entry["text"] = edit.text;
     } else {
         entry["text"] = Base64(edit.text);

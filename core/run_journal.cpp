@@ -227,10 +227,10 @@ RunTotals JournalRun::Totals() const
         }
         if (page.undone) ++totals.undone;
     }
-    for (const JournalSupportFile& file : supportFiles) {
-        if (!file.done) continue;
-        ++(file.replaced ? totals.filesReplaced : totals.filesAdded);
-        if (file.undone) ++totals.filesUndone;
+    for (const JournalSupportFile& support : supportFiles) {
+        if (!support.done) continue;
+        ++(support.replaced ? totals.filesReplaced : totals.filesAdded);
+        if (support.undone) ++totals.filesUndone;
     }
     return totals;
 }
@@ -299,14 +299,14 @@ bool ReadJournal(const std::string& file, JournalRun& run)
             auto it = std::find_if(run.supportFiles.begin(), run.supportFiles.end(),
                                    [&](const JournalSupportFile& f) { return f.path == path; });
             if (type == "support") {
-                JournalSupportFile& file =
+                JournalSupportFile& support =
                     it == run.supportFiles.end() ? run.supportFiles.emplace_back() : *it;
-                file = JournalSupportFile{};
-                file.path = path;
-                file.replaced = record.value("replaced", false);
-                file.oldBytes = SummaryFrom(record.value("old", json()));
-                file.newBytes = SummaryFrom(record.value("new", json()));
-                file.copy = UnescapePath(record.value("copy", std::string()));
+                support = JournalSupportFile{};
+                support.path = path;
+                support.replaced = record.value("replaced", false);
+                support.oldBytes = SummaryFrom(record.value("old", json()));
+                support.newBytes = SummaryFrom(record.value("new", json()));
+                support.copy = UnescapePath(record.value("copy", std::string()));
             } else if (it != run.supportFiles.end() && type == "support-done") {
                 it->done = true;
                 if (record.contains("bak") && record["bak"].is_string())

@@ -1,26 +1,12 @@
 #pragma once
 #include <string>
 
+#include "engine/platform/file_error_kind.h"
+
 namespace engine {
 
-// Kinds of file error shown to the user; each face words them (the texts
-// table has one text per kind, in this order).
-enum class FileErrorKind {
-    Unspecified,        // 61857
-    FileNotFound,       // 61858
-    BadPath,            // 61859
-    TooManyOpenFiles,   // 61860
-    AccessDenied,       // 61861
-    InvalidHandle,      // 61862
-    RemoveCurrentDir,   // 61863
-    DirectoryFull,      // 61864
-    BadSeek,            // 61865
-    HardwareIO,         // 61866
-    SharingViolation,   // 61867
-    LockViolation,      // 61868
-    DiskFull,           // 61869
-    EndOfFile,          // 61870
-};
+// The kinds of file error, named where the engine reports them.
+using FileErrorKind = platform::FileErrorKind;
 
 // The engine never prints and never opens a window: it hands each file
 // error to the face that called it (the wizard shows a message box, the

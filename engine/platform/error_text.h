@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/file_error.h"
+#include "engine/platform/file_error_kind.h"
 
 namespace platform {
 
@@ -17,6 +17,6 @@ std::string SystemErrorText(int code);
 int LastSystemError();
 
 // The kind of file error shown to the user for an error code.
-engine::FileErrorKind ErrorKindFor(int code);
+FileErrorKind ErrorKindFor(int code);
 
 }  // namespace platform

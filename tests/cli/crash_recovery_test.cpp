@@ -32,7 +32,7 @@ constexpr long long kOldTime = 1234567890;
 // A site of pages that convert, in a few folders, each with bytes of its own
 // and some size, so that a run takes long enough to be stopped in its middle.
 struct Site {
-    Site(const std::string& root, int pages) : root(root)
+    Site(const std::string& folder, int pages) : root(folder)
     {
         const std::string filler(20000, 'x');
         for (int i = 0; i < pages; ++i) {
@@ -151,8 +151,8 @@ TEST_P(CrashRecoveryTest, AKilledRunIsPutRightByTheRecovery)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashRecoveryTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "WithBackups" : "WithoutBackups");
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return std::string(test.param ? "WithBackups" : "WithoutBackups");
                          });
 
 // A run that stopped with a page half written, made by hand: the journal

@@ -82,7 +82,7 @@ protected:
         core::JournalRun run;
         const std::vector<std::string> journals = core::ListJournals(state / "html-convertor");
         EXPECT_FALSE(journals.empty());
-        if (!journals.empty()) EXPECT_TRUE(core::ReadJournal(journals.back(), run));
+        if (!journals.empty()) { EXPECT_TRUE(core::ReadJournal(journals.back(), run)); }
         return run;
     }
 
@@ -110,8 +110,8 @@ TEST_P(LargePageTest, AFolderWithOnePageAboveTheBudgetRunsToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, LargePageTest, ::testing::Values(1, 2, 4, 8),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Jobs";
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::to_string(test.param) + "Jobs";
                          });
 
 // The first signal stops the run between groups: what was reported is what

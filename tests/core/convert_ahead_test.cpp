@@ -25,8 +25,8 @@ constexpr std::size_t kNoTime = static_cast<std::size_t>(-1);
 // and keeps twice its size (its old and new bytes) until the face frees it.
 class SizedPages final : public core::PageWork {
 public:
-    explicit SizedPages(std::vector<std::uint64_t> sizes)
-        : sizes(std::move(sizes)),
+    explicit SizedPages(std::vector<std::uint64_t> pageSizes)
+        : sizes(std::move(pageSizes)),
           converted(this->sizes.size()),
           deliveredAtAdmission(this->sizes.size(), kNoTime)
     {
@@ -157,8 +157,9 @@ TEST_P(ConvertAheadTest, EveryPageIsConvertedOnceWithinTheBudgetAndNothingWaitsF
                 largest = std::max(largest, MemoryFor(c.sizes[i]));
                 // A page that does not fit is read only once every page
                 // before it was delivered (and its memory freed).
-                if (MemoryFor(c.sizes[i]) > kBudget)
+                if (MemoryFor(c.sizes[i]) > kBudget) {
                     EXPECT_EQ(pages.deliveredAtAdmission[i], i) << "page " << i;
+                }
             }
             EXPECT_LE(peak, kBudget + largest);
         }
@@ -218,8 +219,8 @@ TEST_P(ConvertAheadTest, ALaterNameOfAFileStartsOnlyOnceTheEarlierOneWasDelivere
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ConvertAheadTest, ::testing::Values(1, 2, 4, 8),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Jobs";
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::to_string(test.param) + "Jobs";
                          });
 
 }  // namespace

@@ -465,7 +465,7 @@ protected:
             const bool isNew = now == site.newBytes[i];
             const bool isOld = now == site.oldBytes[i];
             EXPECT_TRUE(isNew || isOld) << "page " << i << " is torn";
-            if (times) EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+            if (times) { EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890); }
             const std::string bak = site.paths[i] + ".bak";
             if (Exists(bak)) {
                 EXPECT_TRUE(GetParam().backup && isNew) << "a backup beside a page not converted";
@@ -555,8 +555,9 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
         if (GetParam().backup) {
             // Its mode and time too: the copy becomes the backup.
             for (std::size_t k = ownCopy; k < firstPageWrite; ++k)
-                if (ops.log[k] == "mode " + copyFile || ops.log[k] == "time " + copyFile)
+                if (ops.log[k] == "mode " + copyFile || ops.log[k] == "time " + copyFile) {
                     EXPECT_TRUE(flushedBetween(k, firstPageWrite, copyFile)) << ops.log[k];
+                }
         }
         // A copy goes, or becomes the page's ".bak", only after a flush
         // that follows the page's last write.
@@ -566,8 +567,9 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
         for (std::size_t k = firstPageWrite; k < ops.log.size(); ++k) {
             const std::string& entry = ops.log[k];
             if (entry == "write " + page || entry == "time " + page) lastPageWrite = k;
-            if (entry.starts_with("remove ") && IsTemporary(entry))
+            if (entry.starts_with("remove ") && IsTemporary(entry)) {
                 EXPECT_TRUE(flushedBetween(lastPageWrite, k, page)) << entry;
+            }
             if (entry.starts_with("rename ") && entry.ends_with(" " + bak)) {
                 EXPECT_TRUE(flushedBetween(lastPageWrite, k, page)) << entry;
                 named = true;
@@ -580,12 +582,13 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
                              [&](const std::string& e) { return e.starts_with(prefix); });
     };
     for (const std::string& entry : ops.log)
-        if (GetParam().backup) EXPECT_FALSE(entry.starts_with("remove")) << entry;
+        if (GetParam().backup) { EXPECT_FALSE(entry.starts_with("remove")) << entry; }
     if (whole) {
         // Flushes are shared: one per group and the end, whatever the number of pages.
         for (const std::string& entry : ops.log)
-            if (entry != "flush journal")
+            if (entry != "flush journal") {
                 EXPECT_FALSE(entry.starts_with("flush ")) << "a flush per file: " << entry;
+            }
         EXPECT_EQ(count("flush-all"), 3);
     } else {
         // No flush of a whole file system is asked for; each page is flushed once, after its write.
@@ -599,7 +602,7 @@ TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfte
         EXPECT_EQ(ReadFile(site.paths[i]), site.newBytes[i]);
         EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
         EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup);
-        if (GetParam().backup) EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]);
+        if (GetParam().backup) { EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]); }
     }
     EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
 }
@@ -868,8 +871,9 @@ TEST_P(GroupCommitTest, AnUndoStoppedAfterAnyOperationIsPutRightAndCompletedByAS
             EXPECT_TRUE(report.Ok());
             ExpectOldOrNew(site, site_dir.path(), true);
             for (std::size_t i = 0; i < site.paths.size(); ++i)
-                if (ReadFile(site.paths[i]) == site.newBytes[i] && site.newBytes[i] != site.oldBytes[i])
+                if (ReadFile(site.paths[i]) == site.newBytes[i] && site.newBytes[i] != site.oldBytes[i]) {
                     EXPECT_TRUE(Exists(site.paths[i] + ".bak")) << "page " << i << " lost its backup";
+                }
             core::UndoRun({}, state_dir.path());
             ExpectAllOld(site, site_dir.path());
         }
@@ -1043,8 +1047,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GroupCommitTest,
                                            Mode{"WithoutBackups", false, true},
                                            Mode{"WithBackupsFlushingEachFile", true, false},
                                            Mode{"WithoutBackupsFlushingEachFile", false, false}),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Mode>& test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -164,7 +164,7 @@ protected:
         std::size_t reached = 0;
         while (reached < count && report.reached[reached]) ++reached;
         for (std::size_t i = reached; i < count; ++i) EXPECT_FALSE(report.reached[i]) << "page " << i;
-        if (!report.stopped) EXPECT_EQ(reached, count);
+        if (!report.stopped) { EXPECT_EQ(reached, count); }
         // Each page reached was started and finished once, in list order.
         std::vector<std::size_t> firstPages(reached);
         for (std::size_t i = 0; i < reached; ++i) firstPages[i] = i;
@@ -176,7 +176,7 @@ protected:
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& path = site.list.Path(i);
             const bool done = i < reached;
-            if (done) EXPECT_EQ(report.outcomes[i].result, site.results[i]) << "page " << i;
+            if (done) { EXPECT_EQ(report.outcomes[i].result, site.results[i]) << "page " << i; }
             const bool changed = done && site.results[i] == ConvertResult::Converted;
             converted += changed;
             if (changed && mode == Mode::DryRun) newTexts.push_back(site.newBytes[i]);
@@ -185,7 +185,7 @@ protected:
             EXPECT_EQ(ReadFile(path), written ? site.newBytes[i] : site.oldBytes[i]) << "page " << i;
             const bool backup = written && mode == Mode::Backup;
             EXPECT_EQ(Exists(path + ".bak"), backup) << "page " << i;
-            if (backup) EXPECT_EQ(ReadFile(path + ".bak"), site.oldBytes[i]) << "page " << i;
+            if (backup) { EXPECT_EQ(ReadFile(path + ".bak"), site.oldBytes[i]) << "page " << i; }
         }
         EXPECT_EQ(report.tally.convertedFiles, converted);
         EXPECT_EQ(observer.newTexts, newTexts);
@@ -236,8 +236,8 @@ TEST_P(SitePipelineTest, AStopAtAnyMomentLeavesNothingTornAndTheJournalSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SitePipelineTest, ::testing::Values(1, 2, 4, 8),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Jobs";
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::to_string(test.param) + "Jobs";
                          });
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_P(SiteRunTest, AStopEndsTheRunBetweenPagesAndEveryConvertedPageIsReported)
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const bool converted = ReadFile(pages.Path(i)) != Fixture("release6_menu.htm");
         EXPECT_EQ(converted, report.reached[i] != 0) << "page " << i;
-        if (i < 3) EXPECT_TRUE(report.reached[i]) << "page " << i;
+        if (i < 3) { EXPECT_TRUE(report.reached[i]) << "page " << i; }
     }
     EXPECT_LT(report.tally.convertedFiles, 40);
     EXPECT_EQ(report.tally.totalFiles, 40);
@@ -266,8 +266,8 @@ TEST_P(SiteRunTest, ChangesReachTheFaceWithTheOutcomeAndAreFreedThen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SiteRunTest, ::testing::Values(1, 8),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 1 ? std::string("OneAtATime") : std::string("EightAtOnce");
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return test.param == 1 ? std::string("OneAtATime") : std::string("EightAtOnce");
                          });
 
 TEST(CopySupportFiles, RetrySkipAndAbortAsTheFaceAnswers)

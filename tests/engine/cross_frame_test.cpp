@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"NoEqualsKeepsPosition", "{mcff;", "mcff", 0, "", 0},
         PropertyCase{"EqualsSearchedAnywhereBehindKey", "{mcff x; y=5;", "mcff", 0, "5", 12},
         PropertyCase{"KeysAreCaseSensitive", "{MCFF=1;mcff=2;", "mcff", 0, "2", 14}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct CallCase {
     const char* name;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"NoWithStatement", "mcff=\"f\";", std::nullopt, nullptr},
         CallCase{"BraceBeforeWithPositionIsIgnored", "{mcff=1;} with(vq_ms[vq_cm-1]){mcff=2;}", 10,
                  "vqm_cf([,,,2,window.name,]);"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace engine

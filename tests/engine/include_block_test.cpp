@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"the src name may come after the js", "<script src= a.js src=b></script>", true},
         IncludeCase{"high bytes are neither space nor word", "<script\xA0src=\xE9.js></script>", false},
         IncludeCase{"empty", "", false}),
-    [](const auto& info) {
+    [](const auto& test) {
         std::string name;
-        for (const char ch : std::string(info.param.what))
+        for (const char ch : std::string(test.param.what))
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"EmptyPrefixGivesEmptyString", 18, "500", "", {"a15", "a16", "a17"}, "\"\""},
         AcceptedCase{"UnreadableVersionCountsAsZero", 18, "\"500\"", "js/", {"a15", "a16", "a17"}, "\"js/\""},
         AcceptedCase{"NegativeVersion", 18, "-5", "", {"a15", "a16", "a17"}, "\"\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct DeclinedCase {
     const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DeclinedDefinition,
                                            DeclinedCase{"Version400Fourteen", 14, "400"},
                                            DeclinedCase{"Version400Two", 2, "400"},
                                            DeclinedCase{"QuotedVersion400Fifteen", 15, "\"400\""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RewriteMenuDefinition, CarriesArgumentsByteForByte)
 {

@@ -197,7 +197,7 @@ struct TextCase {
     const char* name;
     std::string input;
     ConvertResult result;
-    std::optional<std::string> output;  // the converted text, when it matters
+    std::optional<std::string> output = std::nullopt;  // the converted text, when it matters
     bool markerFound = true;
     std::string prefix = "menu/";
 };
@@ -216,7 +216,7 @@ void ExpectConversion(const TextCase& c)
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.markerFound, c.markerFound);
     EXPECT_EQ(outcome.includePrefix, c.prefix);
-    if (c.output) EXPECT_EQ(text, *c.output);
+    if (c.output) { EXPECT_EQ(text, *c.output); }
 
     // The reference reading of the rules agrees on every hand-written case.
     std::string reference = c.input;
@@ -714,7 +714,7 @@ TEST_P(SlowLayoutText, GivesWhatTheReferenceGives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SlowLayoutText, ::testing::ValuesIn(testsupport::kSlowLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // Realistic pages kept as fixtures, with their expected converted bytes.
@@ -740,7 +740,7 @@ TEST_P(MenuFixture, ConvertsAsExpected)
     EXPECT_TRUE(testsupport::EditsGive(page, edits, text));
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.includePrefix, c.prefix);
-    if (c.expected) EXPECT_EQ(text, ReadFixture(std::string("engine/menu/") + c.expected));
+    if (c.expected) { EXPECT_EQ(text, ReadFixture(std::string("engine/menu/") + c.expected)); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -759,7 +759,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"LongIncludeScript", "long_include_script.htm", ConvertResult::NothingToConvert, nullptr,
                     ""},
         FixtureCase{"InvalidDefinition", "invalid_definition.htm", ConvertResult::InvalidCode, nullptr, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MenuText, MultibyteCaptionKeepsItsTrailBytes)
 {
@@ -887,7 +887,7 @@ INSTANTIATE_TEST_SUITE_P(
         UntouchedCase{"NoInclude", "long_include_script.htm", ConvertResult::NothingToConvert, ""},
         UntouchedCase{"NoMarker", "<html><body>vqm_ai([0,\"&amp;\"]);</body></html>",
                       ConvertResult::NothingToConvert, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MenuPageFile, MissingPageFailsWithTheErrorReported)
 {

@@ -150,12 +150,12 @@ TEST_P(SlowLayoutRelease6, GivesWhatTheReferenceGives)
         EXPECT_TRUE(testsupport::EditsGive(page, edits, fast)) << release6;
         std::string slow = page;
         EXPECT_EQ(result, ReferenceRelease6(slow)) << release6;
-        if (result == ConvertResult::Converted) EXPECT_EQ(fast, slow);
+        if (result == ConvertResult::Converted) { EXPECT_EQ(fast, slow); }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SlowLayoutRelease6, ::testing::ValuesIn(testsupport::kSlowLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Release6Text, EighteenArgumentsStayEighteen)
 {

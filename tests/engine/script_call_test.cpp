@@ -454,4 +454,4 @@ TEST_P(SlowLayoutScan, FindsWhatAByteByByteScanFinds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SlowLayoutScan, ::testing::ValuesIn(testsupport::kSlowLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });

@@ -1,6 +1,6 @@
 // The one UTF-8 decoder: what it takes, what it refuses, and where a
 // surrogate (WTF-8, for Windows names) is decoded but not valid UTF-8.
-#include "engine/utf8.h"
+#include "engine/platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +37,11 @@ TEST(Utf8, DecodesWhatIsUtf8AndRefusesTheRest)
         SCOPED_TRACE(c.name);
         const auto* p = reinterpret_cast<const unsigned char*>(c.bytes.data());
         char32_t code = 0;
-        const std::size_t length = engine::utf8::DecodeOne(p, p + c.bytes.size(), code);
+        const std::size_t length = platform::utf8::DecodeOne(p, p + c.bytes.size(), code);
         EXPECT_EQ(length, c.length);
-        if (length != 0) EXPECT_EQ(code, c.code);
-        EXPECT_EQ(engine::utf8::IsValid(c.bytes), c.valid);
-        EXPECT_EQ(engine::utf8::IsValid("ok " + c.bytes + " ok"), c.valid);
+        if (length != 0) { EXPECT_EQ(code, c.code); }
+        EXPECT_EQ(platform::utf8::IsValid(c.bytes), c.valid);
+        EXPECT_EQ(platform::utf8::IsValid("ok " + c.bytes + " ok"), c.valid);
     }
 }
 

@@ -113,7 +113,7 @@ TEST(FileErrorMessage, NamesThePathAndTheBackup)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path, c.backup), c.expected) << c.path;
-        if (c.backup.empty()) EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path;
+        if (c.backup.empty()) { EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path; }
     }
 }
 

@@ -53,9 +53,8 @@ std::string SystemErrorText(int code)
     return "(" + std::to_string(code) + ")";
 }
 
-engine::FileErrorKind ErrorKindFor(int code)
+FileErrorKind ErrorKindFor(int code)
 {
-    using engine::FileErrorKind;
     switch (code) {
         case ENOENT:
             return FileErrorKind::FileNotFound;

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/utf8.h"
+#include "engine/platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -31,7 +31,7 @@ std::string DecodeFromLocale(std::string_view path)
             if (c >= 0xC0) length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
             if (c < 0x80) {
                 out.push_back(path[i]);
-            } else if (i + length <= path.size() && engine::utf8::IsValid(path.substr(i, length))) {
+            } else if (i + length <= path.size() && platform::utf8::IsValid(path.substr(i, length))) {
                 out.append(path.substr(i, length));
                 i += length;
                 continue;
@@ -69,7 +69,7 @@ std::string PathKey(std::string_view path)
 
 std::string DisplayPath(std::string_view path)
 {
-    if (engine::utf8::IsValid(path)) return std::string(path);
+    if (platform::utf8::IsValid(path)) return std::string(path);
     return DecodeFromLocale(path);
 }
 

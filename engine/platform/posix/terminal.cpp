@@ -13,4 +13,11 @@ int TerminalColumns(int stream)
     return size.ws_col;
 }
 
+bool IsTerminal(int stream)
+{
+    return ::isatty(stream) == 1;
+}
+
+void SetBinaryStandardStreams() {}
+
 }  // namespace platform

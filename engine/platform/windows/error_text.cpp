@@ -54,9 +54,8 @@ std::string SystemErrorText(int code)
     return windows::Narrow(message);
 }
 
-engine::FileErrorKind ErrorKindFor(int code)
+FileErrorKind ErrorKindFor(int code)
 {
-    using engine::FileErrorKind;
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
             return FileErrorKind::FileNotFound;

@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "engine/utf8.h"
+#include "engine/platform/utf8.h"
 
 namespace platform::windows {
 namespace {
@@ -39,7 +39,7 @@ std::wstring Widen(std::string_view utf8)
     const auto* end = p + utf8.size();
     while (p < end) {
         char32_t code = 0;
-        const std::size_t length = engine::utf8::DecodeOne(p, end, code);
+        const std::size_t length = platform::utf8::DecodeOne(p, end, code);
         if (length == 0) {
             out.push_back(kReplacement);
             ++p;

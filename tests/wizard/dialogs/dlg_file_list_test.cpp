@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, OpenTest,
                                                     {kDenied},
                                                     {DesktopCall::OpenDefault},
                                                     kDenied.errorText}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OpenCase>& test) { return test.param.name; });
 
 // Explore hands the file to the file manager; without one nothing at all
 // would happen, so that is said as Open says it. Other failures stay quiet.
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExploreTest,
                          ::testing::Values(ExploreCase{"Shown", std::nullopt, false},
                                            ExploreCase{"No_file_manager_says_so", kNoApplication, true},
                                            ExploreCase{"Other_failure_stays_quiet", kDenied, false}),
-                         [](const ::testing::TestParamInfo<ExploreCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ExploreCase>& test) { return test.param.name; });
 
 // The dialog never gets smaller than it first opens, and the list grows
 // with it while the buttons keep to their corners.
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"Not_base64", QStringLiteral("%%%not base64%%%")},
                       PlacementCase{"Base64_of_something_else", QStringLiteral("aGVsbG8gd29ybGQ=")},
                       PlacementCase{"Empty", QString()}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PlacementCase>& test) { return test.param.name; });
 
 TEST_F(FileListDialogTest, ColumnWidthHasAFloor)
 {

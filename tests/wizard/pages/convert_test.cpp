@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(CodePages, CodePageTest,
                          ::testing::Values(CodePageCase{"Gbk_keeps_the_trail_byte_ampersand", 936,
                                                         "\"\x81&amp;x\""},
                                            CodePageCase{"SingleByte_decodes_it", 1252, "\"\x81&x\""}),
-                         [](const ::testing::TestParamInfo<CodePageCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CodePageCase>& test) { return test.param.name; });
 
 // A page named with GBK bytes (a site copied off Chinese Windows) under a
 // UTF-8 locale: added by a folder scan, it converts in the wizard exactly as
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CancelDuringRunTest,
                                            CancelCase{"Escape_asks_too", kEscape, Box::No, 4, true},
                                            CancelCase{"Escape_then_yes_stops", kEscape, Box::Yes, 2, false},
                                            CancelCase{"Close_box_asks_too", kCloseBox, Box::Yes, 2, false}),
-                         [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CancelCase>& test) { return test.param.name; });
 
 // With pages converted ahead, a stop still reports every page that was
 // converted (they are on disk), in list order and nothing after a gap.
@@ -638,7 +638,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, EnterAfterTheRunTest,
                                                      "site/plain.htm", false, CSheet::kPageFinished},
                                            EnterCase{"Focus_left_on_Cancel_still_goes_on", "site/index.htm",
                                                      true, CSheet::kPageCopySupportFiles}),
-                         [](const ::testing::TestParamInfo<EnterCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<EnterCase>& test) { return test.param.name; });
 
 // Back from the copy page shows the finished run; nothing is converted again
 // and Back is still not offered.

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Abort_stops_at_once", {Box::Abort}, 1, {0}, {}},
         FailureCase{"Ignore_goes_on_with_the_next_file", {Box::Ignore, Box::Ignore}, 2, AllBut(1), AllBut(1)},
         FailureCase{"Retry_copies_again", {Box::Retry, Box::Ignore, Box::Ignore}, 3, AllBut(1), AllBut(1)}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
 // A folder that disappeared after the run is not created again: every copy
 // into it fails and is reported.
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"Unknown_value_selects_neither", 5, Choice::Neither, Choice::Neither, false,
                                  -1},
                       ChoiceCase{"Unknown_value_then_now", 5, Choice::Now, Choice::Neither, true, 0}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ChoiceCase>& test) { return test.param.name; });
 
 // The choice is not stored when the page was never shown.
 TEST_F(CopyPageTest, ChoiceIsNotStoredWithoutThePage)

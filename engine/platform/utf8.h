@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace engine::utf8 {
+namespace platform::utf8 {
 
 // Decodes the sequence at p (before end): returns its length and sets code,
 // or 0 when it is no UTF-8 (a stray or missing continuation byte, an
@@ -21,4 +21,4 @@ inline bool IsSurrogate(char32_t code)
 // Whether text is valid UTF-8 (no surrogates).
 bool IsValid(std::string_view text);
 
-}  // namespace engine::utf8
+}  // namespace platform::utf8

@@ -1,6 +1,6 @@
-#include "engine/utf8.h"
+#include "engine/platform/utf8.h"
 
-namespace engine::utf8 {
+namespace platform::utf8 {
 
 std::size_t DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& code)
 {
@@ -46,4 +46,4 @@ bool IsValid(std::string_view text)
     return true;
 }
 
-}  // namespace engine::utf8
+}  // namespace platform::utf8
