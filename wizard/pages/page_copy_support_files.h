@@ -38,7 +38,6 @@ public:
     bool ConfirmCancel() override;
     void StorePreferences() override;
 
-    bool IsCopying() const { return copying_; }
     // The wizard is going away: the copy stops, nothing more is asked, and
     // its thread is joined.
     void AbandonCopy();

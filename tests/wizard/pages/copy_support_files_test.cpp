@@ -121,7 +121,7 @@ TEST_F(CopyPageTest, CopiesWhileTheWindowAnswersAndThenMovesOn)
     CSheet* sheet = RunToCopyPage(site);
     CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
     driver::ForwardButton(sheet)->click();  // not ClickNext, which waits for the copy
-    EXPECT_TRUE(page->IsCopying());
+    EXPECT_FALSE(page->isComplete()) << "not while copying";
     EXPECT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
     EXPECT_FALSE(sheet->button(QWizard::NextButton)->isEnabled());
     EXPECT_FALSE(sheet->button(QWizard::BackButton)->isEnabled());
@@ -144,11 +144,11 @@ TEST_F(CopyPageTest, CancelWhileCopyingAsksAndThenStopsTheCopy)
         CSheet* sheet = RunToCopyPage(site);
         CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
         driver::ForwardButton(sheet)->click();
-        ASSERT_TRUE(page->IsCopying());
+        ASSERT_FALSE(page->isComplete()) << "not while copying";
         seam::test::PushAnswer(answer);
         sheet->button(QWizard::CancelButton)->click();
         EXPECT_EQ(driver::AskedIds(), std::vector<TextId>{TextId::ConfirmQuitBeforeCopy});
-        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsCopying(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isComplete(); }, 60000));
         if (answer == QMessageBox::No) {
             ASSERT_TRUE(WaitForPage(CSheet::kPageFinished));
             EXPECT_EQ(Present(site, "site/"), All());

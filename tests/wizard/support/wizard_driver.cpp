@@ -38,10 +38,10 @@ QAbstractButton* ForwardButton(CSheet* sheet)
 void ClickNext(CSheet* sheet)
 {
     ForwardButton(sheet)->click();
-    // The copy page copies on a thread of its own and then goes on by
-    // itself: the user waits for it as for any Next.
+    // The copy page copies on a thread of its own (not complete meanwhile)
+    // and then goes on by itself: the user waits for it as for any Next.
     const CPageCopySupportFiles* copy = sheet->PageCopySupportFiles();
-    (void)QTest::qWaitFor([copy] { return !copy->IsCopying(); }, 60000);
+    (void)QTest::qWaitFor([copy] { return copy->isComplete(); }, 60000);
 }
 
 std::vector<texts::TextId> AskedIds()
