@@ -18,6 +18,8 @@
 #include <string>
 
 #include "core/folder_scan.h"
+#include "support/lookup.h"
+#include "support/scripted_seam.h"
 #include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_add_files.h"
@@ -83,21 +85,21 @@ void ScanThroughThePage(benchmark::State& state, bool allFiles)
         auto sheet = std::make_unique<CSheet>();
         sheet->show();
         sheet->button(QWizard::CommitButton)->click();
-        sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+        lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
         sheet->button(QWizard::NextButton)->click();
         seam::test::PushFolder(QString::fromLocal8Bit(tree));
         seam::test::PushDialogHandler([allFiles](QDialog& d) {
             auto& filter = dynamic_cast<CDlgFileFilter&>(d);
-            (allFiles ? filter.AllFilesRadio() : filter.ExtensionRadio())->click();
-            filter.FilterCombo()->setEditText(QStringLiteral("htm;html"));
-            filter.RecursiveBox()->setChecked(true);
-            filter.OkButton()->click();
+            lookup::Child<QRadioButton>(filter, allFiles ? "allFilesRadio" : "extensionRadio")->click();
+            lookup::Child<QComboBox>(filter, "filterCombo")->setEditText(QStringLiteral("htm;html"));
+            lookup::Child<QCheckBox>(filter, "recursiveBox")->setChecked(true);
+            lookup::Child<QPushButton>(filter, "okButton")->click();
             return d.result();
         });
         QApplication::processEvents();
         state.ResumeTiming();
 
-        sheet->PageAddFiles()->AddFolderAction()->trigger();
+        lookup::Child<QAction>(sheet->PageAddFiles(), "addFolderAction")->trigger();
         QApplication::processEvents();
 
         state.PauseTiming();

@@ -39,6 +39,8 @@
 #include <vector>
 
 #include "core/folder_scan.h"
+#include "support/lookup.h"
+#include "support/scripted_seam.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_convert.h"
 #include "wizard/pages/page_import_info.h"
@@ -129,7 +131,7 @@ Timing TimeWizardRun(const QString& site, bool printGaps, int* converted)
     auto sheet = std::make_unique<CSheet>();
     sheet->show();
     sheet->button(QWizard::CommitButton)->click();
-    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
     sheet->button(QWizard::NextButton)->click();
     // The same files in the same order as the batch command lists them.
     FileListModel& files = sheet->State().Files();

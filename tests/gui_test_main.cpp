@@ -1,11 +1,14 @@
 // Entry of the widget tests: an offscreen application with its settings in a
-// temporary folder, so that no test touches the user's preferences.
+// temporary folder, so that no test touches the user's preferences, and every
+// question answered from a script, so that no test waits for a person.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include "support/scripted_seam.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +20,7 @@ int main(int argc, char** argv)
     // every test program that runs at the same time.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome.path());
     QApplication app(argc, argv);
+    seam::test::SetScripted(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

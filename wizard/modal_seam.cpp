@@ -8,12 +8,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <cerrno>
-#include <deque>
 
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
@@ -22,35 +20,7 @@
 namespace seam {
 namespace {
 
-struct Script {
-    bool forced = false;
-    std::deque<Button> answers;
-    std::deque<QStringList> fileNames;
-    std::deque<QString> folders;
-    std::deque<std::function<int(QDialog&)>> dialogHandlers;
-    std::deque<DesktopResult> desktopResults;
-    std::function<void(const test::AskedMessage&)> messageHook;
-
-    std::vector<test::AskedMessage> messages;
-    std::vector<test::AskedFileDialog> fileDialogs;
-    std::vector<QString> folderBrowsers;
-    std::vector<QString> modalDialogs;
-    std::vector<test::AskedDesktop> desktopCalls;
-};
-
-Script& TheScript()
-{
-    static Script script;
-    return script;
-}
-
-bool Scripted()
-{
-    if (TheScript().forced) return true;
-    // A modal window on a platform without a screen would wait for ever.
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
+Answerer* installedAnswerer = nullptr;
 
 QWidget* DefaultParent()
 {
@@ -114,22 +84,8 @@ Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon ic
 {
     if (defaultButton == QMessageBox::NoButton || !buttons.testFlag(defaultButton))
         defaultButton = DefaultButton(buttons);
-    if (Scripted()) {
-        Script& s = TheScript();
-        Button answer = defaultButton;
-        if (!s.answers.empty()) {
-            answer = s.answers.front();
-            s.answers.pop_front();
-        }
-        s.messages.push_back({textId, text, buttons, icon, defaultButton, answer});
-        if (s.messageHook) {
-            // Copies: the hook may reset the script.
-            const auto hook = s.messageHook;
-            const test::AskedMessage asked = s.messages.back();
-            hook(asked);
-        }
-        return answer;
-    }
+    if (installedAnswerer)
+        return installedAnswerer->AnswerMessage(text, buttons, icon, textId, defaultButton);
     return ShowMessageBox(text, buttons, icon, defaultButton);
 }
 
@@ -148,14 +104,7 @@ void ReportLastError(int errorCode)
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStringList& filters,
                              const QString& folder)
 {
-    if (Scripted()) {
-        Script& s = TheScript();
-        s.fileDialogs.push_back({caption, filters, folder});
-        if (s.fileNames.empty()) return {};
-        QStringList names = s.fileNames.front();
-        s.fileNames.pop_front();
-        return names;
-    }
+    if (installedAnswerer) return installedAnswerer->AnswerOpenFileNames(caption, filters, folder);
     QFileDialog dialog(parent ? parent : DefaultParent(), caption, folder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -167,12 +116,8 @@ QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStr
 
 bool BrowseForFolder(QWidget* parent, const QString& initialFolder, QString* folder)
 {
-    if (Scripted()) {
-        Script& s = TheScript();
-        s.folderBrowsers.push_back(initialFolder);
-        if (s.folders.empty()) return false;
-        const QString chosen = s.folders.front();
-        s.folders.pop_front();
+    if (installedAnswerer) {
+        const QString chosen = installedAnswerer->AnswerFolder(initialFolder);
         if (chosen.isEmpty()) return false;
         if (folder) *folder = chosen;
         return true;
@@ -185,29 +130,16 @@ bool BrowseForFolder(QWidget* parent, const QString& initialFolder, QString* fol
 
 QDialog::DialogCode RunModal(QDialog& dialog)
 {
-    if (Scripted()) {
-        Script& s = TheScript();
-        s.modalDialogs.push_back(dialog.windowTitle());
-        if (s.dialogHandlers.empty()) return QDialog::Rejected;
-        auto handler = std::move(s.dialogHandlers.front());
-        s.dialogHandlers.pop_front();
-        return handler(dialog) == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
-    }
+    if (installedAnswerer) return installedAnswerer->AnswerModal(dialog);
     return dialog.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }
 
 namespace {
 
-bool TakeDesktopResult(test::DesktopCall call, const std::string& path, DesktopResult* result)
+bool TakeDesktopResult(DesktopCall call, const std::string& path, DesktopResult* result)
 {
-    if (!Scripted()) return false;
-    Script& s = TheScript();
-    s.desktopCalls.push_back({call, path});
-    *result = DesktopResult{};
-    if (!s.desktopResults.empty()) {
-        *result = s.desktopResults.front();
-        s.desktopResults.pop_front();
-    }
+    if (!installedAnswerer) return false;
+    *result = installedAnswerer->AnswerDesktop(call, path);
     return true;
 }
 
@@ -240,7 +172,7 @@ QUrl FileUrl(const std::string& path)
 DesktopResult OpenWithDefaultApplication(const std::string& path)
 {
     DesktopResult result;
-    if (TakeDesktopResult(test::DesktopCall::OpenDefault, path, &result)) return result;
+    if (TakeDesktopResult(DesktopCall::OpenDefault, path, &result)) return result;
     result = MissingFile(path);
     if (!result.ok) return result;
     if (!QDesktopServices::openUrl(FileUrl(path))) return NoApplication();
@@ -250,7 +182,7 @@ DesktopResult OpenWithDefaultApplication(const std::string& path)
 DesktopResult OpenWithChooser(const std::string& path)
 {
     DesktopResult result;
-    if (TakeDesktopResult(test::DesktopCall::OpenChooser, path, &result)) return result;
+    if (TakeDesktopResult(DesktopCall::OpenChooser, path, &result)) return result;
     result = MissingFile(path);
     if (!result.ok) return result;
     // The desktop portal asks the user for an application when "ask" is set.
@@ -270,7 +202,7 @@ DesktopResult OpenWithChooser(const std::string& path)
 DesktopResult ShowInFileManager(const std::string& path)
 {
     DesktopResult result;
-    if (TakeDesktopResult(test::DesktopCall::ShowInFileManager, path, &result)) return result;
+    if (TakeDesktopResult(DesktopCall::ShowInFileManager, path, &result)) return result;
     QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1"), QDBusConnection::sessionBus());
@@ -287,85 +219,11 @@ DesktopResult ShowInFileManager(const std::string& path)
     return result;
 }
 
-namespace test {
-
-void SetScripted(bool on)
+Answerer* SetAnswerer(Answerer* answerer)
 {
-    TheScript().forced = on;
+    Answerer* previous = installedAnswerer;
+    installedAnswerer = answerer;
+    return previous;
 }
 
-bool IsScripted()
-{
-    return Scripted();
-}
-
-void Reset()
-{
-    Script& s = TheScript();
-    const bool forced = s.forced;
-    s = Script{};
-    s.forced = forced;
-}
-
-void PushAnswer(Button answer)
-{
-    TheScript().answers.push_back(answer);
-}
-
-void PushAnswers(std::initializer_list<Button> answers)
-{
-    for (Button a : answers) PushAnswer(a);
-}
-
-void PushFileNames(const QStringList& paths)
-{
-    TheScript().fileNames.push_back(paths);
-}
-
-void PushFolder(const QString& folder)
-{
-    TheScript().folders.push_back(folder);
-}
-
-void PushDialogHandler(std::function<int(QDialog&)> handler)
-{
-    TheScript().dialogHandlers.push_back(std::move(handler));
-}
-
-void PushDesktopResult(const DesktopResult& result)
-{
-    TheScript().desktopResults.push_back(result);
-}
-
-void SetMessageHook(std::function<void(const AskedMessage&)> hook)
-{
-    TheScript().messageHook = std::move(hook);
-}
-
-const std::vector<AskedMessage>& Messages()
-{
-    return TheScript().messages;
-}
-
-const std::vector<AskedFileDialog>& FileDialogs()
-{
-    return TheScript().fileDialogs;
-}
-
-const std::vector<QString>& FolderBrowsers()
-{
-    return TheScript().folderBrowsers;
-}
-
-const std::vector<QString>& ModalDialogs()
-{
-    return TheScript().modalDialogs;
-}
-
-const std::vector<AskedDesktop>& DesktopCalls()
-{
-    return TheScript().desktopCalls;
-}
-
-}  // namespace test
 }  // namespace seam

@@ -1,18 +1,15 @@
 #pragma once
 // The one place where the program asks the user something modally or hands
-// a file to the desktop. Tests answer every question in advance ("scripted"
-// mode), so that nothing ever waits for a person; under the offscreen and
-// minimal platforms scripted mode is always on.
+// a file to the desktop. An answerer installed in the user's stead (tests
+// install one) gets every question instead, so that nothing waits for a
+// person; the program itself installs none.
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "resources/texts.h"
 
@@ -23,10 +20,17 @@ namespace seam {
 using Buttons = QMessageBox::StandardButtons;
 using Button = QMessageBox::StandardButton;
 
+// What became of handing a file to the desktop.
+struct DesktopResult {
+    bool ok = true;
+    bool noApplication = false;  // nothing on this desktop can take the request
+    QString errorText;           // the system's text when !ok
+};
+
 // Shows text in a message box owned by the wizard (or the active window)
 // with the given buttons (Chinese texts; the first of Ok, Abort, Retry, Yes
-// is the default) and returns the button pressed. textId is recorded for
-// tests (none for a text that is not from the texts table).
+// is the default) and returns the button pressed. textId names the text
+// for an answerer (none for a text that is not from the texts table).
 Button MessageBoxText(const QString& text, Buttons buttons, QMessageBox::Icon icon,
                       std::optional<texts::TextId> textId = std::nullopt,
                       Button defaultButton = QMessageBox::NoButton);
@@ -79,11 +83,6 @@ bool BrowseForFolder(QWidget* parent, const QString& initialFolder, QString* fol
 QDialog::DialogCode RunModal(QDialog& dialog);
 
 // Handing a file, named by its bytes, to the desktop.
-struct DesktopResult {
-    bool ok = true;
-    bool noApplication = false;  // nothing on this desktop can take the request
-    QString errorText;           // the system's text when !ok
-};
 DesktopResult OpenWithDefaultApplication(const std::string& path);
 // The desktop's choose-an-application offer; !ok when the desktop has none.
 DesktopResult OpenWithChooser(const std::string& path);
@@ -94,58 +93,32 @@ DesktopResult ShowInFileManager(const std::string& path);
 // percent-encoded, so the desktop reaches the very same file.
 QUrl FileUrl(const std::string& path);
 
-// ---------------------------------------------------------------------------
-// Scripted answers, for tests. Answers are queues: each question takes the
-// oldest answer of its kind. A question without a queued answer is recorded
-// and answered as a user pressing Enter would: the default button of a
-// message box, Cancel for the dialogs.
-namespace test {
-
-struct AskedMessage {
-    std::optional<texts::TextId> textId;  // none when not from the texts table
-    QString text;                         // as shown
-    Buttons buttons;
-    QMessageBox::Icon icon;
-    Button defaultButton;  // what Enter answers
-    Button answer;
-};
-
-struct AskedFileDialog {
-    QString caption;
-    QStringList filters;
-    QString folder;  // where it opened
-};
-
+// Who answers in the user's stead. While an answerer is installed every
+// question above goes to it, nothing is shown and nothing reaches the
+// desktop.
 enum class DesktopCall { OpenDefault, OpenChooser, ShowInFileManager };
 
-struct AskedDesktop {
-    DesktopCall call;
-    std::string path;
+class Answerer {
+public:
+    Answerer() = default;
+    Answerer(const Answerer&) = delete;
+    Answerer& operator=(const Answerer&) = delete;
+    virtual ~Answerer() = default;
+
+    // defaultButton is one of buttons: what Enter would answer.
+    virtual Button AnswerMessage(const QString& text, Buttons buttons, QMessageBox::Icon icon,
+                                 std::optional<texts::TextId> textId, Button defaultButton) = 0;
+    // Empty: cancelled.
+    virtual QStringList AnswerOpenFileNames(const QString& caption, const QStringList& filters,
+                                            const QString& folder) = 0;
+    // Empty: cancelled.
+    virtual QString AnswerFolder(const QString& initialFolder) = 0;
+    virtual QDialog::DialogCode AnswerModal(QDialog& dialog) = 0;
+    virtual DesktopResult AnswerDesktop(DesktopCall call, const std::string& path) = 0;
 };
 
-// On: every question is answered from the queues below (never blocks).
-void SetScripted(bool on);
-bool IsScripted();
+// Installs answerer (nullptr: the user answers again) and returns the one it
+// replaces. The answerer must outlive its installation.
+Answerer* SetAnswerer(Answerer* answerer);
 
-// Clears every queue and every record (scripted mode stays as it is).
-void Reset();
-
-void PushAnswer(Button answer);
-void PushAnswers(std::initializer_list<Button> answers);
-void PushFileNames(const QStringList& paths);  // empty list: the user cancels
-void PushFolder(const QString& folder);        // empty: the user cancels
-// Called with the dialog instead of running it; returns the dialog's result.
-void PushDialogHandler(std::function<int(QDialog&)> handler);
-void PushDesktopResult(const DesktopResult& result);
-// Called with every message box question before it is answered, to look at
-// what the user would see behind it (empty function: none).
-void SetMessageHook(std::function<void(const AskedMessage&)> hook);
-
-const std::vector<AskedMessage>& Messages();
-const std::vector<AskedFileDialog>& FileDialogs();
-const std::vector<QString>& FolderBrowsers();  // the initial folder of each
-const std::vector<QString>& ModalDialogs();    // the window title of each
-const std::vector<AskedDesktop>& DesktopCalls();
-
-}  // namespace test
 }  // namespace seam

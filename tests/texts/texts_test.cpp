@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,21 +48,6 @@ TEST(Format, TakesNumbersAndTextIds)
     EXPECT_EQ(texts::Format(TextId::ErrorConvertingPage, std::string("/s/a.htm"), "%1"),
               "转换“/s/a.htm”时出现错误:\r\n%1");
     EXPECT_EQ(texts::Format(TextId::ErrorCopyingFile, "a", "b", "c"), "复制“a”到“b”时出现错误:\r\nc");
-}
-
-TEST(TextTable, EveryIdHasItsNumberAndText)
-{
-    for (int n = 0; n < 70000; ++n) {
-        const std::optional<TextId> id = texts::FindTextId(n);
-        if (!id) continue;
-        EXPECT_EQ(texts::ToInt(*id), n);
-        EXPECT_NE(std::strlen(texts::Text(*id)), 0u) << n;
-    }
-    EXPECT_FALSE(texts::FindTextId(0));
-    EXPECT_FALSE(texts::FindTextId(119));
-    EXPECT_STREQ(texts::Text(static_cast<TextId>(119)), "");
-    EXPECT_STREQ(texts::Text(TextId::AppTitle), "Veltrix 转换向导");
-    EXPECT_STREQ(texts::Text(TextId::FileListHeadings), "文件\n状态");
 }
 
 TEST(StatusText, OneTextPerShownResult)

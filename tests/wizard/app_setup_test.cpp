@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_preview.h"
 
@@ -147,7 +148,8 @@ TEST(DialogFontTest, EnglishGetsALatinFontAndThePreviewAFixedWidthOne)
     EXPECT_FALSE(QFontDatabase::writingSystems(english).contains(QFontDatabase::SimplifiedChinese));
 
     CDlgPreview preview;
-    for (const QPlainTextEdit* view : {preview.oldView(), preview.newView()}) {
+    for (const QPlainTextEdit* view : {lookup::Child<QPlainTextEdit>(preview, "oldView"),
+                                       lookup::Child<QPlainTextEdit>(preview, "newView")}) {
         const QFontMetrics metrics(view->font());
         EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('M')))
             << QFontInfo(view->font()).family().toStdString();

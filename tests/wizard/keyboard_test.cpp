@@ -19,6 +19,7 @@
 
 #include "core/support_files.h"
 #include "support/fixture_site.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/app_setup.h"
 #include "wizard/dialogs/dlg_file_filter.h"
@@ -127,7 +128,7 @@ TEST_F(KeyboardTest, EveryPageHasOneAccessKeyPerControlInBothLanguages)
         wizard::ApplyLanguage(language);
         // Up to the settings page: the add-files page holds the file list by then.
         CSheet* sheet = StartAt(CSheet::kPageSettings);
-        sheet->PageFinished()->UndoButton()->setVisible(true);
+        lookup::Child<QPushButton>(sheet->PageFinished(), "undoRunButton")->setVisible(true);
         for (int id : sheet->pageIds()) {
             SCOPED_TRACE(id);
             Keys keys;
@@ -145,7 +146,8 @@ TEST_F(KeyboardTest, EveryPageHasOneAccessKeyPerControlInBothLanguages)
             EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
         }
         // The check box lets Back keep its B.
-        EXPECT_EQ(AccessKey(sheet->PageSettings()->BackupBox()->text()), QLatin1Char('K'));
+        EXPECT_EQ(AccessKey(lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox")->text()),
+                  QLatin1Char('K'));
         EXPECT_EQ(AccessKey(sheet->buttonText(QWizard::BackButton)), QLatin1Char('B'));
 
         CDlgFileFilter filter;
@@ -177,7 +179,7 @@ TEST_F(KeyboardTest, TheAccessKeyOfTheCheckBoxTicksItAndBackStillGoesBack)
         QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, key, Qt::AltModifier);
         QTest::qWait(300);  // the button's click is animated
     };
-    QCheckBox* backup = sheet->PageSettings()->BackupBox();
+    QCheckBox* backup = lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox");
     ASSERT_TRUE(backup->isChecked());
     press(Qt::Key_K);
     EXPECT_FALSE(backup->isChecked());
@@ -277,10 +279,10 @@ TEST_F(KeyboardTest, AfterNoOnTheCopyPageTheFinishedPageListsTheFoldersLeft)
     CSheet* sheet = RunWizard(site, {site.Path("site/index.htm"), site.Path("site/news/today.htm")});
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
-    sheet->PageCopySupportFiles()->copyLaterButton()->setChecked(true);
+    lookup::Child<QRadioButton>(sheet->PageCopySupportFiles(), "copyLaterRadio")->setChecked(true);
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageFinished);
-    QListWidget* folders = sheet->PageFinished()->FoldersLeft();
+    QListWidget* folders = lookup::Child<QListWidget>(sheet->PageFinished(), "foldersLeft");
     ASSERT_TRUE(folders->isVisible());
     ASSERT_EQ(folders->count(), 2);
     EXPECT_TRUE(folders->item(0)->text().startsWith(site.Path("site")));

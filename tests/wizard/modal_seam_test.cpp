@@ -13,11 +13,59 @@ using SeamTest = driver::WizardTest;
 using Box = QMessageBox;
 using texts::TextId;
 
-TEST_F(SeamTest, OffscreenIsAlwaysScripted)
+// Whatever answers in the user's stead gets every kind of question, and
+// nothing is shown meanwhile; without one the seam would show real dialogs.
+class CountingAnswerer final : public seam::Answerer {
+public:
+    seam::Button AnswerMessage(const QString&, seam::Buttons, Box::Icon, std::optional<TextId>,
+                               seam::Button defaultButton) override
+    {
+        ++questions;
+        return defaultButton;
+    }
+    QStringList AnswerOpenFileNames(const QString&, const QStringList&, const QString&) override
+    {
+        ++questions;
+        return {QStringLiteral("/a.htm")};
+    }
+    QString AnswerFolder(const QString&) override
+    {
+        ++questions;
+        return QStringLiteral("/srv");
+    }
+    QDialog::DialogCode AnswerModal(QDialog&) override
+    {
+        ++questions;
+        return QDialog::Accepted;
+    }
+    seam::DesktopResult AnswerDesktop(seam::DesktopCall, const std::string&) override
+    {
+        ++questions;
+        return {};
+    }
+    int questions = 0;
+};
+
+TEST_F(SeamTest, EveryQuestionGoesToTheAnswererInTheUsersStead)
 {
-    seam::test::SetScripted(false);
-    EXPECT_TRUE(seam::test::IsScripted());  // the tests run on the offscreen platform
-    seam::test::SetScripted(true);
+    EXPECT_TRUE(seam::test::IsScripted()) << "the test program answers from the script";
+    CountingAnswerer counting;
+    seam::Answerer* const script = seam::SetAnswerer(&counting);
+    EXPECT_EQ(seam::AskNoByDefault(TextId::ConfirmQuitUnfinished), Box::No);
+    seam::ReportLastError(ENOENT);
+    EXPECT_EQ(seam::GetOpenFileNames(nullptr, QString(), {}), QStringList{QStringLiteral("/a.htm")});
+    QString folder;
+    EXPECT_TRUE(seam::BrowseForFolder(nullptr, QString(), &folder));
+    EXPECT_EQ(folder, QStringLiteral("/srv"));
+    QDialog dialog;
+    EXPECT_EQ(seam::RunModal(dialog), QDialog::Accepted);
+    EXPECT_TRUE(seam::OpenWithDefaultApplication("/x/a.htm").ok);
+    EXPECT_TRUE(seam::OpenWithChooser("/x/a.htm").ok);
+    EXPECT_TRUE(seam::ShowInFileManager("/x/a.htm").ok);
+    EXPECT_EQ(seam::SetAnswerer(script), &counting);
+    EXPECT_EQ(counting.questions, 8);
+    EXPECT_TRUE(seam::test::IsScripted());
+    EXPECT_TRUE(seam::test::Messages().empty()) << "the script heard none of them";
 }
 
 TEST_F(SeamTest, MessageBoxesTakeQueuedAnswersInOrderAndRecordWhatWasAsked)

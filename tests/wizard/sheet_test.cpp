@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/support_files.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_add_files.h"
@@ -62,7 +63,8 @@ TEST_F(SheetTest, PagesComeInWizardOrderWithTheirHeaderTitles)
         SCOPED_TRACE(p.id);
         ASSERT_NE(sheet->Page(p.id), nullptr);
         EXPECT_EQ(sheet->Page(p.id)->title(), QString::fromUtf8(p.title));
-        EXPECT_EQ(sheet->Page(p.id)->HasHeader(), p.id != CSheet::kPageWelcome);
+        // The header band: drawn for a page with a subtitle.
+        EXPECT_EQ(!sheet->Page(p.id)->subTitle().isEmpty(), p.id != CSheet::kPageWelcome);
     }
     EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8("Veltrix 转换向导"));
     EXPECT_EQ(sheet->currentId(), CSheet::kPageWelcome);
@@ -94,7 +96,7 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
 
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
-    QCheckBox* box = sheet->PageImportInfo()->AcknowledgeBox();
+    QCheckBox* box = lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox");
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_FALSE(Buttons(sheet).next);
@@ -121,8 +123,9 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(Buttons(sheet).next);
     EXPECT_FALSE(Buttons(sheet).back);
-    EXPECT_TRUE(sheet->PageImportInfo()->NoticeEdit()->toPlainText().startsWith(
-        QString::fromUtf8("注意:\n   * 7.*")));
+    EXPECT_TRUE(lookup::Child<QPlainTextEdit>(sheet->PageImportInfo(), "noticeEdit")
+                    ->toPlainText()
+                    .startsWith(QString::fromUtf8("注意:\n   * 7.*")));
 }
 
 TEST_F(SheetTest, QWizardRecomputingItsButtonsKeepsBackOffOnTheNotice)
@@ -133,7 +136,7 @@ TEST_F(SheetTest, QWizardRecomputingItsButtonsKeepsBackOffOnTheNotice)
     EXPECT_FALSE(Buttons(sheet).next);
     EXPECT_FALSE(Buttons(sheet).back);
 
-    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
     ClickNext(sheet);
     sheet->button(QWizard::BackButton)->click();
     emit page->completeChanged();
@@ -149,7 +152,7 @@ TEST_F(SheetTest, EnterPressesNextOnlyWhileItIsEnabled)
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
     // Space on the focused box ticks it, Enter then goes on.
-    QCheckBox* box = sheet->PageImportInfo()->AcknowledgeBox();
+    QCheckBox* box = lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox");
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     ASSERT_TRUE(box->isChecked());
@@ -178,7 +181,8 @@ TEST_F(SheetTest, OneFixedSizeOnEveryPage)
         EXPECT_EQ(sheet->size(), CSheet::kSize);
         EXPECT_EQ(sheet->minimumSize(), CSheet::kSize);
         EXPECT_EQ(sheet->maximumSize(), CSheet::kSize);
-        if (id == CSheet::kPageImportInfo) sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+        if (id == CSheet::kPageImportInfo)
+            lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
         if (id == CSheet::kPageAddFiles) sheet->State().Files().Add("/tmp/page.htm");
         if (id < CSheet::kPageSettings) ClickNext(sheet);
     }
@@ -211,9 +215,9 @@ TEST_F(SheetTest, FirstRunShowsEveryOptionTickedAndStoresThemAtTheEnd)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
     const CPageSettings* page = sheet->PageSettings();
-    EXPECT_TRUE(page->BackupBox()->isChecked());
-    EXPECT_TRUE(page->KeepFileTimeBox()->isChecked());
-    EXPECT_TRUE(page->SkipReadOnlyBox()->isChecked());
+    EXPECT_TRUE(lookup::Child<QCheckBox>(page, "backupBox")->isChecked());
+    EXPECT_TRUE(lookup::Child<QCheckBox>(page, "keepFileTimeBox")->isChecked());
+    EXPECT_TRUE(lookup::Child<QCheckBox>(page, "skipReadOnlyBox")->isChecked());
     EXPECT_FALSE(prefs::Contains(prefs::Key::Backup));
     CloseWizard();
     for (prefs::Key key : {prefs::Key::Backup, prefs::Key::NoChangeFileTime, prefs::Key::SkipReadOnly}) {
@@ -239,10 +243,10 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
     CPageSettings* page = sheet->PageSettings();
-    page->BackupBox()->click();
-    page->SkipReadOnlyBox()->click();
-    EXPECT_EQ(page->LanguageBox()->currentIndex(), 0);  // automatic
-    page->LanguageBox()->setCurrentIndex(2);            // English, from the next start on
+    lookup::Child<QCheckBox>(page, "backupBox")->click();
+    lookup::Child<QCheckBox>(page, "skipReadOnlyBox")->click();
+    EXPECT_EQ(lookup::Child<QComboBox>(page, "languageBox")->currentIndex(), 0);  // automatic
+    lookup::Child<QComboBox>(page, "languageBox")->setCurrentIndex(2);  // English, from the next start on
     ClickNext(sheet);
     EXPECT_EQ(sheet->State().options.language, 2);
     EXPECT_FALSE(sheet->State().options.backup);
@@ -254,21 +258,23 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
     EXPECT_FALSE(prefs::ReadBool(prefs::Key::Backup));
     EXPECT_FALSE(prefs::ReadBool(prefs::Key::SkipReadOnly));
     sheet = StartAt(CSheet::kPageSettings);
-    EXPECT_FALSE(sheet->PageSettings()->BackupBox()->isChecked());
-    EXPECT_TRUE(sheet->PageSettings()->KeepFileTimeBox()->isChecked());
-    EXPECT_FALSE(sheet->PageSettings()->SkipReadOnlyBox()->isChecked());
+    EXPECT_FALSE(lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox")->isChecked());
+    EXPECT_TRUE(lookup::Child<QCheckBox>(sheet->PageSettings(), "keepFileTimeBox")->isChecked());
+    EXPECT_FALSE(lookup::Child<QCheckBox>(sheet->PageSettings(), "skipReadOnlyBox")->isChecked());
     EXPECT_EQ(prefs::ReadInt(prefs::Key::Language), 2);
-    EXPECT_EQ(sheet->PageSettings()->LanguageBox()->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(lookup::Child<QComboBox>(sheet->PageSettings(), "languageBox")->currentText(),
+              QStringLiteral("English"));
 }
 
 TEST_F(SheetTest, BoxesChangedButLeftWithBackAreNotTaken)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
-    sheet->PageSettings()->KeepFileTimeBox()->click();
+    lookup::Child<QCheckBox>(sheet->PageSettings(), "keepFileTimeBox")->click();
     sheet->button(QWizard::BackButton)->click();
     EXPECT_TRUE(sheet->State().options.keepFileTime);
     ClickNext(sheet);
-    EXPECT_FALSE(sheet->PageSettings()->KeepFileTimeBox()->isChecked()) << "the page keeps what was ticked";
+    EXPECT_FALSE(lookup::Child<QCheckBox>(sheet->PageSettings(), "keepFileTimeBox")->isChecked())
+        << "the page keeps what was ticked";
     CloseWizard();
     EXPECT_TRUE(prefs::ReadBool(prefs::Key::NoChangeFileTime));
 }
@@ -297,7 +303,7 @@ TEST_F(SheetTest, WelcomePageShowsTheWatermarkAndABigBoldTitle)
 {
     CSheet* sheet = Start();
     const QFont normal = QApplication::font();
-    const CStaticLabel* title = sheet->PageWelcome()->TitleLabel();
+    const CStaticLabel* title = lookup::Child<CStaticLabel>(sheet->PageWelcome(), "titleLabel");
     EXPECT_EQ(title->font().pointSize(), 14);
     EXPECT_TRUE(title->font().bold());
     EXPECT_EQ(title->font().family(), normal.family());

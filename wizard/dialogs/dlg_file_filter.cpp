@@ -81,33 +81,3 @@ void CDlgFileFilter::OnOk()
     prefs::WriteBool(prefs::Key::FilterRecursive, recursive_);
     accept();
 }
-
-QRadioButton* CDlgFileFilter::ExtensionRadio() const
-{
-    return ui_->extensionRadio;
-}
-
-QRadioButton* CDlgFileFilter::AllFilesRadio() const
-{
-    return ui_->allFilesRadio;
-}
-
-QComboBox* CDlgFileFilter::FilterCombo() const
-{
-    return ui_->filterCombo;
-}
-
-QCheckBox* CDlgFileFilter::RecursiveBox() const
-{
-    return ui_->recursiveBox;
-}
-
-QPushButton* CDlgFileFilter::OkButton() const
-{
-    return ui_->okButton;
-}
-
-QPushButton* CDlgFileFilter::CancelButton() const
-{
-    return ui_->cancelButton;
-}

@@ -9,11 +9,6 @@
 namespace Ui {
 class DlgFileFilter;
 }
-class QCheckBox;
-class QComboBox;
-class QPushButton;
-class QRadioButton;
-
 class CDlgFileFilter : public QDialog {
     Q_OBJECT
 
@@ -25,13 +20,6 @@ public:
     bool AllFiles() const { return allFiles_; }
     bool Recursive() const { return recursive_; }
     QString FilterText() const { return filterText_; }
-
-    QRadioButton* ExtensionRadio() const;
-    QRadioButton* AllFilesRadio() const;
-    QComboBox* FilterCombo() const;
-    QCheckBox* RecursiveBox() const;
-    QPushButton* OkButton() const;
-    QPushButton* CancelButton() const;
 
 public slots:
     void OnOk();

@@ -16,8 +16,7 @@ CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::ma
     ui_->setupUi(this);
 
     // The form's size, or more when the font needs it.
-    templateSize_ = size().expandedTo(minimumSizeHint());
-    resize(templateSize_);
+    resize(size().expandedTo(minimumSizeHint()));
     InitResizable();
     PersistPlacement(prefs::Key::FileListPosition);
 
@@ -29,6 +28,7 @@ CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::ma
     connect(ui_->exploreButton, &QPushButton::clicked, this, &CDlgFileList::ExploreSelected);
     connect(ui_->fileList, &QTreeWidget::itemSelectionChanged, this, &CDlgFileList::UpdateButtons);
     previewButton_ = new QPushButton(tr("预览(&P)..."), this);
+    previewButton_->setObjectName(QStringLiteral("previewButton"));
     previewButton_->hide();
     // Below Explore, in the column of the dialog's buttons.
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
@@ -82,23 +82,6 @@ QDialog::DialogCode CDlgFileList::Run()
     ui_->fileList->addTopLevelItems(items);
     UpdateButtons();
     return seam::RunModal(*this);
-}
-
-QTreeWidget* CDlgFileList::list() const
-{
-    return ui_->fileList;
-}
-QPushButton* CDlgFileList::openButton() const
-{
-    return ui_->openButton;
-}
-QPushButton* CDlgFileList::exploreButton() const
-{
-    return ui_->exploreButton;
-}
-QPushButton* CDlgFileList::closeButton() const
-{
-    return ui_->closeButton;
 }
 
 const std::string* CDlgFileList::SelectedPath() const

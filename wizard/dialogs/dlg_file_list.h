@@ -11,7 +11,6 @@
 namespace Ui {
 class DlgFileList;
 }
-class QTreeWidget;
 class QPushButton;
 
 class CDlgFileList : public CDlgResizable {
@@ -26,17 +25,9 @@ public:
     // Fills the list and runs the dialog modally (through the seam).
     QDialog::DialogCode Run();
 
-    QTreeWidget* list() const;
-    QPushButton* openButton() const;
-    QPushButton* exploreButton() const;
-    QPushButton* closeButton() const;
     // Offers "预览": the selected converted page against its backup, with
     // text decoded in codePage. Hidden unless asked for.
     void EnableBackupPreview(int codePage);
-    QPushButton* previewButton() const { return previewButton_; }
-
-    // The dialog's opening size before any stored geometry (its smallest size).
-    QSize templateSize() const { return templateSize_; }
 
     void OpenSelected();
     void ExploreSelected();
@@ -52,7 +43,6 @@ private:
 
     std::unique_ptr<Ui::DlgFileList> ui_;
     std::vector<std::string> paths_;
-    QSize templateSize_;
     QPushButton* previewButton_ = nullptr;
     int previewCodePage_ = 0;
 };

@@ -104,6 +104,7 @@ class CPreviewView final : public QPlainTextEdit {
 public:
     explicit CPreviewView(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Margin(this))
     {
+        gutter_->setObjectName(QStringLiteral("lineNumbers"));
         connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
             if (dy != 0)
                 gutter_->scroll(0, dy);
@@ -134,7 +135,6 @@ public:
         return row >= 0 && row < static_cast<int>(numbers_.size()) ? numbers_[static_cast<std::size_t>(row)]
                                                                    : 0;
     }
-    QWidget* NumberMargin() const { return gutter_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -394,6 +394,7 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
     layout->addWidget(newHeading_, 3, 1);
     for (CPreviewView** view : {&oldView_, &newView_}) {
         *view = new CPreviewView(this);
+        (*view)->setObjectName(view == &oldView_ ? QStringLiteral("oldView") : QStringLiteral("newView"));
         (*view)->setReadOnly(true);
         (*view)->setLineWrapMode(QPlainTextEdit::NoWrap);
         // The system's own fixed-width font ("monospace" names none on
@@ -412,9 +413,13 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
 
     auto* buttons = new QHBoxLayout;
     previousButton_ = new QPushButton(tr("上一处改动(&R)"), this);
+    previousButton_->setObjectName(QStringLiteral("previousButton"));
     nextButton_ = new QPushButton(tr("下一处改动(&N)"), this);
+    nextButton_->setObjectName(QStringLiteral("nextButton"));
     positionLabel_ = new QLabel(this);
+    positionLabel_->setObjectName(QStringLiteral("positionLabel"));
     closeButton_ = new QPushButton(tr("关闭(&C)"), this);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
     closeButton_->setDefault(true);
     buttons->addWidget(previousButton_);
     buttons->addWidget(nextButton_);
@@ -445,16 +450,6 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
 
 CDlgPreview::~CDlgPreview() = default;
 
-QPlainTextEdit* CDlgPreview::oldView() const
-{
-    return oldView_;
-}
-
-QPlainTextEdit* CDlgPreview::newView() const
-{
-    return newView_;
-}
-
 QString CDlgPreview::Heading() const
 {
     return headingLabel_->FullText();
@@ -478,11 +473,6 @@ QString CDlgPreview::NewSideHeading() const
 int CDlgPreview::LineNumberOfRow(bool newSide, int row) const
 {
     return (newSide ? newView_ : oldView_)->LineNumberOfRow(row);
-}
-
-QWidget* CDlgPreview::LineNumbers(bool newSide) const
-{
-    return (newSide ? newView_ : oldView_)->NumberMargin();
 }
 
 void CDlgPreview::ShowConversion(const std::string& path, const engine::ConvertOptions& options, int codePage)

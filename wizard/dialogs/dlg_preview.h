@@ -50,8 +50,6 @@ public:
     QString Reason() const;
     QString Note() const;
 
-    QPlainTextEdit* oldView() const;
-    QPlainTextEdit* newView() const;
     // The name above the sides, whole and as shown (cut in the middle to fit).
     QString Heading() const;
     QString ShownHeading() const;
@@ -60,13 +58,8 @@ public:
     // The line number the margin shows for a row (0: a filler row), and the
     // margin itself.
     int LineNumberOfRow(bool newSide, int row) const;
-    QWidget* LineNumbers(bool newSide) const;
     // The colour of the current change's rows.
     static QColor CurrentChangeColor(bool newSide);
-    QPushButton* previousButton() const { return previousButton_; }
-    QPushButton* nextButton() const { return nextButton_; }
-    QPushButton* closeButton() const { return closeButton_; }
-    QLabel* positionLabel() const { return positionLabel_; }
 
     void GoToChange(int change);
     void NextChange() { GoToChange(current_ + 1); }

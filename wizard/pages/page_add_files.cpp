@@ -29,19 +29,24 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
 {
     ui_->setupUi(this);
     addMenu_ = new QMenu(this);
+    addMenu_->setObjectName(QStringLiteral("addMenu"));
     addFilesAction_ = addMenu_->addAction(tr("添加文件(&F)..."));
+    addFilesAction_->setObjectName(QStringLiteral("addFilesAction"));
     addFolderAction_ = addMenu_->addAction(tr("添加文件夹(&D)..."));
+    addFolderAction_->setObjectName(QStringLiteral("addFolderAction"));
     connect(addFilesAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFiles);
     connect(addFolderAction_, &QAction::triggered, this, &CPageAddFiles::OnAddFolder);
     connect(ui_->addButton, &QPushButton::clicked, this, &CPageAddFiles::ShowAddMenu);
     connect(ui_->removeButton, &QPushButton::clicked, this, &CPageAddFiles::OnRemove);
     ui_->removeButton->setEnabled(false);
     previewButton_ = new QPushButton(tr("预览(&P)..."), this);
+    previewButton_->setObjectName(QStringLiteral("previewButton"));
     ui_->buttonRow->insertWidget(ui_->buttonRow->indexOf(ui_->removeButton) + 1, previewButton_);
     connect(previewButton_, &QPushButton::clicked, this, &CPageAddFiles::OnPreview);
     previewButton_->setEnabled(false);
 
     list_ = new CListCtrlMain(&state.Files(), this);
+    list_->setObjectName(QStringLiteral("fileList"));
     ui_->listPlace->addWidget(list_);
     ui_->instructionLabel->setBuddy(list_);
     // Delete removes the selected entries, as Remove does.
@@ -85,16 +90,6 @@ QString CPageAddFiles::InitialBrowseFolder()
     const QString last = prefs::ReadString(prefs::Key::LastFolder);
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     return QDir::homePath();
-}
-
-QPushButton* CPageAddFiles::AddButton() const
-{
-    return ui_->addButton;
-}
-
-QPushButton* CPageAddFiles::RemoveButton() const
-{
-    return ui_->removeButton;
 }
 
 void CPageAddFiles::ShowAddMenu()

@@ -36,12 +36,6 @@ public:
 
     // This page's view of the file list.
     CListCtrlMain* FileList() const { return list_; }
-    QPushButton* AddButton() const;
-    QPushButton* RemoveButton() const;
-    QPushButton* PreviewButton() const { return previewButton_; }
-    QMenu* AddMenu() const { return addMenu_; }
-    QAction* AddFilesAction() const { return addFilesAction_; }
-    QAction* AddFolderAction() const { return addFolderAction_; }
 
 public slots:
     void OnAddFiles();

@@ -162,16 +162,6 @@ void CPageConvert::SetRepaintInterval(int milliseconds)
     catchUpTimer_->setInterval(milliseconds);
 }
 
-QProgressBar* CPageConvert::progressBar() const
-{
-    return ui_->progressBar;
-}
-
-QLabel* CPageConvert::doneNote() const
-{
-    return ui_->doneNote;
-}
-
 void CPageConvert::initializePage()
 {
     if (runStarted_) return;  // the run happens once

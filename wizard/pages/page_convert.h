@@ -21,8 +21,6 @@ namespace Ui {
 class PageConvert;
 }
 class CListCtrlMain;
-class QLabel;
-class QProgressBar;
 class QTimer;
 class RunWorker;
 
@@ -52,8 +50,6 @@ public:
     // and the wizard ended with exit code 1.
     bool QuitRequested() const { return quitRequested_; }
 
-    QProgressBar* progressBar() const;
-    QLabel* doneNote() const;
     // Every report of the run came from a thread other than the window's.
     bool ReportsCameFromAnotherThread() const { return reportsSeen_ && !reportOnWindowThread_; }
     // This page's view of the file list (the add-files page has its own).

@@ -101,27 +101,6 @@ void CPageCopySupportFiles::AbandonCopy()
     worker_->Abandon();
 }
 
-QTreeWidget* CPageCopySupportFiles::folderList() const
-{
-    return ui_->folderList;
-}
-CStaticLink* CPageCopySupportFiles::viewFilesLink() const
-{
-    return ui_->viewFilesLink;
-}
-QRadioButton* CPageCopySupportFiles::copyNowButton() const
-{
-    return ui_->copyNowRadio;
-}
-QRadioButton* CPageCopySupportFiles::copyLaterButton() const
-{
-    return ui_->copyLaterRadio;
-}
-QProgressBar* CPageCopySupportFiles::progressBar() const
-{
-    return ui_->progressBar;
-}
-
 void CPageCopySupportFiles::initializePage()
 {
     if (shown_) return;  // back from the finished page is impossible; the folders never change

@@ -13,12 +13,8 @@
 namespace Ui {
 class PageCopySupportFiles;
 }
-class CStaticLink;
 class QButtonGroup;
-class QProgressBar;
-class QRadioButton;
 class QTimer;
-class QTreeWidget;
 class RunWorker;
 
 class CPageCopySupportFiles : public CPropertyPageFixed {
@@ -42,18 +38,9 @@ public:
     bool ConfirmCancel() override;
     void StorePreferences() override;
 
-    bool IsCopying() const { return copying_; }
     // The wizard is going away: the copy stops, nothing more is asked, and
     // its thread is joined.
     void AbandonCopy();
-
-    CopyChoice copyChoice() const { return copyChoice_; }
-
-    QTreeWidget* folderList() const;
-    CStaticLink* viewFilesLink() const;
-    QRadioButton* copyNowButton() const;
-    QRadioButton* copyLaterButton() const;
-    QProgressBar* progressBar() const;
 
     // Lists the nine source paths, present or not.
     void ShowSupportFiles();

@@ -147,16 +147,6 @@ void CPageFinished::ShowUndoSummary(const std::string& text)
     undoSummary_->show();
 }
 
-QListWidget* CPageFinished::FoldersLeft() const
-{
-    return ui_->foldersLeft;
-}
-
-QPushButton* CPageFinished::UndoButton() const
-{
-    return ui_->undoRunButton;
-}
-
 void CPageFinished::UndoRun()
 {
     using texts::TextId;

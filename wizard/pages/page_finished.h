@@ -11,8 +11,6 @@ class PageFinished;
 }
 class CStaticLink;
 class QLabel;
-class QListWidget;
-class QPushButton;
 
 class CPageFinished : public CPropertyPageFixed {
     Q_OBJECT
@@ -35,15 +33,10 @@ public:
     // Lists the files whose result shares a bit with mask.
     void ShowDetails(int mask);
 
-    QPushButton* UndoButton() const;
-    // The folders still to get the runtime files; shown after "否" on the copy page.
-    QListWidget* FoldersLeft() const;
     // Asks, then takes the run back (core::UndoRun) on a thread of its own
     // while a progress dialog shows how far it is, and tells the outcome;
     // the page then shows what the undo did instead of the run's counts.
     void UndoRun();
-    // What the undo did, shown in place of the counts (hidden before).
-    QLabel* UndoSummary() const { return undoSummary_; }
 
 private:
     void ShowUndoSummary(const std::string& text);

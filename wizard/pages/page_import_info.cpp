@@ -14,13 +14,3 @@ CPageImportInfo::CPageImportInfo(WizardState& state, QWidget* parent)
 }
 
 CPageImportInfo::~CPageImportInfo() = default;
-
-QCheckBox* CPageImportInfo::AcknowledgeBox() const
-{
-    return ui_->acknowledgeBox;
-}
-
-QPlainTextEdit* CPageImportInfo::NoticeEdit() const
-{
-    return ui_->noticeEdit;
-}

@@ -9,8 +9,6 @@
 namespace Ui {
 class PageImportInfo;
 }
-class QCheckBox;
-class QPlainTextEdit;
 
 class CPageImportInfo : public CPropertyPageFixed {
     Q_OBJECT
@@ -18,9 +16,6 @@ class CPageImportInfo : public CPropertyPageFixed {
 public:
     explicit CPageImportInfo(WizardState& state, QWidget* parent = nullptr);
     ~CPageImportInfo() override;
-
-    QCheckBox* AcknowledgeBox() const;
-    QPlainTextEdit* NoticeEdit() const;
 
 private:
     std::unique_ptr<Ui::PageImportInfo> ui_;

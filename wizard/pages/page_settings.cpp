@@ -67,28 +67,3 @@ bool CPageSettings::validatePage()
     prefs::WriteInt(prefs::Key::CodePage, ui_->codePageBox->currentData().toInt());
     return true;
 }
-
-QComboBox* CPageSettings::CodePageBox() const
-{
-    return ui_->codePageBox;
-}
-
-QCheckBox* CPageSettings::BackupBox() const
-{
-    return ui_->backupBox;
-}
-
-QCheckBox* CPageSettings::KeepFileTimeBox() const
-{
-    return ui_->keepFileTimeBox;
-}
-
-QCheckBox* CPageSettings::SkipReadOnlyBox() const
-{
-    return ui_->skipReadOnlyBox;
-}
-
-QComboBox* CPageSettings::LanguageBox() const
-{
-    return ui_->languageBox;
-}

@@ -9,8 +9,6 @@
 namespace Ui {
 class PageSettings;
 }
-class QCheckBox;
-class QComboBox;
 
 class CPageSettings : public CPropertyPageFixed {
     Q_OBJECT
@@ -21,12 +19,6 @@ public:
 
     void initializePage() override;
     bool validatePage() override;
-
-    QCheckBox* BackupBox() const;
-    QCheckBox* KeepFileTimeBox() const;
-    QCheckBox* SkipReadOnlyBox() const;
-    QComboBox* LanguageBox() const;
-    QComboBox* CodePageBox() const;  // row data: the code page, 0 automatic
 
     // How the settings page names a code page it offers.
     static QString CodePageName(int codePage);

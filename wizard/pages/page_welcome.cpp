@@ -18,11 +18,6 @@ CPageWelcome::CPageWelcome(WizardState& state, QWidget* parent)
 
 CPageWelcome::~CPageWelcome() = default;
 
-CStaticLabel* CPageWelcome::TitleLabel() const
-{
-    return ui_->titleLabel;
-}
-
 void CPageWelcome::resizeEvent(QResizeEvent* event)
 {
     CPropertyPageFixed::resizeEvent(event);

@@ -9,7 +9,6 @@
 namespace Ui {
 class PageWelcome;
 }
-class CStaticLabel;
 
 class CPageWelcome : public CPropertyPageFixed {
     Q_OBJECT
@@ -17,8 +16,6 @@ class CPageWelcome : public CPropertyPageFixed {
 public:
     explicit CPageWelcome(WizardState& state, QWidget* parent = nullptr);
     ~CPageWelcome() override;
-
-    CStaticLabel* TitleLabel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

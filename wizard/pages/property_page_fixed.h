@@ -20,8 +20,6 @@ public:
     CPropertyPageFixed(const CPropertyPageFixed&) = delete;
     CPropertyPageFixed& operator=(const CPropertyPageFixed&) = delete;
 
-    bool HasHeader() const { return headerTitle_.has_value(); }
-
     // Cancel, Escape or the close box while this page is shown; false keeps
     // the wizard open.
     virtual bool ConfirmCancel() { return true; }
@@ -38,5 +36,4 @@ protected:
 
 private:
     WizardState& state_;
-    std::optional<texts::TextId> headerTitle_;
 };

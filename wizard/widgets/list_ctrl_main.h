@@ -18,12 +18,9 @@ public:
     CListCtrlMain(const CListCtrlMain&) = delete;
     CListCtrlMain& operator=(const CListCtrlMain&) = delete;
 
-    FileListModel& Model() const { return *files_; }
-
     // Sets the column widths from the stored values (at least 50 pixels,
     // 310 and 118 when none are stored). Once; later calls do nothing.
     void InitColumns();
-    bool ColumnsInitialized() const { return columnsInitialized_; }
     // Takes the column widths of previous (set up or not) and, from now
     // on, the duty of storing them; previous stores nothing any more.
     void TakeOverColumns(CListCtrlMain& previous);

@@ -21,8 +21,6 @@ public:
     void SetTextColor(const QColor& color);
     void SetBackgroundColor(const QColor& color);  // invalid: the parent's background
 
-    QColor TextColor() const { return textColor_; }
-
 private:
     void ApplyColors();
 
@@ -37,7 +35,6 @@ public:
     explicit CStaticLink(QWidget* parent = nullptr);
     explicit CStaticLink(const QString& text, QWidget* parent = nullptr);
 
-    bool IsHovered() const { return hover_; }
     static QColor NormalColor() { return QColor(0, 0, 255); }
     static QColor HoverColor() { return QColor(255, 0, 0); }
 

@@ -8,11 +8,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/modal_seam.h"
 #include "wizard/preferences.h"
 
 namespace {
+
+QComboBox* FilterCombo(const CDlgFileFilter& dialog)
+{
+    return lookup::Child<QComboBox>(dialog, "filterCombo");
+}
 
 using driver::AnswerFilter;
 using driver::AskedIds;
@@ -25,20 +31,20 @@ TEST_F(FilterDialogTest, FirstOpenShowsTheDefaults)
 {
     CDlgFileFilter dialog;
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("过滤"));
-    EXPECT_TRUE(dialog.ExtensionRadio()->isChecked());
-    EXPECT_FALSE(dialog.AllFilesRadio()->isChecked());
-    EXPECT_TRUE(dialog.RecursiveBox()->isChecked());
-    EXPECT_EQ(dialog.FilterCombo()->currentText(), QStringLiteral("htm;html"));
-    EXPECT_TRUE(dialog.FilterCombo()->isEnabled());
-    ASSERT_EQ(dialog.FilterCombo()->count(), 2);
-    EXPECT_EQ(dialog.FilterCombo()->itemText(0), QStringLiteral("htm;html"));
-    EXPECT_EQ(dialog.FilterCombo()->itemText(1), QStringLiteral("htm;html;asp;php;jsp"));
+    EXPECT_TRUE(lookup::Child<QRadioButton>(dialog, "extensionRadio")->isChecked());
+    EXPECT_FALSE(lookup::Child<QRadioButton>(dialog, "allFilesRadio")->isChecked());
+    EXPECT_TRUE(lookup::Child<QCheckBox>(dialog, "recursiveBox")->isChecked());
+    EXPECT_EQ(FilterCombo(dialog)->currentText(), QStringLiteral("htm;html"));
+    EXPECT_TRUE(FilterCombo(dialog)->isEnabled());
+    ASSERT_EQ(FilterCombo(dialog)->count(), 2);
+    EXPECT_EQ(FilterCombo(dialog)->itemText(0), QStringLiteral("htm;html"));
+    EXPECT_EQ(FilterCombo(dialog)->itemText(1), QStringLiteral("htm;html;asp;php;jsp"));
 
-    dialog.AllFilesRadio()->click();
-    EXPECT_FALSE(dialog.FilterCombo()->isEnabled());
-    EXPECT_EQ(dialog.FilterCombo()->currentText(), QStringLiteral("htm;html"));  // kept while disabled
-    dialog.ExtensionRadio()->click();
-    EXPECT_TRUE(dialog.FilterCombo()->isEnabled());
+    lookup::Child<QRadioButton>(dialog, "allFilesRadio")->click();
+    EXPECT_FALSE(FilterCombo(dialog)->isEnabled());
+    EXPECT_EQ(FilterCombo(dialog)->currentText(), QStringLiteral("htm;html"));  // kept while disabled
+    lookup::Child<QRadioButton>(dialog, "extensionRadio")->click();
+    EXPECT_TRUE(FilterCombo(dialog)->isEnabled());
 }
 
 TEST_F(FilterDialogTest, AnExtensionListWithoutAnyExtensionIsRefused)
@@ -47,14 +53,14 @@ TEST_F(FilterDialogTest, AnExtensionListWithoutAnyExtensionIsRefused)
         SCOPED_TRACE(text);
         seam::test::Reset();
         CDlgFileFilter dialog;
-        dialog.FilterCombo()->setEditText(QString::fromUtf8(text));
-        dialog.OkButton()->click();
+        FilterCombo(dialog)->setEditText(QString::fromUtf8(text));
+        lookup::Child<QPushButton>(dialog, "okButton")->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);  // still open
         ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::InvalidFilter});
         EXPECT_EQ(seam::test::Messages()[0].buttons, QMessageBox::Ok);
         EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Warning);
         const QWidget* focus = dialog.focusWidget();
-        EXPECT_TRUE(focus == dialog.FilterCombo() || focus == dialog.FilterCombo()->lineEdit());
+        EXPECT_TRUE(focus == FilterCombo(dialog) || focus == FilterCombo(dialog)->lineEdit());
         EXPECT_FALSE(prefs::Contains(prefs::Key::FilterText));
     }
 }
@@ -65,18 +71,18 @@ TEST_F(FilterDialogTest, ARefusedListIsNeverStored)
 {
     prefs::WriteString(prefs::Key::FilterText, QStringLiteral("asp"));
     CDlgFileFilter dialog;
-    dialog.FilterCombo()->setEditText(QStringLiteral(" ; ; "));
-    dialog.OkButton()->click();
+    FilterCombo(dialog)->setEditText(QStringLiteral(" ; ; "));
+    lookup::Child<QPushButton>(dialog, "okButton")->click();
     ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::InvalidFilter});
-    dialog.AllFilesRadio()->click();
-    dialog.OkButton()->click();
+    lookup::Child<QRadioButton>(dialog, "allFilesRadio")->click();
+    lookup::Child<QPushButton>(dialog, "okButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.AllFiles());
     EXPECT_EQ(prefs::ReadInt(prefs::Key::FilterMode), 1);
     EXPECT_EQ(prefs::ReadString(prefs::Key::FilterText), QStringLiteral("asp"));
 
     CDlgFileFilter again;
-    EXPECT_EQ(again.FilterCombo()->currentText(), QStringLiteral("asp"));
+    EXPECT_EQ(FilterCombo(again)->currentText(), QStringLiteral("asp"));
 }
 
 TEST_F(FilterDialogTest, OkTrimsTheListAndStoresTheThreeSettings)
@@ -112,18 +118,18 @@ TEST_F(FilterDialogTest, ReopeningShowsTheLastConfirmedSettingsNotCancelledOnes)
     }
     {
         CDlgFileFilter dialog;  // changed, then cancelled
-        dialog.ExtensionRadio()->click();
-        dialog.FilterCombo()->setEditText(QStringLiteral("jsp"));
-        dialog.CancelButton()->click();
+        lookup::Child<QRadioButton>(dialog, "extensionRadio")->click();
+        FilterCombo(dialog)->setEditText(QStringLiteral("jsp"));
+        lookup::Child<QPushButton>(dialog, "cancelButton")->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     CDlgFileFilter dialog;
-    EXPECT_TRUE(dialog.AllFilesRadio()->isChecked());
-    EXPECT_FALSE(dialog.RecursiveBox()->isChecked());
-    EXPECT_EQ(dialog.FilterCombo()->currentText(), QStringLiteral("asp;php"));
-    EXPECT_FALSE(dialog.FilterCombo()->isEnabled());
+    EXPECT_TRUE(lookup::Child<QRadioButton>(dialog, "allFilesRadio")->isChecked());
+    EXPECT_FALSE(lookup::Child<QCheckBox>(dialog, "recursiveBox")->isChecked());
+    EXPECT_EQ(FilterCombo(dialog)->currentText(), QStringLiteral("asp;php"));
+    EXPECT_FALSE(FilterCombo(dialog)->isEnabled());
     QStringList items;
-    for (int i = 0; i < dialog.FilterCombo()->count(); ++i) items << dialog.FilterCombo()->itemText(i);
+    for (int i = 0; i < FilterCombo(dialog)->count(); ++i) items << FilterCombo(dialog)->itemText(i);
     EXPECT_EQ(items, (QStringList{QStringLiteral("asp;php"), QStringLiteral("htm;html"),
                                   QStringLiteral("htm;html;asp;php;jsp")}));
 }
@@ -132,16 +138,16 @@ TEST_F(FilterDialogTest, AStoredListEqualToAFixedItemInAnotherCaseIsNotListedTwi
 {
     prefs::WriteString(prefs::Key::FilterText, QStringLiteral("HTM;HTML"));
     CDlgFileFilter dialog;
-    EXPECT_EQ(dialog.FilterCombo()->count(), 2);
-    EXPECT_EQ(dialog.FilterCombo()->currentText(), QStringLiteral("HTM;HTML"));
+    EXPECT_EQ(FilterCombo(dialog)->count(), 2);
+    EXPECT_EQ(FilterCombo(dialog)->currentText(), QStringLiteral("HTM;HTML"));
 }
 
 TEST_F(FilterDialogTest, AnUnknownStoredModeFallsBackToTheExtensionList)
 {
     prefs::WriteInt(prefs::Key::FilterMode, 5);
     CDlgFileFilter dialog;
-    EXPECT_TRUE(dialog.ExtensionRadio()->isChecked());
-    EXPECT_TRUE(dialog.FilterCombo()->isEnabled());
+    EXPECT_TRUE(lookup::Child<QRadioButton>(dialog, "extensionRadio")->isChecked());
+    EXPECT_TRUE(FilterCombo(dialog)->isEnabled());
 }
 
 }  // namespace

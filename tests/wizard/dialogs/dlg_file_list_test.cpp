@@ -14,12 +14,18 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/preferences.h"
 
 namespace {
+
+QTreeWidget* List(const CDlgFileList& dialog)
+{
+    return lookup::Child<QTreeWidget>(dialog, "fileList");
+}
 
 using driver::WizardTest;
 using seam::test::DesktopCall;
@@ -43,7 +49,7 @@ void RunDialog(const std::vector<std::string>& paths, const std::function<void(C
 
 void Select(CDlgFileList& dialog, int row)
 {
-    dialog.list()->setCurrentItem(dialog.list()->topLevelItem(row));
+    List(dialog)->setCurrentItem(List(dialog)->topLevelItem(row));
 }
 
 class FileListDialogTest : public WizardTest {};
@@ -52,18 +58,18 @@ TEST_F(FileListDialogTest, ListsThePathsWithOpenAndExploreOnlyForASelection)
 {
     RunDialog(kPaths, [](CDlgFileList& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("查看文件"));
-        EXPECT_EQ(dialog.list()->headerItem()->text(0), QString::fromUtf8("文件"));
-        ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
-        EXPECT_EQ(dialog.list()->topLevelItem(0)->text(0), QString::fromStdString(kPaths[0]));
-        EXPECT_TRUE(dialog.list()->topLevelItem(1)->text(0).startsWith(QStringLiteral("/srv/site/news/m")));
-        EXPECT_FALSE(dialog.openButton()->isEnabled());
-        EXPECT_FALSE(dialog.exploreButton()->isEnabled());
+        EXPECT_EQ(List(dialog)->headerItem()->text(0), QString::fromUtf8("文件"));
+        ASSERT_EQ(List(dialog)->topLevelItemCount(), 2);
+        EXPECT_EQ(List(dialog)->topLevelItem(0)->text(0), QString::fromStdString(kPaths[0]));
+        EXPECT_TRUE(List(dialog)->topLevelItem(1)->text(0).startsWith(QStringLiteral("/srv/site/news/m")));
+        EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "openButton")->isEnabled());
+        EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "exploreButton")->isEnabled());
         Select(dialog, 1);
-        EXPECT_TRUE(dialog.openButton()->isEnabled());
-        EXPECT_TRUE(dialog.exploreButton()->isEnabled());
-        dialog.list()->clearSelection();
-        EXPECT_FALSE(dialog.openButton()->isEnabled());
-        EXPECT_TRUE(dialog.closeButton()->isDefault());
+        EXPECT_TRUE(lookup::Child<QPushButton>(dialog, "openButton")->isEnabled());
+        EXPECT_TRUE(lookup::Child<QPushButton>(dialog, "exploreButton")->isEnabled());
+        List(dialog)->clearSelection();
+        EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "openButton")->isEnabled());
+        EXPECT_TRUE(lookup::Child<QPushButton>(dialog, "closeButton")->isDefault());
         EXPECT_TRUE(dialog.isSizeGripEnabled());
     });
     EXPECT_EQ(seam::test::ModalDialogs(), std::vector<QString>{QString::fromUtf8("查看文件")});
@@ -72,9 +78,9 @@ TEST_F(FileListDialogTest, ListsThePathsWithOpenAndExploreOnlyForASelection)
 TEST_F(FileListDialogTest, EmptyListHasNothingToOpen)
 {
     RunDialog({}, [](CDlgFileList& dialog) {
-        EXPECT_EQ(dialog.list()->topLevelItemCount(), 0);
-        EXPECT_FALSE(dialog.openButton()->isEnabled());
-        EXPECT_FALSE(dialog.exploreButton()->isEnabled());
+        EXPECT_EQ(List(dialog)->topLevelItemCount(), 0);
+        EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "openButton")->isEnabled());
+        EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "exploreButton")->isEnabled());
     });
 }
 
@@ -95,7 +101,7 @@ TEST_P(OpenTest, HandsTheFileToTheDesktop)
     for (const seam::DesktopResult& result : c.results) seam::test::PushDesktopResult(result);
     RunDialog(kPaths, [](CDlgFileList& dialog) {
         Select(dialog, 1);
-        QTest::mouseClick(dialog.openButton(), Qt::LeftButton);
+        QTest::mouseClick(lookup::Child<QPushButton>(dialog, "openButton"), Qt::LeftButton);
     });
     std::vector<DesktopCall> calls;
     for (const seam::test::AskedDesktop& asked : seam::test::DesktopCalls()) {
@@ -150,7 +156,7 @@ TEST_P(ExploreTest, ShowsTheFileInTheFileManager)
     if (c.result) seam::test::PushDesktopResult(*c.result);
     RunDialog(kPaths, [](CDlgFileList& dialog) {
         Select(dialog, 1);
-        QTest::mouseClick(dialog.exploreButton(), Qt::LeftButton);
+        QTest::mouseClick(lookup::Child<QPushButton>(dialog, "exploreButton"), Qt::LeftButton);
     });
     ASSERT_EQ(seam::test::DesktopCalls().size(), 1u);
     EXPECT_EQ(seam::test::DesktopCalls()[0].call, DesktopCall::ShowInFileManager);
@@ -176,22 +182,25 @@ TEST_F(FileListDialogTest, ResizesAroundItsOpeningSize)
 {
     RunDialog(kPaths, [](CDlgFileList& dialog) {
         dialog.show();
-        const QSize opening = dialog.templateSize();
+        const QSize opening = dialog.minimumSize();
         EXPECT_EQ(dialog.size(), opening);
-        EXPECT_EQ(dialog.minimumSize(), opening);
         dialog.resize(opening / 2);
         EXPECT_EQ(dialog.size(), opening);
 
-        const QRect listBefore = dialog.list()->geometry();
-        const int openRightGap = dialog.width() - dialog.openButton()->geometry().right();
-        const int closeBottomGap = dialog.height() - dialog.closeButton()->geometry().bottom();
+        const QRect listBefore = List(dialog)->geometry();
+        const int openRightGap =
+            dialog.width() - lookup::Child<QPushButton>(dialog, "openButton")->geometry().right();
+        const int closeBottomGap =
+            dialog.height() - lookup::Child<QPushButton>(dialog, "closeButton")->geometry().bottom();
         dialog.resize(opening + QSize(200, 120));
         QTest::qWait(1);
-        EXPECT_EQ(dialog.list()->width(), listBefore.width() + 200);
-        EXPECT_EQ(dialog.list()->height(), listBefore.height() + 120);
-        EXPECT_EQ(dialog.width() - dialog.openButton()->geometry().right(), openRightGap);
-        EXPECT_EQ(dialog.openButton()->y(), dialog.list()->y());
-        EXPECT_EQ(dialog.height() - dialog.closeButton()->geometry().bottom(), closeBottomGap);
+        EXPECT_EQ(List(dialog)->width(), listBefore.width() + 200);
+        EXPECT_EQ(List(dialog)->height(), listBefore.height() + 120);
+        EXPECT_EQ(dialog.width() - lookup::Child<QPushButton>(dialog, "openButton")->geometry().right(),
+                  openRightGap);
+        EXPECT_EQ(lookup::Child<QPushButton>(dialog, "openButton")->y(), List(dialog)->y());
+        EXPECT_EQ(dialog.height() - lookup::Child<QPushButton>(dialog, "closeButton")->geometry().bottom(),
+                  closeBottomGap);
         dialog.hide();
     });
 }
@@ -203,9 +212,9 @@ TEST_F(FileListDialogTest, RemembersGeometryAndColumnWidth)
     QSize opening;
     QRect closedAt;
     RunDialog(kPaths, [&](CDlgFileList& dialog) {
-        opening = dialog.templateSize();
+        opening = dialog.minimumSize();
         dialog.setGeometry(QRect(QPoint(30, 40), opening + QSize(100, 60)));
-        dialog.list()->header()->resizeSection(0, 222);
+        List(dialog)->header()->resizeSection(0, 222);
         closedAt = dialog.geometry();
     });
     EXPECT_FALSE(prefs::ReadBinary(prefs::Key::FileListPosition).isEmpty());
@@ -213,7 +222,7 @@ TEST_F(FileListDialogTest, RemembersGeometryAndColumnWidth)
 
     RunDialog(kPaths, [&](CDlgFileList& dialog) {
         EXPECT_EQ(dialog.geometry().size(), closedAt.size());
-        EXPECT_EQ(dialog.list()->header()->sectionSize(0), 222);
+        EXPECT_EQ(List(dialog)->header()->sectionSize(0), 222);
         EXPECT_EQ(dialog.minimumSize(), opening);
     });
 }
@@ -229,7 +238,7 @@ class StoredPlacementTest : public WizardTest, public ::testing::WithParamInterf
 TEST_P(StoredPlacementTest, MalformedValuesAreIgnored)
 {
     prefs::WriteString(prefs::Key::FileListPosition, GetParam().stored);
-    RunDialog(kPaths, [&](CDlgFileList& dialog) { EXPECT_EQ(dialog.size(), dialog.templateSize()); });
+    RunDialog(kPaths, [&](CDlgFileList& dialog) { EXPECT_EQ(dialog.size(), dialog.minimumSize()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,7 +261,7 @@ TEST_F(FileListDialogTest, ColumnWidthHasAFloor)
             .clear();
         if (c.stored != INT_MIN) prefs::WriteInt(prefs::Key::FileListCol0, c.stored);
         RunDialog(kPaths,
-                  [&](CDlgFileList& dialog) { EXPECT_EQ(dialog.list()->header()->sectionSize(0), c.shown); });
+                  [&](CDlgFileList& dialog) { EXPECT_EQ(List(dialog)->header()->sectionSize(0), c.shown); });
     }
 }
 
@@ -270,14 +279,14 @@ TEST_F(FileListDialogTest, PreviewComparesAConvertedPageWithItsBackup)
     int changes = -1;
     seam::test::PushDialogHandler([&changes](QDialog& dialog) {
         auto& list = dynamic_cast<CDlgFileList&>(dialog);
-        EXPECT_TRUE(list.previewButton()->isVisibleTo(&list));
-        EXPECT_FALSE(list.previewButton()->isEnabled());
+        EXPECT_TRUE(lookup::Child<QPushButton>(list, "previewButton")->isVisibleTo(&list));
+        EXPECT_FALSE(lookup::Child<QPushButton>(list, "previewButton")->isEnabled());
         Select(list, 0);
         seam::test::PushDialogHandler([&changes](QDialog& preview) {
             changes = dynamic_cast<CDlgPreview&>(preview).ChangeCount();
             return static_cast<int>(QDialog::Accepted);
         });
-        list.previewButton()->click();
+        lookup::Child<QPushButton>(list, "previewButton")->click();
         return static_cast<int>(QDialog::Accepted);
     });
     CDlgFileList dialog;
@@ -287,7 +296,7 @@ TEST_F(FileListDialogTest, PreviewComparesAConvertedPageWithItsBackup)
     EXPECT_GT(changes, 0);
 
     CDlgFileList plain;
-    EXPECT_FALSE(plain.previewButton()->isVisibleTo(&plain));
+    EXPECT_FALSE(lookup::Child<QPushButton>(plain, "previewButton")->isVisibleTo(&plain));
 }
 
 }  // namespace

@@ -16,10 +16,21 @@
 #include <iterator>
 
 #include "engine/engine.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/preferences.h"
 
 namespace {
+
+QPlainTextEdit* OldView(const CDlgPreview& dialog)
+{
+    return lookup::Child<QPlainTextEdit>(dialog, "oldView");
+}
+
+QPlainTextEdit* NewView(const CDlgPreview& dialog)
+{
+    return lookup::Child<QPlainTextEdit>(dialog, "newView");
+}
 
 std::string Fixture(const std::string& name)
 {
@@ -76,13 +87,13 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
         if (c.changes == 0) {
             EXPECT_EQ(dialog.Reason(), QString::fromUtf8(c.reason));
             // The page is shown as it is, under the reason, on both sides.
-            EXPECT_FALSE(dialog.oldView()->isHidden());
-            EXPECT_EQ(dialog.oldView()->toPlainText(), dialog.newView()->toPlainText());
-            EXPECT_TRUE(dialog.oldView()->toPlainText().startsWith(
+            EXPECT_FALSE(OldView(dialog)->isHidden());
+            EXPECT_EQ(OldView(dialog)->toPlainText(), NewView(dialog)->toPlainText());
+            EXPECT_TRUE(OldView(dialog)->toPlainText().startsWith(
                 QString::fromUtf8(c.bytes.substr(0, c.bytes.find_first_of("\r\n")))));
             EXPECT_EQ(dialog.LineNumberOfRow(false, 0), 1);
-            EXPECT_FALSE(dialog.nextButton()->isEnabled());
-            EXPECT_TRUE(dialog.positionLabel()->text().isEmpty());
+            EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "nextButton")->isEnabled());
+            EXPECT_TRUE(lookup::Child<QLabel>(dialog, "positionLabel")->text().isEmpty());
             continue;
         }
         EXPECT_TRUE(dialog.Reason().isEmpty());
@@ -90,8 +101,8 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
         EXPECT_EQ(dialog.OldLineOf(0), c.firstOldLine);
         EXPECT_EQ(dialog.NewLineOf(0), c.firstNewLine);
         // Both sides hold one row per line, lined up; the cursor is on the first change.
-        EXPECT_EQ(dialog.oldView()->blockCount(), dialog.newView()->blockCount());
-        const int row = dialog.oldView()->textCursor().blockNumber();
+        EXPECT_EQ(OldView(dialog)->blockCount(), NewView(dialog)->blockCount());
+        const int row = OldView(dialog)->textCursor().blockNumber();
         EXPECT_EQ(dialog.LineNumberOfRow(false, row), c.firstOldLine);
         EXPECT_EQ(dialog.LineNumberOfRow(true, row), c.firstNewLine);
         EXPECT_EQ(std::remove(path.c_str()), 0);
@@ -106,14 +117,14 @@ TEST_F(PreviewDialogTest, TheFirstChangeShowsTheOldAndTheNewInclude)
     const std::string before = Fixture("release5_menu.htm");
     CDlgPreview dialog;
     dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
-    const int row = dialog.oldView()->textCursor().blockNumber();
-    EXPECT_TRUE(Row(dialog.oldView(), row)
+    const int row = OldView(dialog)->textCursor().blockNumber();
+    EXPECT_TRUE(Row(OldView(dialog), row)
                     .endsWith("<script language=\"JavaScript\" src=\"menu/vqm31.js\"></script>"));
-    EXPECT_TRUE(Row(dialog.newView(), row)
+    EXPECT_TRUE(Row(NewView(dialog), row)
                     .endsWith("<script language=\"JavaScript\" src=\"menu/vqmenu.js\"></script>"));
     // The changed bytes are marked on each side, the lines besides.
-    EXPECT_FALSE(dialog.oldView()->extraSelections().isEmpty());
-    EXPECT_FALSE(dialog.newView()->extraSelections().isEmpty());
+    EXPECT_FALSE(OldView(dialog)->extraSelections().isEmpty());
+    EXPECT_FALSE(NewView(dialog)->extraSelections().isEmpty());
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
@@ -131,23 +142,25 @@ TEST_F(PreviewDialogTest, NextAndPreviousWalkTheChangesAndBothSidesScrollTogethe
     dialog.show();
     dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
     ASSERT_EQ(dialog.ChangeCount(), 3);
-    EXPECT_EQ(dialog.positionLabel()->text(), QString::fromUtf8("第 1 处改动，共 3 处"));
-    EXPECT_FALSE(dialog.previousButton()->isEnabled());
-    EXPECT_TRUE(dialog.nextButton()->isEnabled());
+    EXPECT_EQ(lookup::Child<QLabel>(dialog, "positionLabel")->text(),
+              QString::fromUtf8("第 1 处改动，共 3 处"));
+    EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "previousButton")->isEnabled());
+    EXPECT_TRUE(lookup::Child<QPushButton>(dialog, "nextButton")->isEnabled());
 
-    dialog.nextButton()->click();
+    lookup::Child<QPushButton>(dialog, "nextButton")->click();
     EXPECT_EQ(dialog.CurrentChange(), 1);
     EXPECT_EQ(dialog.OldLineOf(1), 209);
-    EXPECT_GT(dialog.oldView()->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(dialog.newView()->verticalScrollBar()->value(), dialog.oldView()->verticalScrollBar()->value());
-    dialog.nextButton()->click();
-    EXPECT_EQ(dialog.positionLabel()->text(), QString::fromUtf8("第 3 处改动，共 3 处"));
-    EXPECT_FALSE(dialog.nextButton()->isEnabled());
-    dialog.previousButton()->click();
+    EXPECT_GT(OldView(dialog)->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(NewView(dialog)->verticalScrollBar()->value(), OldView(dialog)->verticalScrollBar()->value());
+    lookup::Child<QPushButton>(dialog, "nextButton")->click();
+    EXPECT_EQ(lookup::Child<QLabel>(dialog, "positionLabel")->text(),
+              QString::fromUtf8("第 3 处改动，共 3 处"));
+    EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "nextButton")->isEnabled());
+    lookup::Child<QPushButton>(dialog, "previousButton")->click();
     EXPECT_EQ(dialog.CurrentChange(), 1);
 
-    dialog.newView()->verticalScrollBar()->setValue(5);
-    EXPECT_EQ(dialog.oldView()->verticalScrollBar()->value(), 5);
+    NewView(dialog)->verticalScrollBar()->setValue(5);
+    EXPECT_EQ(OldView(dialog)->verticalScrollBar()->value(), 5);
 }
 
 TEST_F(PreviewDialogTest, TextIsDecodedWithTheRunsCodePage)
@@ -159,8 +172,8 @@ TEST_F(PreviewDialogTest, TextIsDecodedWithTheRunsCodePage)
     CDlgPreview dialog;
     dialog.ShowConversion(path, engine::ConvertOptions{}, 936);
     ASSERT_GT(dialog.ChangeCount(), 0);
-    EXPECT_TRUE(dialog.oldView()->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
-    EXPECT_TRUE(dialog.newView()->toPlainText().contains(QString::fromUtf8("中文 &\"")));
+    EXPECT_TRUE(OldView(dialog)->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
+    EXPECT_TRUE(NewView(dialog)->toPlainText().contains(QString::fromUtf8("中文 &\"")));
 }
 
 TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
@@ -206,28 +219,28 @@ TEST_F(PreviewDialogTest, TheCurrentChangeIsMarkedAndTheLineNumbersStayWhenScrol
     dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
     ASSERT_GE(dialog.ChangeCount(), 2);
     const auto markedCurrent = [&](int row) {
-        for (const QTextEdit::ExtraSelection& mark : dialog.oldView()->extraSelections())
+        for (const QTextEdit::ExtraSelection& mark : OldView(dialog)->extraSelections())
             if (mark.cursor.blockNumber() == row && mark.format.background().color() == CDlgPreview::CurrentChangeColor(false))
                 return true;
         return false;
     };
-    const int first = dialog.oldView()->textCursor().blockNumber();
+    const int first = OldView(dialog)->textCursor().blockNumber();
     EXPECT_TRUE(markedCurrent(first));
-    dialog.nextButton()->click();
-    const int second = dialog.oldView()->textCursor().blockNumber();
+    lookup::Child<QPushButton>(dialog, "nextButton")->click();
+    const int second = OldView(dialog)->textCursor().blockNumber();
     EXPECT_TRUE(markedCurrent(second));
     EXPECT_FALSE(markedCurrent(first));
 
     // The numbers live in a margin of their own: scrolling the text sideways leaves them where they are.
-    QWidget* margin = dialog.LineNumbers(false);
+    QWidget* margin = lookup::Child<QWidget>(OldView(dialog), "lineNumbers");
     ASSERT_NE(margin, nullptr);
     const QPoint before = margin->pos();
-    QScrollBar* sideways = dialog.oldView()->horizontalScrollBar();
+    QScrollBar* sideways = OldView(dialog)->horizontalScrollBar();
     ASSERT_GT(sideways->maximum(), 0);
     sideways->setValue(sideways->maximum());
     EXPECT_EQ(margin->pos(), before);
     EXPECT_TRUE(margin->isVisible());
-    EXPECT_EQ(dialog.newView()->horizontalScrollBar()->value(), sideways->maximum());
+    EXPECT_EQ(NewView(dialog)->horizontalScrollBar()->value(), sideways->maximum());
 }
 
 TEST_F(PreviewDialogTest, ALongNameIsCutInTheMiddleAndTheBackupSidesAreNamed)
@@ -269,8 +282,8 @@ TEST_F(PreviewDialogTest, EachPageIsDecodedInTheCodePageItDeclares)
         CDlgPreview dialog;
         dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
         ASSERT_GT(dialog.ChangeCount(), 0);
-        EXPECT_TRUE(dialog.oldView()->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
-        EXPECT_TRUE(dialog.newView()->toPlainText().contains(QString::fromUtf8("中文 &\"")));
+        EXPECT_TRUE(OldView(dialog)->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
+        EXPECT_TRUE(NewView(dialog)->toPlainText().contains(QString::fromUtf8("中文 &\"")));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
@@ -52,7 +53,7 @@ protected:
     void AddFiles(const QStringList& chosen)
     {
         seam::test::PushFileNames(chosen);
-        page->AddFilesAction()->trigger();
+        lookup::Child<QAction>(page, "addFilesAction")->trigger();
     }
 };
 
@@ -75,7 +76,7 @@ TEST_F(AddFilesTest, EachFileOrFolderDialogOpensWhereTheLastFilesWereChosen)
     const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
     AddFiles({a + QStringLiteral("/one.htm"), a + QStringLiteral("/two.htm")});
     AddFiles({b + QStringLiteral("/three.htm")});
-    page->AddFolderAction()->trigger();  // cancelled: no folder answered
+    lookup::Child<QAction>(page, "addFolderAction")->trigger();  // cancelled: no folder answered
 
     ASSERT_EQ(seam::test::FileDialogs().size(), 2u);
     EXPECT_EQ(seam::test::FileDialogs()[0].folder, QDir::homePath());  // nothing chosen before
@@ -134,7 +135,7 @@ TEST_F(AddFilesTest, OnLinuxAPathDifferingInCaseIsAnotherFile)
 
 TEST_F(AddFilesTest, RemoveIsEnabledExactlyWhileSomethingIsSelected)
 {
-    QPushButton* remove = page->RemoveButton();
+    QPushButton* remove = lookup::Child<QPushButton>(page, "removeButton");
     EXPECT_FALSE(remove->isEnabled());
     AddFiles(Paths(0, 4));
     EXPECT_FALSE(remove->isEnabled());
@@ -167,7 +168,7 @@ TEST_F(AddFilesTest, NextIsRefusedWhileTheListIsEmpty)
 
     AddFiles(Paths(0, 2));
     sheet->PageAddFiles()->FileList()->selectAll();
-    page->RemoveButton()->click();
+    lookup::Child<QPushButton>(page, "removeButton")->click();
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
     EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::NoFilesChosen, TextId::NoFilesChosen}));
@@ -179,13 +180,14 @@ TEST_F(AddFilesTest, NextIsRefusedWhileTheListIsEmpty)
 
 TEST_F(AddFilesTest, TheAddButtonOpensTheMenuOfTwoCommands)
 {
-    page->AddButton()->click();
-    QMenu* menu = page->AddMenu();
+    QPushButton* add = lookup::Child<QPushButton>(page, "addButton");
+    add->click();
+    QMenu* menu = lookup::Child<QMenu>(page, "addMenu");
     EXPECT_TRUE(menu->isVisible());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("添加文件(&F)..."));
     EXPECT_EQ(menu->actions()[1]->text(), QString::fromUtf8("添加文件夹(&D)..."));
-    const QPoint below = page->AddButton()->mapToGlobal(QPoint(0, page->AddButton()->height()));
+    const QPoint below = add->mapToGlobal(QPoint(0, add->height()));
     EXPECT_EQ(menu->pos(), below);
     menu->hide();
 }
@@ -198,7 +200,7 @@ TEST_F(AddFilesTest, TheListIsTheSheetsAndKeepsItsEntriesAcrossPages)
     ClickNext(sheet);
     sheet->button(QWizard::BackButton)->click();
     EXPECT_EQ(files->Count(), 3);
-    EXPECT_FALSE(page->RemoveButton()->isEnabled());
+    EXPECT_FALSE(lookup::Child<QPushButton>(page, "removeButton")->isEnabled());
 }
 
 // Preview needs exactly one entry; the button and a double-click open the
@@ -212,7 +214,7 @@ TEST_F(AddFilesTest, PreviewShowsTheOneSelectedEntrysChanges)
     fixture::WriteFile(converts, fixture::ConvertiblePage());
     fixture::WriteFile(plain, fixture::PlainPage());
     AddFiles({converts, plain});
-    QPushButton* preview = page->PreviewButton();
+    QPushButton* preview = lookup::Child<QPushButton>(page, "previewButton");
     EXPECT_FALSE(preview->isEnabled());
     CListCtrlMain& list = *sheet->PageAddFiles()->FileList();
     list.selectAll();

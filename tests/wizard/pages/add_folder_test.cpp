@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <set>
 
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/modal_seam.h"
@@ -74,7 +75,7 @@ protected:
     {
         seam::test::PushFolder(folder);
         AnswerFilter(choice);
-        sheet->PageAddFiles()->AddFolderAction()->trigger();
+        lookup::Child<QAction>(sheet->PageAddFiles(), "addFolderAction")->trigger();
     }
 };
 
@@ -152,11 +153,11 @@ TEST_F(AddFolderTest, FilesAlreadyListedAreSkippedWithoutAMessage)
 TEST_F(AddFolderTest, CancellingTheBrowserOrTheFilterAddsNothing)
 {
     seam::test::PushFolder(QString());  // browser cancelled
-    sheet->PageAddFiles()->AddFolderAction()->trigger();
+    lookup::Child<QAction>(sheet->PageAddFiles(), "addFolderAction")->trigger();
     EXPECT_TRUE(seam::test::ModalDialogs().empty());  // no filter dialog then
 
     seam::test::PushFolder(dir.path());  // filter dialog cancelled (no answer queued)
-    sheet->PageAddFiles()->AddFolderAction()->trigger();
+    lookup::Child<QAction>(sheet->PageAddFiles(), "addFolderAction")->trigger();
     EXPECT_EQ(seam::test::ModalDialogs().size(), 1u);
     EXPECT_EQ(files->Count(), 0);
     EXPECT_FALSE(prefs::Contains(prefs::Key::FilterText));
@@ -207,7 +208,7 @@ TEST_F(AddFolderTest, TheBrowserOpensAtTheFolderChosenLastTime)
 {
     AddFolder(Path(QStringLiteral("sub")), {0, QStringLiteral("htm"), false});
     seam::test::PushFolder(QString());  // the user cancels this time
-    sheet->PageAddFiles()->AddFolderAction()->trigger();
+    lookup::Child<QAction>(sheet->PageAddFiles(), "addFolderAction")->trigger();
     ASSERT_EQ(seam::test::FolderBrowsers().size(), 2u);
     EXPECT_EQ(seam::test::FolderBrowsers()[0], QDir::homePath());
     EXPECT_EQ(seam::test::FolderBrowsers()[1], Path(QStringLiteral("sub")));

@@ -23,6 +23,7 @@
 #include "core/support_files.h"
 #include "resources/texts.h"
 #include "support/fixture_site.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/modal_seam.h"
@@ -150,10 +151,10 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
               (std::vector<std::string>{Bytes(site.Path("site/")), Bytes(site.Path("site/menu/"))}));
 
     CPageConvert* convert = sheet->PageConvert();
-    EXPECT_EQ(convert->progressBar()->maximum(), 7);
-    EXPECT_EQ(convert->progressBar()->value(), 7);
-    EXPECT_FALSE(convert->progressBar()->isVisible());
-    EXPECT_TRUE(convert->doneNote()->isVisible());
+    EXPECT_EQ(lookup::Child<QProgressBar>(convert, "progressBar")->maximum(), 7);
+    EXPECT_EQ(lookup::Child<QProgressBar>(convert, "progressBar")->value(), 7);
+    EXPECT_FALSE(lookup::Child<QProgressBar>(convert, "progressBar")->isVisible());
+    EXPECT_TRUE(lookup::Child<QLabel>(convert, "doneNote")->isVisible());
     const ButtonState after = Buttons(sheet);
     EXPECT_FALSE(after.back);
     EXPECT_TRUE(after.next);
@@ -256,7 +257,8 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
             blank = blank && files.Status(later).isEmpty();
         const bool unwritten = fixture::ReadFile(pages[2]) == fixture::ConvertiblePage();
         seen.push_back({asked.textId, row, row >= 0 ? files.Status(row) : QString(),
-                        sheet->PageConvert()->progressBar()->value(), blank, unwritten});
+                        lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), blank,
+                        unwritten});
     });
     std::vector<int> started;
     QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted,
@@ -297,7 +299,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     EXPECT_EQ(sheet->State().tally.failedFiles, 2);
     EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, 3);
     EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
-    EXPECT_EQ(sheet->PageConvert()->progressBar()->value(), 6);
+    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), 6);
     EXPECT_TRUE(sheet->PageConvert()->ReportsCameFromAnotherThread());
 }
 
@@ -332,7 +334,7 @@ TEST_F(RunTest, RetryConvertsTheSameFileAgain)
     EXPECT_EQ(files.Status(0), Shown(TextId::StatusDone));
     EXPECT_EQ(sheet->State().tally.failedFiles, 0);
     EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
-    EXPECT_EQ(sheet->PageConvert()->progressBar()->value(), 1);
+    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), 1);
     EXPECT_NE(fixture::ReadFile(page).find(",640,"), std::string::npos);
 }
 
@@ -380,8 +382,8 @@ TEST_F(RunTest, OptionsFromTheSettingsPageReachTheEngine)
     AddFilesThroughDialog({site.Path("site/locked.htm")});
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageSettings);
-    sheet->PageSettings()->SkipReadOnlyBox()->setChecked(false);
-    sheet->PageSettings()->BackupBox()->setChecked(false);
+    lookup::Child<QCheckBox>(sheet->PageSettings(), "skipReadOnlyBox")->setChecked(false);
+    lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox")->setChecked(false);
     ClickNext(sheet);
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(sheet->State().Files().Result(0), engine::ToInt(engine::ConvertResult::Converted));
@@ -435,14 +437,14 @@ TEST_F(RunTest, AGbkNamedPageConvertsAsInTheBatchCommand)
 
     CSheet* sheet = StartWizard(site);
     ClickNext(sheet);
-    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
     ClickNext(sheet);
     seam::test::PushFolder(site.Path("wizard"));
     seam::test::PushDialogHandler([](QDialog& dialog) {
-        dynamic_cast<CDlgFileFilter&>(dialog).OkButton()->click();  // "htm;html", as it comes
+        lookup::Child<QPushButton>(dialog, "okButton")->click();  // "htm;html", as it comes
         return dialog.result();
     });
-    sheet->PageAddFiles()->AddFolderAction()->trigger();
+    lookup::Child<QAction>(sheet->PageAddFiles(), "addFolderAction")->trigger();
     const FileListModel& files = sheet->State().Files();
     ASSERT_EQ(files.Count(), 1);
     EXPECT_EQ(files.Path(0), page);
@@ -513,8 +515,9 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
     EXPECT_EQ(sheet->State().tally.totalFiles, 4);
     EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, c.processed);
     EXPECT_EQ(sheet->isVisible(), c.wizardOpen);
-    EXPECT_FALSE(sheet->PageConvert()->progressBar()->isVisibleTo(sheet->PageConvert()));
-    EXPECT_TRUE(sheet->PageConvert()->doneNote()->isVisibleTo(sheet->PageConvert()));
+    EXPECT_FALSE(
+        lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->isVisibleTo(sheet->PageConvert()));
+    EXPECT_TRUE(lookup::Child<QLabel>(sheet->PageConvert(), "doneNote")->isVisibleTo(sheet->PageConvert()));
     if (!c.wizardOpen) {
         EXPECT_EQ(sheet->result(), QDialog::Rejected);
         // The options are stored however the wizard ended.
@@ -570,7 +573,7 @@ TEST_F(RunTest, AStopWithPagesConvertedAheadReportsThemAll)
         EXPECT_EQ(files.Status(row).isEmpty(), row >= reached);
     }
     EXPECT_EQ(sheet->State().tally.convertedFiles, reached);
-    EXPECT_EQ(sheet->PageConvert()->progressBar()->value(), reached);
+    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), reached);
 }
 
 TEST_F(RunTest, CancelAfterTheRunClosesWithoutAsking)
@@ -661,7 +664,7 @@ TEST_F(RunTest, ComingBackShowsTheFinishedRun)
     EXPECT_EQ(started, 1);
     EXPECT_EQ(fixture::ReadFile(site.Path("site/index.htm")), converted);
     EXPECT_EQ(sheet->State().Files().Status(0), Shown(TextId::StatusDone));
-    EXPECT_TRUE(sheet->PageConvert()->doneNote()->isVisible());
+    EXPECT_TRUE(lookup::Child<QLabel>(sheet->PageConvert(), "doneNote")->isVisible());
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
     ClickNext(sheet);
@@ -680,7 +683,7 @@ TEST_F(RunTest, ProgressRangeHoldsMoreThan65535Files)
     AddFilesThroughDialog(paths);
     ASSERT_EQ(sheet->State().Files().Count(), kCount);
     GoToConvertPage();
-    EXPECT_EQ(sheet->PageConvert()->progressBar()->maximum(), kCount);
+    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->maximum(), kCount);
     EXPECT_EQ(sheet->State().tally.totalFiles, kCount);
     // Cancel before the first file: not running yet, so no question.
     sheet->button(QWizard::CancelButton)->click();

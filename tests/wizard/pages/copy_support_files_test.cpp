@@ -13,6 +13,7 @@
 
 #include "core/support_files.h"
 #include "support/fixture_site.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_copy_support_files.h"
@@ -83,7 +84,7 @@ TEST_F(CopyPageTest, ShowsTheFoldersAndCopiesEveryFileIntoEach)
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
     CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
-    QTreeWidget* list = page->folderList();
+    QTreeWidget* list = lookup::Child<QTreeWidget>(page, "folderList");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), site.Path("site/"));
     EXPECT_EQ(list->topLevelItem(1)->text(0), site.Path("site/menu/"));
@@ -91,9 +92,10 @@ TEST_F(CopyPageTest, ShowsTheFoldersAndCopiesEveryFileIntoEach)
     EXPECT_EQ(list->header()->sectionSize(0), 300);
     EXPECT_TRUE(sheet->button(QWizard::BackButton)->isEnabled());
     EXPECT_TRUE(sheet->button(QWizard::NextButton)->isEnabled());
-    EXPECT_TRUE(page->copyNowButton()->isChecked()) << "copying now is the first run's choice";
-    EXPECT_TRUE(page->copyNowButton()->isVisible());
-    EXPECT_FALSE(page->progressBar()->isVisible());
+    EXPECT_TRUE(lookup::Child<QRadioButton>(page, "copyNowRadio")->isChecked())
+        << "copying now is the first run's choice";
+    EXPECT_TRUE(lookup::Child<QRadioButton>(page, "copyNowRadio")->isVisible());
+    EXPECT_FALSE(lookup::Child<QProgressBar>(page, "progressBar")->isVisible());
 
     // Files of other names and sub-folders in a target are never touched.
     fixture::WriteFile(site.Path("site/menu/custom.js"), "keep me\n");
@@ -104,10 +106,11 @@ TEST_F(CopyPageTest, ShowsTheFoldersAndCopiesEveryFileIntoEach)
     EXPECT_EQ(Present(site, "site/"), All());
     EXPECT_EQ(Present(site, "site/menu/"), All());
     EXPECT_EQ(fixture::ReadFile(site.Path("site/menu/custom.js")), "keep me\n");
-    EXPECT_EQ(page->progressBar()->maximum(), 18);
-    EXPECT_EQ(page->progressBar()->value(), 18);
-    EXPECT_TRUE(page->progressBar()->isVisibleTo(page));
-    EXPECT_FALSE(page->copyNowButton()->isVisibleTo(page)) << "the bar takes the radio buttons' place";
+    EXPECT_EQ(lookup::Child<QProgressBar>(page, "progressBar")->maximum(), 18);
+    EXPECT_EQ(lookup::Child<QProgressBar>(page, "progressBar")->value(), 18);
+    EXPECT_TRUE(lookup::Child<QProgressBar>(page, "progressBar")->isVisibleTo(page));
+    EXPECT_FALSE(lookup::Child<QRadioButton>(page, "copyNowRadio")->isVisibleTo(page))
+        << "the bar takes the radio buttons' place";
 }
 
 // The copy goes on on a thread of its own: Next returns at once, the page
@@ -118,15 +121,15 @@ TEST_F(CopyPageTest, CopiesWhileTheWindowAnswersAndThenMovesOn)
     CSheet* sheet = RunToCopyPage(site);
     CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
     driver::ForwardButton(sheet)->click();  // not ClickNext, which waits for the copy
-    EXPECT_TRUE(page->IsCopying());
+    EXPECT_FALSE(page->isComplete()) << "not while copying";
     EXPECT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
     EXPECT_FALSE(sheet->button(QWizard::NextButton)->isEnabled());
     EXPECT_FALSE(sheet->button(QWizard::BackButton)->isEnabled());
-    EXPECT_TRUE(page->progressBar()->isVisible());
+    EXPECT_TRUE(lookup::Child<QProgressBar>(page, "progressBar")->isVisible());
     ASSERT_TRUE(WaitForPage(CSheet::kPageFinished));
     EXPECT_EQ(Present(site, "site/"), All());
     EXPECT_EQ(Present(site, "site/menu/"), All());
-    EXPECT_EQ(page->progressBar()->value(), 18);
+    EXPECT_EQ(lookup::Child<QProgressBar>(page, "progressBar")->value(), 18);
 }
 
 // Cancel while copying asks first, as leaving before the copy does: "否"
@@ -141,11 +144,11 @@ TEST_F(CopyPageTest, CancelWhileCopyingAsksAndThenStopsTheCopy)
         CSheet* sheet = RunToCopyPage(site);
         CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
         driver::ForwardButton(sheet)->click();
-        ASSERT_TRUE(page->IsCopying());
+        ASSERT_FALSE(page->isComplete()) << "not while copying";
         seam::test::PushAnswer(answer);
         sheet->button(QWizard::CancelButton)->click();
         EXPECT_EQ(driver::AskedIds(), std::vector<TextId>{TextId::ConfirmQuitBeforeCopy});
-        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsCopying(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isComplete(); }, 60000));
         if (answer == QMessageBox::No) {
             ASSERT_TRUE(WaitForPage(CSheet::kPageFinished));
             EXPECT_EQ(Present(site, "site/"), All());
@@ -235,14 +238,15 @@ TEST_P(CopyChoiceTest, IsShownAppliedAndStored)
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
     CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
-    EXPECT_EQ(page->copyNowButton()->isChecked(), c.shownChecked == Choice::Now);
-    EXPECT_EQ(page->copyLaterButton()->isChecked(), c.shownChecked == Choice::Later);
-    if (c.click == Choice::Now) ClickRadio(page->copyNowButton());
-    if (c.click == Choice::Later) ClickRadio(page->copyLaterButton());
+    EXPECT_EQ(lookup::Child<QRadioButton>(page, "copyNowRadio")->isChecked(), c.shownChecked == Choice::Now);
+    EXPECT_EQ(lookup::Child<QRadioButton>(page, "copyLaterRadio")->isChecked(),
+              c.shownChecked == Choice::Later);
+    if (c.click == Choice::Now) ClickRadio(lookup::Child<QRadioButton>(page, "copyNowRadio"));
+    if (c.click == Choice::Later) ClickRadio(lookup::Child<QRadioButton>(page, "copyLaterRadio"));
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageFinished);
     EXPECT_EQ(Present(site, "site/"), c.copies ? All() : std::vector<int>{});
-    EXPECT_FALSE(page->progressBar()->isVisibleTo(page) && !c.copies);
+    EXPECT_FALSE(lookup::Child<QProgressBar>(page, "progressBar")->isVisibleTo(page) && !c.copies);
     CloseWizard();
     EXPECT_EQ(prefs::ReadInt(prefs::Key::CopySupportFiles), c.storedAfter);
 }
@@ -283,7 +287,8 @@ TEST_F(CopyPageTest, FolderColumnWidthIsRememberedWithAFloor)
         prefs::WriteInt(prefs::Key::FolderListCol0, c.stored);
         fixture::Site site;
         CSheet* sheet = RunToCopyPage(site);
-        QHeaderView* header = sheet->PageCopySupportFiles()->folderList()->header();
+        QHeaderView* header =
+            lookup::Child<QTreeWidget>(sheet->PageCopySupportFiles(), "folderList")->header();
         EXPECT_EQ(header->sectionSize(0), c.shown);
         header->resizeSection(0, 180);
         CloseWizard();
@@ -298,7 +303,7 @@ TEST_F(CopyPageTest, ViewFilesListsTheNineSourcesEvenWhenMissing)
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
     QDir(site.Path("program/resource")).removeRecursively();
-    CStaticLink* link = sheet->PageCopySupportFiles()->viewFilesLink();
+    CStaticLink* link = lookup::Child<CStaticLink>(sheet->PageCopySupportFiles(), "viewFilesLink");
     EXPECT_EQ(link->text(), QString::fromUtf8("查看文件(&V)"));
     driver::CapturedList captured;
     driver::CaptureNextFileList(&captured);

@@ -15,6 +15,7 @@
 #include "engine/page_file.h"
 #include "resources/texts.h"
 #include "support/fixture_site.h"
+#include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_finished.h"
@@ -65,7 +66,7 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
         CPageFinished* finished = RunToTheEnd(site, true);
         ASSERT_NE(finished, nullptr);
         ASSERT_NE(fixture::ReadFile(site.Path("site/index.htm")), indexBefore);
-        QPushButton* undo = finished->UndoButton();
+        QPushButton* undo = lookup::Child<QPushButton>(finished, "undoRunButton");
         ASSERT_TRUE(undo->isVisible());
         EXPECT_EQ(undo->text(), QString::fromUtf8("撤销本次转换(&U)"));
 
@@ -90,14 +91,15 @@ TEST_F(UndoRunTest, UndoAfterAYesGivesBackEveryPageAndSaysHowMany)
             }
             EXPECT_FALSE(undo->isEnabled());
             // The page says what the undo did, not the counts of the run it took back.
-            EXPECT_FALSE(finished->UndoSummary()->isHidden());
-            EXPECT_TRUE(
-                finished->UndoSummary()->text().startsWith(QString::fromUtf8("已撤销 2 个页面的转换。")));
+            EXPECT_FALSE(lookup::Child<QLabel>(finished, "undoSummary")->isHidden());
+            EXPECT_TRUE(lookup::Child<QLabel>(finished, "undoSummary")
+                            ->text()
+                            .startsWith(QString::fromUtf8("已撤销 2 个页面的转换。")));
             EXPECT_TRUE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         } else {
             EXPECT_EQ(AskedIds(), (std::vector<TextId>{TextId::ConfirmUndoRun}));
             EXPECT_TRUE(undo->isEnabled());
-            EXPECT_TRUE(finished->UndoSummary()->isHidden());
+            EXPECT_TRUE(lookup::Child<QLabel>(finished, "undoSummary")->isHidden());
             EXPECT_FALSE(finished->CountLabel(CPageFinished::kConverted)->isHidden());
         }
         EXPECT_EQ(fixture::ReadFile(site.Path("site/index.htm")) == indexBefore, c.undone);
@@ -116,7 +118,7 @@ TEST_F(UndoRunTest, APageChangedSinceTheRunIsNamedInTheOutcome)
     fixture::WriteFile(site.Path("site/index.htm"), "edited by hand\r\n");
     seam::test::Reset();
     seam::test::PushAnswers({Box::Yes, Box::Ok});
-    QTest::mouseClick(finished->UndoButton(), Qt::LeftButton);
+    QTest::mouseClick(lookup::Child<QPushButton>(finished, "undoRunButton"), Qt::LeftButton);
     ASSERT_EQ(seam::test::Messages().size(), 2u);
     const seam::test::AskedMessage& outcome = seam::test::Messages()[1];
     EXPECT_EQ(outcome.icon, Box::Warning);
@@ -134,7 +136,7 @@ TEST_F(UndoRunTest, ARunWithoutBackupsOffersNoUndo)
     ASSERT_TRUE(site.ok());
     CPageFinished* finished = RunToTheEnd(site, false);
     ASSERT_NE(finished, nullptr);
-    EXPECT_FALSE(finished->UndoButton()->isVisible());
+    EXPECT_FALSE(lookup::Child<QPushButton>(finished, "undoRunButton")->isVisible());
 }
 
 // A run stopped with a page half written, made by hand.

@@ -1,17 +1,20 @@
 // Starts the wizard as the program does (same setup, same language choice)
 // and prints what a user would read first, one text a line, in UTF-8:
 // the window title, Back, Next, Cancel, Finish, the settings page's note
-// under the language box and Qt's own "&Open" of the file dialog.
+// under the language box and Qt's own "&Open" of the file dialog. Any
+// question is answered from the script: the probe never waits for a person.
 #include <QApplication>
 #include <QLabel>
 #include <QTextStream>
 
+#include "support/scripted_seam.h"
 #include "wizard/app_setup.h"
 #include "wizard/sheet.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    seam::test::SetScripted(true);
     wizard::SetUpApplication(app);
     CSheet sheet;
     sheet.show();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "support/lookup.h"
 #include "wizard/app_setup.h"
 #include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/dialogs/dlg_file_list.h"
@@ -37,10 +38,10 @@ QAbstractButton* ForwardButton(CSheet* sheet)
 void ClickNext(CSheet* sheet)
 {
     ForwardButton(sheet)->click();
-    // The copy page copies on a thread of its own and then goes on by
-    // itself: the user waits for it as for any Next.
+    // The copy page copies on a thread of its own (not complete meanwhile)
+    // and then goes on by itself: the user waits for it as for any Next.
     const CPageCopySupportFiles* copy = sheet->PageCopySupportFiles();
-    (void)QTest::qWaitFor([copy] { return !copy->IsCopying(); }, 60000);
+    (void)QTest::qWaitFor([copy] { return copy->isComplete(); }, 60000);
 }
 
 std::vector<texts::TextId> AskedIds()
@@ -58,8 +59,9 @@ void CaptureNextFileList(CapturedList* captured)
         if (!fileList) return static_cast<int>(QDialog::Rejected);
         captured->ran = true;
         captured->paths = fileList->paths();
-        for (int i = 0; i < fileList->list()->topLevelItemCount(); ++i)
-            captured->shown.append(fileList->list()->topLevelItem(i)->text(0));
+        const QTreeWidget* list = lookup::Child<QTreeWidget>(fileList, "fileList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            captured->shown.append(list->topLevelItem(i)->text(0));
         fileList->accept();
         return static_cast<int>(QDialog::Accepted);
     });
@@ -69,10 +71,10 @@ void AnswerFilter(const FilterChoice& choice)
 {
     seam::test::PushDialogHandler([choice](QDialog& d) {
         auto& filter = dynamic_cast<CDlgFileFilter&>(d);
-        (choice.mode == 0 ? filter.ExtensionRadio() : filter.AllFilesRadio())->click();
-        filter.FilterCombo()->setEditText(choice.text);
-        filter.RecursiveBox()->setChecked(choice.recursive);
-        filter.OkButton()->click();
+        lookup::Child<QRadioButton>(filter, choice.mode == 0 ? "extensionRadio" : "allFilesRadio")->click();
+        lookup::Child<QComboBox>(filter, "filterCombo")->setEditText(choice.text);
+        lookup::Child<QCheckBox>(filter, "recursiveBox")->setChecked(choice.recursive);
+        lookup::Child<QPushButton>(filter, "okButton")->click();
         return d.result();
     });
 }
@@ -105,7 +107,7 @@ CSheet* WizardTest::StartAt(int id, const std::string& fileForTheList)
     CSheet* sheet = Start();
     if (id >= CSheet::kPageImportInfo) ClickNext(sheet);
     if (id >= CSheet::kPageAddFiles) {
-        sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+        lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
         ClickNext(sheet);
     }
     if (id >= CSheet::kPageSettings) {
@@ -128,11 +130,11 @@ void WizardTest::AddFilesThroughDialog(const QStringList& paths)
 {
     CSheet* sheet = sheet_.get();
     ClickNext(sheet);
-    sheet->PageImportInfo()->AcknowledgeBox()->setChecked(true);
+    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
     seam::test::PushFileNames(paths);
-    sheet->PageAddFiles()->AddFilesAction()->trigger();
+    lookup::Child<QAction>(sheet->PageAddFiles(), "addFilesAction")->trigger();
 }
 
 void WizardTest::GoToConvertPage()

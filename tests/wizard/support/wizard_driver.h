@@ -14,6 +14,7 @@
 
 #include "resources/texts.h"
 #include "support/fixture_site.h"
+#include "support/scripted_seam.h"
 #include "wizard/sheet.h"
 
 class QAbstractButton;

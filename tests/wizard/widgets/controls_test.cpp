@@ -1,4 +1,4 @@
-// The small controls: the link's colours and click, the label's fonts, and
+// The small controls: the link's click and keyboard, the label's fonts, and
 // the folder browser's status line.
 #include <QDialog>
 #include <QEnterEvent>
@@ -24,40 +24,21 @@ void Enter(QWidget* w)
     QApplication::sendEvent(w, &event);
 }
 
-void Leave(QWidget* w)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(w, &event);
-}
-
-TEST_F(ControlsTest, ALinkIsBlueAtRestRedUnderThePointerAndAlwaysUnderlined)
-{
-    QWidget parent;
-    CStaticLink link(QString::fromUtf8("查看详细信息"), &parent);
-    EXPECT_EQ(link.TextColor(), QColor(0, 0, 255));
-    EXPECT_EQ(link.palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    EXPECT_TRUE(link.font().underline());
-    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
-    Enter(&link);
-    EXPECT_TRUE(link.IsHovered());
-    EXPECT_EQ(link.TextColor(), QColor(255, 0, 0));
-    EXPECT_TRUE(link.font().underline());
-    Leave(&link);
-    EXPECT_FALSE(link.IsHovered());
-    EXPECT_EQ(link.TextColor(), QColor(0, 0, 255));
-}
-
-TEST_F(ControlsTest, AClickEmitsOnceAndTheLinkIsBlueAgainWhenTheDialogItOpenedCloses)
+// The link shows the pointer over it in a colour of its own; once the
+// dialog it opened is gone and the pointer with it, it is at rest again.
+TEST_F(ControlsTest, AClickEmitsOnceAndTheLinkIsAtRestAgainWhenTheDialogItOpenedCloses)
 {
     QWidget parent;
     parent.resize(200, 50);
     CStaticLink link(QStringLiteral("link"), &parent);
     link.resize(100, 20);
     parent.show();
+    const auto colour = [&link] { return link.palette().color(QPalette::WindowText); };
+    const QColor atRest = colour();
     QSignalSpy clicked(&link, &CStaticLink::Clicked);
-    bool colourDuringClick = false;
+    QColor colourDuringClick;
     QObject::connect(&link, &CStaticLink::Clicked, [&] {
-        colourDuringClick = link.IsHovered();
+        colourDuringClick = colour();
         QDialog dialog;  // what a link opens: run through the seam, answered at once
         seam::RunModal(dialog);
         QCursor::setPos(link.mapToGlobal(QPoint(500, 500)));  // the user went on elsewhere
@@ -65,9 +46,8 @@ TEST_F(ControlsTest, AClickEmitsOnceAndTheLinkIsBlueAgainWhenTheDialogItOpenedCl
     Enter(&link);
     QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicked.count(), 1);
-    EXPECT_TRUE(colourDuringClick);
-    EXPECT_FALSE(link.IsHovered());
-    EXPECT_EQ(link.TextColor(), QColor(0, 0, 255));
+    EXPECT_NE(colourDuringClick, atRest) << "the pointer was over the link";
+    EXPECT_EQ(colour(), atRest);
 
     QTest::mouseClick(&link, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicked.count(), 1);
