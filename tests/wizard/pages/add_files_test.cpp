@@ -253,11 +253,11 @@ TEST_F(AddFilesTest, AGbkNamedFileFromTheDialogIsListedByItsBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string page = QFile::encodeName(dir.path()).toStdString() + "/m\xb2\xe2.htm";
-    fixture::WriteFileAt(page, fixture::PlainPage());
-    AddFiles({QFile::decodeName(QByteArray::fromStdString(page))});
+    const std::string gbkPage = QFile::encodeName(dir.path()).toStdString() + "/m\xb2\xe2.htm";
+    fixture::WriteFileAt(gbkPage, fixture::PlainPage());
+    AddFiles({QFile::decodeName(QByteArray::fromStdString(gbkPage))});
     ASSERT_EQ(files->Count(), 1);
-    EXPECT_EQ(files->Path(0), page);
+    EXPECT_EQ(files->Path(0), gbkPage);
     EXPECT_TRUE(files->DisplayPath(0).startsWith(dir.path()));
     EXPECT_EQ(files->data(files->index(0, 0)).toString(), files->DisplayPath(0));
     fixture::RemoveTree(QFile::encodeName(dir.path()).toStdString());

@@ -176,8 +176,12 @@ TEST_F(FileListTest, RemoveSelectedTakesExactlyTheSelectedEntries)
             EXPECT_EQ(model.Path(i), expected[static_cast<std::size_t>(i)]);
         EXPECT_EQ(view.SelectedCount(), 0);
         // A removed path can be added again; a kept one cannot.
-        if (!c.selected.empty()) EXPECT_TRUE(model.Add(P(c.selected.front())));
-        if (!expected.empty()) EXPECT_FALSE(model.Add(expected.front()));
+        if (!c.selected.empty()) {
+            EXPECT_TRUE(model.Add(P(c.selected.front())));
+        }
+        if (!expected.empty()) {
+            EXPECT_FALSE(model.Add(expected.front()));
+        }
     }
 }
 
