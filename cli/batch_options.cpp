@@ -176,8 +176,9 @@ public:
     // An option group: its heading, then its options.
     std::string make_expanded(const CLI::App* group) const override
     {
-        return make_group(group->get_group(), false,
-                          group->get_options([](const CLI::Option* option) { return !option->get_group().empty(); }));
+        return make_group(group->get_group(), false, group->get_options([](const CLI::Option* option) {
+            return !option->get_group().empty();
+        }));
     }
 
     // The option groups in their order, the program's own options (help,
@@ -231,8 +232,9 @@ CLI::Validator Decimal()
         [](std::string& value) {
             constexpr std::string_view kBlanks = " \t\n\r\f\v";
             const std::size_t first = value.find_first_not_of(kBlanks);
-            std::string digits =
-                first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(kBlanks) + 1 - first);
+            std::string digits = first == std::string::npos
+                                     ? std::string()
+                                     : value.substr(first, value.find_last_not_of(kBlanks) + 1 - first);
             if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
                 return std::string("not a decimal number");
@@ -255,16 +257,17 @@ CLI::Validator OneOf(const std::map<std::string, T>& choices)
 std::map<std::string, int> CodePages()
 {
     std::map<std::string, int> codePages{{"auto", 0}};
-    for (const int codePage : engine::kForcibleCodePages) codePages.emplace(std::to_string(codePage), codePage);
+    for (const int codePage : engine::kForcibleCodePages)
+        codePages.emplace(std::to_string(codePage), codePage);
     return codePages;
 }
 
 const std::map<std::string, texts::Language> kLanguages{{"zh", texts::Language::Chinese},
-                                                       {"en", texts::Language::English}};
+                                                        {"en", texts::Language::English}};
 
 const std::map<std::string, BatchOptions::Color> kColors{{"auto", BatchOptions::Color::Auto},
-                                                        {"always", BatchOptions::Color::Always},
-                                                        {"never", BatchOptions::Color::Never}};
+                                                         {"always", BatchOptions::Color::Always},
+                                                         {"never", BatchOptions::Color::Never}};
 
 // The words of the help, put in once the language is known.
 struct HelpTexts {
@@ -311,6 +314,7 @@ std::string Refusal(const CLI::App& app, const CLI::ParseError& error)
         return texts::Format(flagGivenValue ? TextId::UsageTakesNoValue : TextId::UsageNeedsValue,
                              message.substr(0, message.find_first_of(": ")));
     }
+    // The one group with a bound is that of the modes; PATH is what they exclude.
     if (dynamic_cast<const CLI::RequiredError*>(&error)) return texts::Text(TextId::UsageModeAlone);
     if (dynamic_cast<const CLI::ExcludesError*>(&error)) return texts::Text(TextId::UsageModeTakesNoPath);
     return texts::Format(TextId::UsageBadCommandLine, message);
@@ -354,7 +358,9 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     std::string filter = "htm;html";
     bool allFiles = false;
     const auto extensionList = CLI::Validator(
-        [](std::string& list) { return core::ParseExtensionList(list).empty() ? std::string("empty") : std::string(); },
+        [](std::string& list) {
+            return core::ParseExtensionList(list).empty() ? std::string("empty") : std::string();
+        },
         "");
     help.Describe(pages->add_option("--filter", filter)
                       ->type_name("LIST")
@@ -377,8 +383,9 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     help.Describe(
         conversion->add_flag_callback("--no-keep-time", [&options] { options.convert.keepFileTime = 0; }),
         TextId::HelpNoKeepTime);
-    help.Describe(conversion->add_flag_callback("--no-copy-support", [&options] { options.copySupport = false; }),
-                  TextId::HelpNoCopySupport);
+    help.Describe(
+        conversion->add_flag_callback("--no-copy-support", [&options] { options.copySupport = false; }),
+        TextId::HelpNoCopySupport);
     help.Describe(conversion->add_option("--jobs", options.jobs)
                       ->type_name("N")
                       ->transform(Refusing(Decimal() & CLI::Range(1, 256), TextId::UsageBadJobs)),

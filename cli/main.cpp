@@ -53,11 +53,12 @@ int UndoRun(const cli::BatchOptions& options)
     // A progress line while the pages go back, as during a run.
     cli::ProgressLine progress;
     bool started = false;
-    const core::UndoReport undo = core::UndoRun(options.undoRun, {}, [&](std::size_t done, std::size_t total) {
-        if (!started) progress.Start(total, !options.json && !options.quiet);
-        started = true;
-        progress.Update(done, {});
-    });
+    const core::UndoReport undo =
+        core::UndoRun(options.undoRun, {}, [&](std::size_t done, std::size_t total) {
+            if (!started) progress.Start(total, !options.json && !options.quiet);
+            started = true;
+            progress.Update(done, {});
+        });
     progress.Clear();
     WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
     return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk : kExitFailures;

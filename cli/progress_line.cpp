@@ -86,7 +86,8 @@ void ProgressLine::Update(std::size_t done, const std::string& folder)
     if (done == total_) tail += std::string(", ") + texts::Text(texts::TextId::ProgressWriting);
     if (done > 0 && done < total_ && elapsed >= 1.0) {
         const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
-        tail += ", " + texts::Format(texts::TextId::ProgressLeft, ClockText(static_cast<long long>(left + 0.5)));
+        tail +=
+            ", " + texts::Format(texts::TextId::ProgressLeft, ClockText(static_cast<long long>(left + 0.5)));
     }
     const std::string head =
         texts::Format("%1 %2/%3", texts::Text(texts::TextId::StatusProcessing), done, total_);
