@@ -309,10 +309,12 @@ std::string Refusal(const CLI::App& app, const CLI::ParseError& error)
         return texts::Format(TextId::UsageUnknownArgument, extras.empty() ? std::string() : extras.front());
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
-        // "--jobs: 1 required N missing", "--json was given a disallowed flag override"
-        const bool flagGivenValue = message.find("flag override") != std::string::npos;
-        return texts::Format(flagGivenValue ? TextId::UsageTakesNoValue : TextId::UsageNeedsValue,
-                             message.substr(0, message.find_first_of(": ")));
+        // "--jobs: 1 required N missing", or "json was given a disallowed
+        // flag override" (the flag's name without its dashes).
+        const std::string name = message.substr(0, message.find_first_of(": "));
+        if (message.find("flag override") == std::string::npos)
+            return texts::Format(TextId::UsageNeedsValue, name);
+        return texts::Format(TextId::UsageTakesNoValue, (name.size() == 1 ? "-" : "--") + name);
     }
     // The one group with a bound is that of the modes; PATH is what they exclude.
     if (dynamic_cast<const CLI::RequiredError*>(&error)) return texts::Text(TextId::UsageModeAlone);
