@@ -120,8 +120,8 @@ TEST(BatchCommandLanguage, HelpAndUsageErrorsSpeakOneLanguage)
             EXPECT_NE(help.out.find("Usage: html-convertor-cli [Options]"), std::string::npos) << help.out;
         } else {
             EXPECT_NE(help.out.find("用法: html-convertor-cli [选项]"), std::string::npos) << help.out;
-            for (const char* english : {"Usage", "Options", "OPTIONS", "Positionals", "TEXT", "REQUIRED"})
-                EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+            for (const char* word : {"Usage", "Options", "OPTIONS", "Positionals", "TEXT", "REQUIRED"})
+                EXPECT_EQ(help.out.find(word), std::string::npos) << word << "\n" << help.out;
             EXPECT_NE(help.out.find("参数:"), std::string::npos) << help.out;
         }
         // The options under headings of their own, with nothing of the parser's words.
