@@ -351,8 +351,8 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
         return added;
     };
 
-    // Checked and tidied after parsing: CLI11 passes an empty value by its
-    // checks, and drops it from a list.
+    // Checked and tidied after parsing, as given: CLI11 lets an empty value
+    // pass its checks unseen.
     std::vector<std::string> given;
     CLI::Option* const paths = help.Describe(app.add_option("PATH", given)->type_name(""), TextId::HelpPath);
 
@@ -416,7 +416,7 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
                       ->trigger_on_parse(),
                   TextId::HelpLang);
 
-    // The other things the command does than converting, one at a time and
+    // What the command does instead of converting: one at a time, and
     // without a PATH.
     CLI::App* const runs = group(TextId::HelpGroupRuns);
     runs->require_option(0, 1);
