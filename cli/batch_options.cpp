@@ -439,16 +439,12 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
         argv.push_back(IsWindowsHelpRequest(argument) ? "--help" : argument.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::CallForHelp&) {
-        help.PutIn(app, *formatter);
-        WriteText(stdout, app.help());
-        return ParseStatus::Done;
-    } catch (const CLI::CallForAllHelp&) {
-        help.PutIn(app, *formatter);
-        WriteText(stdout, app.help());
-        return ParseStatus::Done;
     } catch (const CLI::CallForVersion& version) {
         WriteText(stdout, texts::Format("%1\n", version.what()));
+        return ParseStatus::Done;
+    } catch (const CLI::Success&) {  // -h, --help, --help-all
+        help.PutIn(app, *formatter);
+        WriteText(stdout, app.help());
         return ParseStatus::Done;
     } catch (const CLI::ParseError& error) {
         PrintUsageError(Refusal(app, error));
