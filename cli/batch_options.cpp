@@ -2,9 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -33,49 +34,6 @@ void PrintUsageError(std::string message)
         if (c == '\n' || c == '\r') c = ' ';
     while (!message.empty() && message.back() == ' ') message.pop_back();
     WriteText(stderr, texts::Format(TextId::CliUsageError, kProgramName, message) + "\n");
-}
-
-// A decimal number in [low, high], blanks around it allowed; false for
-// anything else.
-bool ParseNumber(std::string_view text, int low, int high, int& value)
-{
-    auto isBlank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return false;
-    long long number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-        if (number > 1LL << 40) return false;  // far out of any range asked for
-    }
-    if (negative) number = -number;
-    if (number < low || number > high) return false;
-    value = static_cast<int>(number);
-    return true;
-}
-
-// "auto" (or 0, its old spelling) or one of the code pages a user may force.
-bool ParseCodePage(std::string_view text, int& codePage)
-{
-    if (text == "auto") {
-        codePage = 0;
-        return true;
-    }
-    int number = 0;
-    if (!ParseNumber(text, 0, 65535, number)) return false;
-    const bool known =
-        number == 0 || std::find(std::begin(engine::kForcibleCodePages), std::end(engine::kForcibleCodePages),
-                                 number) != std::end(engine::kForcibleCodePages);
-    if (known) codePage = number;
-    return known;
 }
 
 // Columns a UTF-8 text takes on a terminal: East Asian wide characters take two.
@@ -204,6 +162,33 @@ public:
         return name + Wrap(description, width_, kNameColumn, kNameColumn) + "\n";
     }
 
+    // The value's name alone (what an option excludes is said in its
+    // description, in the user's language).
+    std::string make_option_opts(const CLI::Option* opt) const override
+    {
+        std::string out;
+        if (opt->get_type_size() != 0 && !opt->get_type_name().empty())
+            out += " " + get_label(opt->get_type_name());
+        if (opt->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
+        return out;
+    }
+
+    // An option group: its heading, then its options.
+    std::string make_expanded(const CLI::App* group) const override
+    {
+        return make_group(group->get_group(), false, group->get_options([](const CLI::Option* option) {
+            return !option->get_group().empty();
+        }));
+    }
+
+    // The option groups in their order, the program's own options (help,
+    // version) after them.
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        return make_description(app) + make_usage(app, std::move(name)) + make_positionals(app) +
+               make_subcommands(app, mode) + make_groups(app, mode) + "\n";
+    }
+
 private:
     static constexpr std::size_t kNameColumn = 28;
     std::size_t width_;
@@ -215,229 +200,272 @@ std::size_t HelpWidth()
     int columns = platform::TerminalColumns(1);
     if (columns <= 0) {
         const char* variable = std::getenv("COLUMNS");
+        const std::string_view text = variable ? variable : "";
         int fromEnvironment = 0;
-        if (variable && ParseNumber(variable, 1, 10000, fromEnvironment)) columns = fromEnvironment;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fromEnvironment);
+        if (error == std::errc() && end == text.data() + text.size()) columns = fromEnvironment;
     }
     if (columns <= 0) columns = 80;
     // Narrower than this leaves no room for the descriptions; wider lines read badly.
     return static_cast<std::size_t>(std::clamp(columns - 1, 48, 119));
 }
 
-// The option a CLI11 message names first ("--jobs: 1 required N missing").
-std::string OptionOf(const std::string& message)
+// check, its refusal worded by one of our texts given the value as typed:
+// CLI11's own words are English and speak of types, not of what a user
+// meant.
+CLI::Validator Refusing(const CLI::Validator& check, TextId refusal)
 {
-    const std::size_t end = message.find_first_of(": ");
-    return message.substr(0, end);
+    return CLI::Validator(
+        [check, refusal](std::string& value) {
+            const std::string given = value;
+            return check(value).empty() ? std::string() : texts::Format(refusal, given);
+        },
+        "");
+}
+
+// A whole number written in decimal, blanks around it and a "+" allowed,
+// passed on without them. (CLI11 reads "010" as octal and "0x10" as
+// hexadecimal, which no user of this command means.)
+CLI::Validator Decimal()
+{
+    return CLI::Validator(
+        [](std::string& value) {
+            constexpr std::string_view kBlanks = " \t\n\r\f\v";
+            const std::size_t first = value.find_first_not_of(kBlanks);
+            std::string digits = first == std::string::npos
+                                     ? std::string()
+                                     : value.substr(first, value.find_last_not_of(kBlanks) + 1 - first);
+            if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+                return std::string("not a decimal number");
+            digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+            value = std::move(digits);
+            return std::string();
+        },
+        "");
+}
+
+// One of the words of choices, passed on as its value. (A CheckedTransformer
+// would also take the value's number, which means nothing to a user.)
+template <class T>
+CLI::Validator OneOf(const std::map<std::string, T>& choices)
+{
+    return CLI::IsMember(choices) & CLI::Transformer(choices);
+}
+
+// "auto" (its number 0 is taken too) or a code page that may be forced.
+std::map<std::string, int> CodePages()
+{
+    std::map<std::string, int> codePages{{"auto", 0}};
+    for (const int codePage : engine::kForcibleCodePages)
+        codePages.emplace(std::to_string(codePage), codePage);
+    return codePages;
+}
+
+const std::map<std::string, texts::Language> kLanguages{{"zh", texts::Language::Chinese},
+                                                        {"en", texts::Language::English}};
+
+const std::map<std::string, BatchOptions::Color> kColors{{"auto", BatchOptions::Color::Auto},
+                                                         {"always", BatchOptions::Color::Always},
+                                                         {"never", BatchOptions::Color::Never}};
+
+// The words of the help, put in once the language is known.
+struct HelpTexts {
+    std::vector<std::pair<CLI::Option*, TextId>> options;
+    std::vector<std::pair<CLI::App*, TextId>> groups;
+
+    CLI::Option* Describe(CLI::Option* option, TextId text)
+    {
+        options.emplace_back(option, text);
+        return option;
+    }
+
+    void PutIn(CLI::App& app, CLI::Formatter& formatter) const
+    {
+        app.description(texts::Text(TextId::HelpDescription));
+        for (const auto& [option, text] : options) option->description(texts::Text(text));
+        for (const auto& [group, heading] : groups) group->group(texts::Text(heading));
+        const std::string other = texts::Text(TextId::HelpGroupOther);
+        app.get_help_ptr()->description(texts::Text(TextId::HelpHelp))->group(other);
+        app.get_version_ptr()->description(texts::Text(TextId::HelpVersion))->group(other);
+        formatter.label("Usage", texts::Text(TextId::HelpLabelUsage));
+        formatter.label("OPTIONS", texts::Text(TextId::HelpLabelOptions));
+        formatter.label("Positionals", texts::Text(TextId::HelpLabelArguments));
+        formatter.label("LIST", texts::Text(TextId::HelpLabelList));
+    }
+};
+
+// What the parser refused, in the user's words.
+std::string Refusal(const CLI::App& app, const CLI::ParseError& error)
+{
+    const std::string message = error.what();
+    if (dynamic_cast<const CLI::ValidationError*>(&error)) {
+        // "--jobs: " and the refusal of one of our checks.
+        const std::size_t colon = message.find(": ");
+        return colon == std::string::npos ? message : message.substr(colon + 2);
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        const std::vector<std::string> extras = app.remaining(true);
+        return texts::Format(TextId::UsageUnknownArgument, extras.empty() ? std::string() : extras.front());
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        // "--jobs: 1 required N missing", or "json was given a disallowed
+        // flag override" (the flag's name without its dashes).
+        const std::string name = message.substr(0, message.find_first_of(": "));
+        if (message.find("flag override") == std::string::npos)
+            return texts::Format(TextId::UsageNeedsValue, name);
+        return texts::Format(TextId::UsageTakesNoValue, (name.size() == 1 ? "-" : "--") + name);
+    }
+    // The one group with a bound is that of the modes; PATH is what they exclude.
+    if (dynamic_cast<const CLI::RequiredError*>(&error)) return texts::Text(TextId::UsageModeAlone);
+    if (dynamic_cast<const CLI::ExcludesError*>(&error)) return texts::Text(TextId::UsageModeTakesNoPath);
+    return texts::Format(TextId::UsageBadCommandLine, message);
 }
 
 }  // namespace
 
-ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options)
+ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options)
 {
-    // Every argument stays the bytes the shell passed: a page named in GBK
-    // under a UTF-8 locale reaches the file system unchanged.
     texts::SetLanguage(DefaultLanguage());
-    CLI::App app("", kProgramName);
-    // Option texts are put in once the language is known, after parsing.
-    std::vector<std::pair<CLI::Option*, TextId>> described;
-    auto describe = [&described](CLI::Option* option, TextId text) {
-        described.emplace_back(option, text);
-        return option;
-    };
-    auto formatter = std::make_shared<HelpFormatter>(HelpWidth());
+    CLI::App app(std::string(), kProgramName);
+    // Set before the groups are made: they take these from the program.
+    const auto formatter = std::make_shared<HelpFormatter>(HelpWidth());
     app.formatter(formatter);
     // Options are the "-x" and "--long" ones alone: a Windows user's "\site"
     // or "/site" is a path (CLI11 would take "/site" as an option there).
     app.allow_windows_style_options(false);
+    // A flag is given or not: "--no-backup=false" would otherwise mean --no-backup.
+    app.option_defaults()->disable_flag_override();
     app.set_help_flag("-h,--help");
-    app.set_help_all_flag("--help-all");
+    // Kept for the scripts that ask for it; it shows the one help there is.
+    app.set_help_all_flag("--help-all")->group("");
     app.set_version_flag("-v,--version", std::string(kProgramName) + " " + HC_VERSION);
 
-    std::string filter;
-    std::string codePage;
-    std::string jobs;
-    std::string language;
-    std::string context;
-    std::string color;
-    std::vector<std::string> paths;
-    auto* filterOption = describe(app.add_option("--filter", filter)->type_name("LIST"), TextId::HelpFilter);
-    auto* allFiles = describe(app.add_flag("--all-files"), TextId::HelpAllFiles);
-    auto* noRecursive = describe(app.add_flag("--no-recursive"), TextId::HelpNoRecursive);
-    auto* noBackup = describe(app.add_flag("--no-backup"), TextId::HelpNoBackup);
-    auto* noKeepTime = describe(app.add_flag("--no-keep-time"), TextId::HelpNoKeepTime);
-    auto* convertReadOnly = describe(app.add_flag("--convert-read-only"), TextId::HelpConvertReadOnly);
-    auto* codePageOption =
-        describe(app.add_option("--code-page", codePage)->type_name("auto|N"), TextId::HelpCodePage);
-    auto* noCopySupport = describe(app.add_flag("--no-copy-support"), TextId::HelpNoCopySupport);
-    auto* dryRun = describe(app.add_flag("--dry-run"), TextId::HelpDryRun);
-    auto* json = describe(app.add_flag("--json"), TextId::HelpJson);
-    auto* jobsOption = describe(app.add_option("--jobs", jobs)->type_name("N"), TextId::HelpJobs);
-    auto* quiet = describe(app.add_flag("-q,--quiet"), TextId::HelpQuiet);
-    auto* languageOption = describe(app.add_option("--lang", language)->type_name("zh|en"), TextId::HelpLang);
-    auto* diff = describe(app.add_flag("--diff"), TextId::HelpDiff);
-    auto* contextOption =
-        describe(app.add_option("-U,--unified", context)->type_name("N"), TextId::HelpUnified);
-    auto* colorOption =
-        describe(app.add_option("--color", color)->type_name("auto|always|never"), TextId::HelpColor);
-    auto* recover = describe(app.add_flag("--recover"), TextId::HelpRecover);
-    std::string undoRun;
-    auto* undo =
-        describe(app.add_option("--undo", undoRun)->type_name("[RUN]")->expected(0, 1), TextId::HelpUndo);
-    auto* listRuns = describe(app.add_flag("--list-runs"), TextId::HelpListRuns);
-    describe(app.add_option("PATH", paths)->type_name(""), TextId::HelpPath);
+    HelpTexts help;
+    auto group = [&app, &help](TextId heading) {
+        CLI::App* added = app.add_option_group("group");
+        // A group inherits the help flags; the program's own are enough.
+        added->set_help_flag();
+        added->set_help_all_flag();
+        help.groups.emplace_back(added, heading);
+        return added;
+    };
+
+    // Checked and tidied after parsing, as given: CLI11 lets an empty value
+    // pass its checks unseen.
+    std::vector<std::string> given;
+    CLI::Option* const paths = help.Describe(app.add_option("PATH", given)->type_name(""), TextId::HelpPath);
+
+    CLI::App* const pages = group(TextId::HelpGroupPages);
+    std::string filter = "htm;html";
+    bool allFiles = false;
+    const auto extensionList = CLI::Validator(
+        [](std::string& list) {
+            return core::ParseExtensionList(list).empty() ? std::string("empty") : std::string();
+        },
+        "");
+    help.Describe(pages->add_option("--filter", filter)
+                      ->type_name("LIST")
+                      ->check(Refusing(extensionList, TextId::UsageEmptyFilter)),
+                  TextId::HelpFilter);
+    help.Describe(pages->add_flag("--all-files", allFiles), TextId::HelpAllFiles);
+    help.Describe(pages->add_flag_callback("--no-recursive", [&options] { options.recursive = false; }),
+                  TextId::HelpNoRecursive);
+    help.Describe(
+        pages->add_flag_callback("--convert-read-only", [&options] { options.convert.skipReadOnly = 0; }),
+        TextId::HelpConvertReadOnly);
+
+    CLI::App* const conversion = group(TextId::HelpGroupConversion);
+    help.Describe(conversion->add_option("--code-page", options.codePage)
+                      ->type_name("auto|N")
+                      ->transform(Refusing(CLI::CheckedTransformer(CodePages()), TextId::UsageBadCodePage)),
+                  TextId::HelpCodePage);
+    help.Describe(conversion->add_flag_callback("--no-backup", [&options] { options.convert.backup = 0; }),
+                  TextId::HelpNoBackup);
+    help.Describe(
+        conversion->add_flag_callback("--no-keep-time", [&options] { options.convert.keepFileTime = 0; }),
+        TextId::HelpNoKeepTime);
+    help.Describe(
+        conversion->add_flag_callback("--no-copy-support", [&options] { options.copySupport = false; }),
+        TextId::HelpNoCopySupport);
+    help.Describe(conversion->add_option("--jobs", options.jobs)
+                      ->type_name("N")
+                      ->transform(Refusing(Decimal() & CLI::Range(1, 256), TextId::UsageBadJobs)),
+                  TextId::HelpJobs);
+
+    CLI::App* const preview = group(TextId::HelpGroupPreview);
+    help.Describe(preview->add_flag("--dry-run", options.dryRun), TextId::HelpDryRun);
+    help.Describe(preview->add_flag("--diff", options.diff), TextId::HelpDiff);
+    help.Describe(preview->add_option("-U,--unified", options.diffContext)
+                      ->type_name("N")
+                      ->transform(Refusing(Decimal() & CLI::Range(0, 100000), TextId::UsageBadContext)),
+                  TextId::HelpUnified);
+    help.Describe(preview->add_option("--color", options.color)
+                      ->type_name("auto|always|never")
+                      ->transform(Refusing(OneOf(kColors), TextId::UsageBadColor)),
+                  TextId::HelpColor);
+
+    CLI::App* const report = group(TextId::HelpGroupReport);
+    help.Describe(report->add_flag("--json", options.json), TextId::HelpJson);
+    help.Describe(report->add_flag("-q,--quiet", options.quiet), TextId::HelpQuiet);
+    // Taken as soon as it is read, so that every later word, a refusal of
+    // another option among them, is in its language.
+    help.Describe(report->add_option_function<texts::Language>("--lang", UseLanguage)
+                      ->type_name("zh|en")
+                      ->transform(Refusing(OneOf(kLanguages), TextId::UsageBadLanguage))
+                      ->trigger_on_parse(),
+                  TextId::HelpLang);
+
+    // What the command does instead of converting: one at a time, and
+    // without a PATH.
+    CLI::App* const runs = group(TextId::HelpGroupRuns);
+    runs->require_option(0, 1);
+    const std::pair<CLI::Option*, BatchMode> modes[] = {
+        {help.Describe(runs->add_flag("--recover"), TextId::HelpRecover), BatchMode::Recover},
+        {help.Describe(runs->add_option("--undo", options.undoRun)->type_name("[RUN]")->expected(0, 1),
+                       TextId::HelpUndo),
+         BatchMode::Undo},
+        {help.Describe(runs->add_flag("--list-runs"), TextId::HelpListRuns), BatchMode::ListRuns},
+    };
+    for (const auto& [option, mode] : modes) paths->excludes(option);
+
     // As before: a repeated option takes its last value.
-    for (CLI::Option* option :
-         {filterOption, codePageOption, jobsOption, languageOption, contextOption, colorOption})
-        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    for (CLI::App* owner : {pages, conversion, preview, report})
+        for (CLI::Option* option : owner->get_options())
+            if (option->get_type_size() != 0) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    // The language first: every later word depends on it.
-    auto applyLanguage = [&]() {
-        if (languageOption->count() > 0) {
-            // A parse error leaves the value unstored: take it as given.
-            if (language.empty() && !languageOption->results().empty())
-                language = languageOption->results().back();
-            if (language != "zh" && language != "en") return false;
-            texts::SetLanguage(language == "en" ? texts::Language::English : texts::Language::Chinese);
-            // The system's error texts follow too (they are looked up by language).
-#ifdef _WIN32
-            ::_putenv_s("LANGUAGE", language == "en" ? "en" : "zh_CN:zh");
-#else
-            ::setenv("LANGUAGE", language == "en" ? "en" : "zh_CN:zh", 1);
-#endif
-        }
-        app.description(texts::Text(TextId::HelpDescription));
-        const std::string optionsLabel = texts::Text(TextId::HelpLabelOptions);
-        for (auto& [option, text] : described)
-            option->description(texts::Text(text))
-                ->group(option->get_positional() ? texts::Text(TextId::HelpLabelArguments) : optionsLabel);
-        app.get_help_ptr()->description(texts::Text(TextId::HelpHelp))->group(optionsLabel);
-        app.get_option("--help-all")->description(texts::Text(TextId::HelpHelpAll))->group(optionsLabel);
-        app.get_option("--version")->description(texts::Text(TextId::HelpVersion))->group(optionsLabel);
-        formatter->label("Usage", texts::Text(TextId::HelpLabelUsage));
-        formatter->label("OPTIONS", texts::Text(TextId::HelpLabelOptions));
-        formatter->label("Positionals", texts::Text(TextId::HelpLabelArguments));
-        formatter->label("LIST", texts::Text(TextId::HelpLabelList));
-        return true;
-    };
-    auto helpOrLanguageError = [&]() {
-        if (applyLanguage()) {
-            WriteText(stdout, app.help());
-            return ParseStatus::Done;
-        }
-        PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
-        return ParseStatus::UsageError;
-    };
-
-    std::vector<char*> arguments(argv, argv + argc);
-    static char helpFlag[] = "--help";
-    for (char*& argument : arguments)
-        if (IsWindowsHelpRequest(argument)) argument = helpFlag;
-
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(IsWindowsHelpRequest(argument) ? "--help" : argument.c_str());
     try {
-        app.parse(argc, arguments.data());
-    } catch (const CLI::CallForHelp&) {
-        return helpOrLanguageError();
-    } catch (const CLI::CallForAllHelp&) {
-        return helpOrLanguageError();
+        app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForVersion& version) {
         WriteText(stdout, texts::Format("%1\n", version.what()));
         return ParseStatus::Done;
-    } catch (const CLI::ExtrasError& error) {
-        // "The following argument(s) was/were not expected: ARG ..."
-        applyLanguage();
-        std::string arguments = error.what();
-        const std::size_t colon = arguments.find(": ");
-        arguments = colon == std::string::npos ? std::string() : arguments.substr(colon + 2);
-        const bool several = std::string_view(error.what()).find("arguments were") != std::string_view::npos;
-        if (several) arguments = arguments.substr(0, arguments.find(' '));
-        PrintUsageError(texts::Format(TextId::UsageUnknownArgument, arguments));
-        return ParseStatus::UsageError;
-    } catch (const CLI::ArgumentMismatch& error) {
-        applyLanguage();
-        const std::string message = error.what();
-        const bool flagGivenValue = message.find("flag override") != std::string::npos;
-        PrintUsageError(texts::Format(flagGivenValue ? TextId::UsageTakesNoValue : TextId::UsageNeedsValue,
-                                      OptionOf(message)));
-        return ParseStatus::UsageError;
+    } catch (const CLI::Success&) {  // -h, --help, --help-all
+        help.PutIn(app, *formatter);
+        WriteText(stdout, app.help());
+        return ParseStatus::Done;
     } catch (const CLI::ParseError& error) {
-        applyLanguage();
-        PrintUsageError(texts::Format(TextId::UsageBadCommandLine, error.what()));
-        return ParseStatus::UsageError;
-    }
-    if (!applyLanguage()) {
-        PrintUsageError(texts::Format(TextId::UsageBadLanguage, language));
+        PrintUsageError(Refusal(app, error));
         return ParseStatus::UsageError;
     }
 
-    const int modes = (recover->count() > 0) + (undo->count() > 0) + (listRuns->count() > 0);
-    if (modes > 1) {
-        PrintUsageError(texts::Text(TextId::UsageModeAlone));
-        return ParseStatus::UsageError;
-    }
-    if (modes == 1) {
-        if (!paths.empty()) {
-            PrintUsageError(texts::Text(TextId::UsageModeTakesNoPath));
-            return ParseStatus::UsageError;
-        }
-        options.mode = recover->count() > 0 ? BatchMode::Recover
-                       : undo->count() > 0  ? BatchMode::Undo
-                                            : BatchMode::ListRuns;
-        options.undoRun = undoRun;
-        options.json = json->count() > 0;
-        return ParseStatus::Run;
-    }
-    if (paths.empty()) {
+    for (const auto& [option, mode] : modes)
+        if (option->count() > 0) options.mode = mode;
+    if (options.mode == BatchMode::Convert && paths->results().empty()) {
         PrintUsageError(texts::Text(TextId::UsageNoPath));
         return ParseStatus::UsageError;
     }
-    for (const std::string& path : paths) {
+    for (const std::string& path : paths->results()) {
         if (path.empty()) {
             PrintUsageError(texts::Text(TextId::UsageEmptyPath));
             return ParseStatus::UsageError;
         }
         options.paths.push_back(TidyPath(path));
     }
-
-    if (allFiles->count() == 0) {
-        options.extensions = core::ParseExtensionList(filterOption->count() > 0 ? filter : "htm;html");
-        if (options.extensions.empty()) {
-            PrintUsageError(texts::Text(TextId::UsageEmptyFilter));
-            return ParseStatus::UsageError;
-        }
-    }
-    options.recursive = noRecursive->count() == 0;
-    options.convert.backup = noBackup->count() > 0 ? 0 : 1;
-    options.convert.keepFileTime = noKeepTime->count() > 0 ? 0 : 1;
-    options.convert.skipReadOnly = convertReadOnly->count() > 0 ? 0 : 1;
-    if (codePageOption->count() > 0 && !ParseCodePage(codePage, options.codePage)) {
-        PrintUsageError(texts::Format(TextId::UsageBadCodePage, codePage));
-        return ParseStatus::UsageError;
-    }
-    if (jobsOption->count() > 0 && !ParseNumber(jobs, 1, 256, options.jobs)) {
-        PrintUsageError(texts::Format(TextId::UsageBadJobs, jobs));
-        return ParseStatus::UsageError;
-    }
-    if (contextOption->count() > 0 && !ParseNumber(context, 0, 100000, options.diffContext)) {
-        PrintUsageError(texts::Format(TextId::UsageBadContext, context));
-        return ParseStatus::UsageError;
-    }
-    if (colorOption->count() > 0) {
-        if (color == "auto")
-            options.color = BatchOptions::Color::Auto;
-        else if (color == "always")
-            options.color = BatchOptions::Color::Always;
-        else if (color == "never")
-            options.color = BatchOptions::Color::Never;
-        else {
-            PrintUsageError(texts::Format(TextId::UsageBadColor, color));
-            return ParseStatus::UsageError;
-        }
-    }
-    options.copySupport = noCopySupport->count() == 0;
-    options.diff = diff->count() > 0;
-    options.dryRun = dryRun->count() > 0 || options.diff;  // a preview writes nothing
-    options.json = json->count() > 0;
-    options.quiet = quiet->count() > 0;
+    if (!allFiles) options.extensions = core::ParseExtensionList(filter);
+    options.dryRun = options.dryRun || options.diff;  // a preview writes nothing
     return ParseStatus::Run;
 }
 

@@ -40,8 +40,10 @@ enum class ParseStatus {
     UsageError,  // a one-line message was printed: exit 2
 };
 
-// Parses argv. Help and version text go to stdout, usage errors to stderr.
-// Sets the language of the texts: --lang, else the environment's.
-ParseStatus ParseBatchOptions(int argc, char** argv, BatchOptions& options);
+// Parses the command line (the program's name first; each argument the
+// bytes of a path, see platform::CommandLineArguments). Help and version
+// text go to stdout, usage errors to stderr, in the language it sets for the
+// texts: --lang, else the environment's.
+ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options);
 
 }  // namespace cli

@@ -8,11 +8,15 @@
 
 namespace cli {
 
-// Readies the terminal for the command's output: on Windows a console is
-// made to take the escape sequences of the progress line, and its modes are
-// put back as they were when the program ends. Its code pages are never
+// Readies the terminal for the command's output: on Windows stdout and
+// stderr pass bytes unchanged (no "\r" before "\n"), a console is made to
+// take the escape sequences of the progress line, and its modes are put
+// back as they were when the program ends. Its code pages are never
 // changed. Nothing to do elsewhere.
 void PrepareConsole();
+
+// Whether stream (stdout or stderr) is a terminal.
+bool IsTerminal(std::FILE* stream);
 
 // Writes UTF-8 text to stdout or stderr. A Windows console gets it as
 // characters (WriteConsoleW), so that Chinese shows whatever the console's
@@ -23,5 +27,9 @@ void WriteText(std::FILE* stream, std::string_view text);
 // LANG when one is set; otherwise Chinese, or on Windows the display
 // language of the user (Chinese for Chinese, else English).
 texts::Language DefaultLanguage();
+
+// Speaks language from now on: the program's texts, and the system's own
+// error texts too (the C library looks them up by LANGUAGE).
+void UseLanguage(texts::Language language);
 
 }  // namespace cli

@@ -1,8 +1,17 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "cli/console.h"
 
 namespace cli {
 
 void PrepareConsole() {}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(::fileno(stream)) != 0;
+}
 
 void WriteText(std::FILE* stream, std::string_view text)
 {
@@ -12,6 +21,12 @@ void WriteText(std::FILE* stream, std::string_view text)
 texts::Language DefaultLanguage()
 {
     return texts::LanguageFromEnvironment();
+}
+
+void UseLanguage(texts::Language language)
+{
+    texts::SetLanguage(language);
+    ::setenv("LANGUAGE", language == texts::Language::English ? "en" : "zh_CN:zh", 1);
 }
 
 }  // namespace cli

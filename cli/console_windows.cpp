@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -39,6 +40,11 @@ void RestoreConsoleModes()
 
 void PrepareConsole()
 {
+    // Paths and texts are UTF-8; the report goes out byte for byte as on
+    // other systems to a pipe or a file, as characters to a console (see
+    // WriteText).
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
     bool changed = false;
     HANDLE seen = nullptr;
     int slot = 0;
@@ -54,6 +60,11 @@ void PrepareConsole()
         changed = true;
     }
     if (changed) std::atexit(RestoreConsoleModes);
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::_isatty(::_fileno(stream)) != 0;
 }
 
 void WriteText(std::FILE* stream, std::string_view text)
@@ -89,6 +100,12 @@ texts::Language DefaultLanguage()
     if (const auto fromVariables = texts::LanguageFromVariables()) return *fromVariables;
     return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_CHINESE ? texts::Language::Chinese
                                                                        : texts::Language::English;
+}
+
+void UseLanguage(texts::Language language)
+{
+    texts::SetLanguage(language);
+    ::_putenv_s("LANGUAGE", language == texts::Language::English ? "en" : "zh_CN:zh");
 }
 
 }  // namespace cli

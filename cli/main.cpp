@@ -1,14 +1,4 @@
 // html-convertor-cli: the conversion run of the wizard from a shell.
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -19,15 +9,14 @@
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "cli/console.h"
+#include "cli/progress_line.h"
 #include "cli/stop_signals.h"
 #include "core/recovery.h"
 #include "core/unified_diff.h"
+#include "engine/platform/command_line.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/path_text.h"
-#ifdef _WIN32
-#include "engine/platform/windows/wide_path.h"
-#endif
 #include "resources/texts.h"
 
 namespace {
@@ -36,152 +25,6 @@ constexpr const char* kProgramName = "html-convertor-cli";
 constexpr int kExitOk = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
-
-#ifdef _WIN32
-// The arguments as UTF-8, the form the core keeps paths in on Windows (the
-// char argv of a Windows program is in the ANSI code page, which cannot
-// name every file).
-std::vector<std::string> Utf8Arguments()
-{
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments.push_back(platform::windows::Narrow(wide[i]));
-        ::LocalFree(wide);
-    }
-    return arguments;
-}
-
-#define STDOUT_FILENO 1
-#define STDERR_FILENO 2
-#endif
-
-// A run over this many pages or fewer finishes before a progress line helps.
-constexpr std::size_t kProgressThreshold = 5;
-
-// "m:ss", or "h:mm:ss" from an hour on.
-std::string ClockText(long long seconds)
-{
-    char text[32];
-    if (seconds >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                      seconds % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
-    return text;
-}
-
-// Columns a UTF-8 text takes on a terminal: East Asian characters take two.
-std::size_t DisplayWidth(std::string_view text)
-{
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        width += (length >= 3) ? 2 : 1;
-        i += length;
-    }
-    return width;
-}
-
-// Keeps the end of a folder (its most telling part) within width columns.
-std::string ElideFront(const std::string& text, std::size_t width)
-{
-    if (DisplayWidth(text) <= width) return text;
-    if (width < 4) return {};
-    std::size_t start = 0;
-    while (start < text.size() && DisplayWidth(std::string_view(text).substr(start)) > width - 3) {
-        ++start;
-        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-    }
-    return "..." + text.substr(start);
-}
-
-// One live line on stderr while the pages go by: pages done of all, the
-// folder at hand, the time taken and the time still to go. Redrawn in
-// place at most five times a second, never wider than the terminal (a
-// wrapped line could not be redrawn), wiped before anything else is
-// written to the terminal. Only for a terminal: nothing of it reaches a
-// pipe or a file.
-class ProgressLine {
-public:
-    void Start(std::size_t total, bool wanted)
-    {
-        total_ = total;
-#ifdef _WIN32
-        // The console of Windows 10 and later takes the escape sequences.
-        enabled_ = wanted && total > kProgressThreshold && ::_isatty(STDERR_FILENO);
-        stdoutIsTerminal_ = ::_isatty(STDOUT_FILENO);
-#else
-        enabled_ = wanted && total > kProgressThreshold && ::isatty(STDERR_FILENO);
-        stdoutIsTerminal_ = ::isatty(STDOUT_FILENO);
-#endif
-        started_ = std::chrono::steady_clock::now();
-    }
-
-    void Update(std::size_t done, const std::string& folder)
-    {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (shown_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(200)) return;
-        lastDraw_ = now;
-        const double elapsed = std::chrono::duration<double>(now - started_).count();
-        std::string tail =
-            "  " + texts::Format(texts::TextId::ProgressElapsed, ClockText(static_cast<long long>(elapsed)));
-        // An estimate from the first second on, when the rate means something.
-        // Once every page is done the run still writes (the last group's
-        // flush, the journal's end): say so rather than sit at "n/n".
-        if (done == total_) tail += std::string(", ") + texts::Text(texts::TextId::ProgressWriting);
-        if (done > 0 && done < total_ && elapsed >= 1.0) {
-            const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
-            tail += ", " +
-                    texts::Format(texts::TextId::ProgressLeft, ClockText(static_cast<long long>(left + 0.5)));
-        }
-        const std::string head =
-            texts::Format("%1 %2/%3", texts::Text(texts::TextId::StatusProcessing), done, total_);
-        const std::size_t columns = TerminalColumns();
-        const std::size_t fixed = DisplayWidth(head) + DisplayWidth(tail) + 2;
-        std::string line = head;
-        if (!folder.empty() && columns > fixed + 8)
-            line += "  " + ElideFront(platform::DisplayPath(folder), columns - fixed - 1);
-        line += tail;
-        if (DisplayWidth(line) >= columns) line = head;
-        cli::WriteText(stderr, "\r" + line + "\033[K");
-        std::fflush(stderr);
-        shown_ = true;
-    }
-
-    // Before a line on stderr, or on stdout when that is the same terminal.
-    void Clear(bool forStdout = false)
-    {
-        if (!shown_ || (forStdout && !stdoutIsTerminal_)) return;
-        cli::WriteText(stderr, "\r\033[K");
-        std::fflush(stderr);
-        shown_ = false;
-    }
-
-private:
-    static std::size_t TerminalColumns()
-    {
-#ifdef _WIN32
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info) &&
-            info.srWindow.Right > info.srWindow.Left)
-            return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
-#else
-        struct winsize size {};
-        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
-        return 80;
-    }
-
-    std::size_t total_ = 0;
-    bool enabled_ = false;
-    bool stdoutIsTerminal_ = false;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point started_{};
-    std::chrono::steady_clock::time_point lastDraw_{};
-};
 
 void WriteStdout(const std::string& text)
 {
@@ -193,73 +36,45 @@ void WriteStderrLine(const std::string& text)
     cli::WriteText(stderr, text + "\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// --recover: puts right what stopped runs left, then exits.
+int RecoverRuns(const cli::BatchOptions& options)
 {
-    // The caption search follows the locale's code page unless --code-page says otherwise.
-    std::setlocale(LC_ALL, "");
+    const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+    WriteStdout(options.json ? cli::RecoveryJson(recovery) : cli::RecoveryText(recovery));
+    return recovery.Ok() ? kExitOk : kExitFailures;
+}
 
-#ifdef _WIN32
-    // Paths and texts are UTF-8; the report goes out byte for byte as on
-    // other systems to a pipe or a file, as characters to a console (whose
-    // code page stays the user's).
-    std::vector<std::string> utf8 = Utf8Arguments();
-    std::vector<char*> utf8Pointers;
-    for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
-    utf8Pointers.push_back(nullptr);
-    if (!utf8.empty()) {
-        argc = static_cast<int>(utf8.size());
-        argv = utf8Pointers.data();
-    }
-    ::_setmode(STDOUT_FILENO, _O_BINARY);
-    ::_setmode(STDERR_FILENO, _O_BINARY);
-#endif
-    cli::PrepareConsole();
+// --undo [RUN]: takes back a finished run.
+int UndoRun(const cli::BatchOptions& options)
+{
+    // A stopped run is put right first: its pages are no one's to undo.
+    const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+    if (!options.json) WriteStdout(cli::RecoveryText(recovery));
+    // A progress line while the pages go back, as during a run.
+    cli::ProgressLine progress;
+    bool started = false;
+    const core::UndoReport undo =
+        core::UndoRun(options.undoRun, {}, [&](std::size_t done, std::size_t total) {
+            if (!started) progress.Start(total, !options.json && !options.quiet);
+            started = true;
+            progress.Update(done, {});
+        });
+    progress.Clear();
+    WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
+    return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk : kExitFailures;
+}
 
-    cli::BatchOptions options;
-    switch (cli::ParseBatchOptions(argc, argv, options)) {
-        case cli::ParseStatus::Done:
-            return kExitOk;
-        case cli::ParseStatus::UsageError:
-            return kExitUsage;
-        case cli::ParseStatus::Run:
-            break;
-    }
+// --list-runs: the runs that have a journal.
+int ListRuns(const cli::BatchOptions& options)
+{
+    const std::vector<core::RunSummary> runs = core::ListRuns();
+    WriteStdout(options.json ? cli::RunListJson(runs) : cli::RunListText(runs));
+    return kExitOk;
+}
 
-    switch (options.mode) {
-        case cli::BatchMode::Convert:
-            break;
-        case cli::BatchMode::Recover: {
-            const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
-            WriteStdout(options.json ? cli::RecoveryJson(recovery) : cli::RecoveryText(recovery));
-            return recovery.Ok() ? kExitOk : kExitFailures;
-        }
-        case cli::BatchMode::Undo: {
-            // A stopped run is put right first: its pages are no one's to undo.
-            const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
-            if (!options.json) WriteStdout(cli::RecoveryText(recovery));
-            // A progress line while the pages go back, as during a run.
-            ProgressLine progress;
-            bool started = false;
-            const core::UndoReport undo =
-                core::UndoRun(options.undoRun, {}, [&](std::size_t done, std::size_t total) {
-                    if (!started) progress.Start(total, !options.json && !options.quiet);
-                    started = true;
-                    progress.Update(done, {});
-                });
-            progress.Clear();
-            WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
-            return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk
-                                                                                      : kExitFailures;
-        }
-        case cli::BatchMode::ListRuns: {
-            const std::vector<core::RunSummary> runs = core::ListRuns();
-            WriteStdout(options.json ? cli::RunListJson(runs) : cli::RunListText(runs));
-            return kExitOk;
-        }
-    }
-
+// The pages of PATH... converted, reported page by page and summed up.
+int ConvertPages(const cli::BatchOptions& options)
+{
     // Whatever an earlier run left half done is put right before this run
     // touches anything (a dry run writes nothing, so it leaves that alone).
     core::RecoveryReport recovery;
@@ -275,7 +90,7 @@ int main(int argc, char** argv)
     }
 
     cli::InstallStopHandlers();
-    ProgressLine progress;
+    cli::ProgressLine progress;
     cli::BatchObserver observer;
     observer.stopRequested = cli::StopRequested;
     observer.listed = [&](std::size_t total) {
@@ -294,7 +109,7 @@ int main(int argc, char** argv)
     core::DiffStyle diffStyle;
     diffStyle.context = options.diffContext;
     diffStyle.color = options.color == cli::BatchOptions::Color::Always ||
-                      (options.color == cli::BatchOptions::Color::Auto && ::isatty(STDOUT_FILENO));
+                      (options.color == cli::BatchOptions::Color::Auto && cli::IsTerminal(stdout));
     if (options.diff && !options.json) {
         observer.pageChanges = [&](const std::string& path, std::string_view oldBytes,
                                    const engine::EditList& edits) {
@@ -349,4 +164,34 @@ int main(int argc, char** argv)
         return cli::StopExitStatus();
     }
     return report.HasFailures() ? kExitFailures : kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The caption search follows the locale's code page unless --code-page says otherwise.
+    std::setlocale(LC_ALL, "");
+    cli::PrepareConsole();
+
+    cli::BatchOptions options;
+    switch (cli::ParseBatchOptions(platform::CommandLineArguments(argc, argv), options)) {
+        case cli::ParseStatus::Done:
+            return kExitOk;
+        case cli::ParseStatus::UsageError:
+            return kExitUsage;
+        case cli::ParseStatus::Run:
+            break;
+    }
+    switch (options.mode) {
+        case cli::BatchMode::Convert:
+            return ConvertPages(options);
+        case cli::BatchMode::Recover:
+            return RecoverRuns(options);
+        case cli::BatchMode::Undo:
+            return UndoRun(options);
+        case cli::BatchMode::ListRuns:
+            return ListRuns(options);
+    }
+    return kExitUsage;
 }

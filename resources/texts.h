@@ -65,7 +65,6 @@ enum class TextId : int {
     // The batch command's help.
     HelpDescription = 340,
     HelpHelp = 341,
-    HelpHelpAll = 342,
     HelpVersion = 343,
     HelpFilter = 344,
     HelpAllFiles = 345,
@@ -97,6 +96,13 @@ enum class TextId : int {
     HelpLabelOptions = 376,     // the options' heading, and their place in the usage line
     HelpLabelArguments = 377,   // the positional arguments' heading
     HelpLabelList = 378,        // the value of --filter
+    // The headings the batch command's options are grouped under.
+    HelpGroupPages = 380,
+    HelpGroupConversion = 381,
+    HelpGroupPreview = 382,
+    HelpGroupReport = 383,
+    HelpGroupRuns = 384,
+    HelpGroupOther = 385,
     // The preview of the changes (--diff).
     HelpDiff = 370,
     HelpUnified = 371,

@@ -1,14 +1,8 @@
 #pragma once
 // The running program itself.
 #include <string>
-#include <vector>
 
 namespace platform {
-
-// The program's arguments (argv[0] first) as the core keeps paths: the bytes
-// of argv; on Windows UTF-8 from the wide command line, since the char argv
-// there is in the ANSI code page, which cannot name every file.
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Full path of the running executable; empty when the system cannot tell.
 std::string ExecutablePath();

@@ -124,6 +124,16 @@ TEST(BatchCommandLanguage, HelpAndUsageErrorsSpeakOneLanguage)
                 EXPECT_EQ(help.out.find(word), std::string::npos) << word << "\n" << help.out;
             EXPECT_NE(help.out.find("参数:"), std::string::npos) << help.out;
         }
+        // The options under headings of their own, with nothing of the parser's words.
+        const char* runsHeading = english ? "\nEarlier runs:\n  --recover" : "\n转换记录:\n  --recover";
+        EXPECT_NE(help.out.find(runsHeading), std::string::npos) << help.out;
+        for (const char* parserWord : {"Option Group", "Excludes", "group:", "[1 - 256]"})
+            EXPECT_EQ(help.out.find(parserWord), std::string::npos) << parserWord << "\n" << help.out;
+        // --help-all stays for the scripts that ask for it: there is one help.
+        EXPECT_EQ(help.out.find("--help-all"), std::string::npos) << help.out;
+        const auto all = childprocess::Run(HC_CLI_PATH, {"--help-all", "--lang", lang});
+        EXPECT_EQ(all.exitCode, 0);
+        EXPECT_EQ(all.out, help.out);
 
         const struct {
             std::vector<std::string> args;
@@ -134,6 +144,24 @@ TEST(BatchCommandLanguage, HelpAndUsageErrorsSpeakOneLanguage)
             {{"x", "--jobs"}, "--jobs 需要一个值", "--jobs needs a value"},
             {{"--code-page", "437", "x"}, "--code-page 只接受 auto、936、950、932、949、65001 或 1252，而不是“437”",
              "--code-page takes auto, 936, 950, 932, 949, 65001 or 1252, not \"437\""},
+            // Numbers are decimal: "0257" is 257, one too many (as octal it
+            // would pass), and "0x10" is no number.
+            {{"--jobs", "0257", "x"}, "--jobs 需要一个从 1 到 256 的数字，而不是“0257”",
+             "--jobs needs a number from 1 to 256, not \"0257\""},
+            {{"--jobs", "0x10", "x"}, "--jobs 需要一个从 1 到 256 的数字，而不是“0x10”",
+             "--jobs needs a number from 1 to 256, not \"0x10\""},
+            {{"-U", "-1", "x"}, "-U 需要一个从 0 到 100000 的行数，而不是“-1”",
+             "-U needs a number of lines from 0 to 100000, not \"-1\""},
+            // A choice is one of its words, never the number behind one.
+            {{"--color", "1", "x"}, "--color 只接受 auto、always 或 never，而不是“1”",
+             "--color takes auto, always or never, not \"1\""},
+            // A flag is given or not: "--no-backup=false" would make no backups.
+            {{"--no-backup=false", "x"}, "--no-backup 不接受值", "--no-backup takes no value"},
+            {{"--undo", "--recover"}, "--recover、--undo 和 --list-runs 只能单独使用",
+             "--recover, --undo and --list-runs go alone"},
+            {{"--list-runs", "x"}, "--recover、--undo 和 --list-runs 不接受 PATH",
+             "--recover, --undo and --list-runs take no PATH"},
+            {{"x", ""}, "给出了一个空的 PATH", "an empty PATH was given"},
         };
         for (const auto& e : errors) {
             std::vector<std::string> args = e.args;
@@ -144,6 +172,12 @@ TEST(BatchCommandLanguage, HelpAndUsageErrorsSpeakOneLanguage)
                                          (english ? " (see --help)\n" : " (参见 --help)\n");
             EXPECT_EQ(run.err, expected);
         }
+        // --lang after the value it words the refusal of.
+        const auto late = childprocess::Run(HC_CLI_PATH, {"--jobs", "0", "x", "--lang", lang});
+        EXPECT_EQ(late.err, english ? "html-convertor-cli: --jobs needs a number from 1 to 256, not \"0\" (see "
+                                      "--help)\n"
+                                    : "html-convertor-cli: --jobs 需要一个从 1 到 256 的数字，而不是“0” (参见 "
+                                      "--help)\n");
     }
 }
 

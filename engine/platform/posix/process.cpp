@@ -10,11 +10,6 @@
 
 namespace platform {
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv)
-{
-    return std::vector<std::string>(argv, argv + argc);
-}
-
 std::string ExecutablePath()
 {
     // readlink does not say whether the name was cut; grow until it fits.

@@ -13,11 +13,4 @@ int TerminalColumns(int stream)
     return size.ws_col;
 }
 
-bool IsTerminal(int stream)
-{
-    return ::isatty(stream) == 1;
-}
-
-void SetBinaryStandardStreams() {}
-
 }  // namespace platform

@@ -9,17 +9,6 @@
 
 namespace platform {
 
-std::vector<std::string> CommandLineArguments(int, char**)
-{
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments.push_back(windows::Narrow(wide[i]));
-        ::LocalFree(wide);
-    }
-    return arguments;
-}
-
 std::string ExecutablePath()
 {
     // GetModuleFileNameW does not say whether the name was cut, only that

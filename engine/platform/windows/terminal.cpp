@@ -1,7 +1,5 @@
 #include "engine/platform/terminal.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -13,17 +11,6 @@ int TerminalColumns(int stream)
     if (handle == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(handle, &info)) return 0;
     if (info.srWindow.Right <= info.srWindow.Left) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
-}
-
-bool IsTerminal(int stream)
-{
-    return ::_isatty(stream) != 0;
-}
-
-void SetBinaryStandardStreams()
-{
-    ::_setmode(1, _O_BINARY);
-    ::_setmode(2, _O_BINARY);
 }
 
 }  // namespace platform

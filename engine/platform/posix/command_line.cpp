@@ -1,0 +1,10 @@
+#include "engine/platform/command_line.h"
+
+namespace platform {
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace platform
