@@ -14,7 +14,7 @@ void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResul
 std::string FileErrorText(const core::FileError& error);
 
 // The copy error message of the wizard's copy page, on one line.
-std::string CopyErrorMessage(const CopyOutcome& copy);
+std::string CopyErrorMessage(const core::CopyOutcome& copy);
 
 // What follows the page lines: the support folders with the state of their
 // copies, then the six counts with the finished page's labels.

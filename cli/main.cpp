@@ -302,7 +302,7 @@ int main(int argc, char** argv)
             WriteStdout(core::UnifiedDiff(oldBytes, edits, cli::DiffName(path), diffStyle));
         };
     }
-    observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
+    observer.pageDone = [&](std::size_t done, const std::string& path, const core::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(reportOut == stdout);
             cli::WritePageLine(reportOut, path, page.result);
@@ -310,8 +310,8 @@ int main(int argc, char** argv)
         const std::size_t slash = path.rfind('/');
         progress.Update(done, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
     };
-    observer.copyDone = [&](const cli::CopyOutcome& copy) {
-        if (copy.state != cli::CopyState::Failed) return;
+    observer.copyDone = [&](const core::CopyOutcome& copy) {
+        if (copy.state != core::CopyState::Failed) return;
         const std::string message = cli::CopyErrorMessage(copy);
         progress.Clear();
         WriteStderrLine(message);
@@ -320,14 +320,14 @@ int main(int argc, char** argv)
     cli::BatchReport report = cli::RunBatch(options, observer);
     report.recovery = std::move(recovery);
     progress.Clear();
-    if (report.journalError != 0) {
-        WriteStderrLine(texts::Format(texts::TextId::JournalUnwritable, report.journalFolder,
-                                      platform::SystemErrorText(report.journalError)));
+    if (report.run.journalError != 0) {
+        WriteStderrLine(texts::Format(texts::TextId::JournalUnwritable, report.run.journalFolder,
+                                      platform::SystemErrorText(report.run.journalError)));
         if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
         return kExitFailures;
     }
-    for (const cli::CopyOutcome& copy : report.copies) {
-        if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
+    for (const core::CopyOutcome& copy : report.copies) {
+        if (copy.state == core::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = platform::LastPathSeparator(copy.source);
             WriteStderrLine(texts::Format(texts::TextId::CliRuntimeFilesMissing, kProgramName,
                                           copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
@@ -344,8 +344,8 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
     if (report.interrupted) {
-        WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.pages.size(),
-                                      report.tally.totalFiles));
+        WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.Reached().size(),
+                                      report.run.tally.totalFiles));
         return cli::StopExitStatus();
     }
     return report.HasFailures() ? kExitFailures : kExitOk;
