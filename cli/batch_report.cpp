@@ -184,6 +184,11 @@ std::string FileErrorText(const core::FileError& error)
     return texts::FileErrorMessage(error, kSpelling);
 }
 
+std::string JournalErrorText(const core::ConversionReport& run)
+{
+    return texts::JournalUnwritableMessage(run, kSpelling);
+}
+
 std::string CopyErrorMessage(const core::CopyOutcome& copy)
 {
     // The line break of the message box becomes a blank; it goes from the

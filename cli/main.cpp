@@ -321,8 +321,7 @@ int main(int argc, char** argv)
     report.recovery = std::move(recovery);
     progress.Clear();
     if (report.run.journalError != 0) {
-        WriteStderrLine(texts::Format(texts::TextId::JournalUnwritable, report.run.journalFolder,
-                                      platform::SystemErrorText(report.run.journalError)));
+        WriteStderrLine(cli::JournalErrorText(report.run));
         if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
         return kExitFailures;
     }

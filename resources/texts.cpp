@@ -406,6 +406,12 @@ std::string FileErrorMessage(const core::FileError& error, const Spelling& spell
                             error.backupPath.empty() ? std::string() : spelling.path(error.backupPath));
 }
 
+std::string JournalUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling)
+{
+    return Format(TextId::JournalUnwritable, spelling.path(run.journalFolder),
+                  spelling.systemError(run.journalError));
+}
+
 std::vector<std::string> StoppedRunLines(const core::StoppedRun& run)
 {
     if (run.undo) return {Format(TextId::RecoveredUndo, run.id)};

@@ -283,6 +283,9 @@ struct Worded {
 // A file error of the run (FileErrorMessage above), its paths spelled.
 std::string FileErrorMessage(const core::FileError& error, const Spelling& spelling);
 
+// A run that wrote nothing because its journal could not be started.
+std::string JournalUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling);
+
 // What a stopped run had done once it was put right, one line each.
 std::vector<std::string> StoppedRunLines(const core::StoppedRun& run);
 

@@ -113,7 +113,9 @@ TEST(FileErrorMessage, NamesThePathAndTheBackup)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path, c.backup), c.expected) << c.path;
-        if (c.backup.empty()) EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path;
+        if (c.backup.empty()) {
+            EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path;
+        }
     }
 }
 
@@ -302,8 +304,14 @@ TEST(OutcomeWording, APageNotPutBackNamesWhereItsOldBytesAre)
     }
 }
 
-TEST(OutcomeWording, ARunsFileErrorSpellsItsPaths)
+TEST(OutcomeWording, ARunsErrorsSpellTheirPaths)
 {
+    core::ConversionReport run;
+    run.journalFolder = "/home/u/.local/state/html-convertor";
+    run.journalError = 30;
+    EXPECT_EQ(texts::JournalUnwritableMessage(run, kMarked),
+              "无法在 </home/u/.local/state/html-convertor> 中写入转换记录（E30），没有转换任何文件。");
+
     EXPECT_EQ(texts::FileErrorMessage(core::FileError{FileErrorKind::FileNotFound, "/s/a.htm", ""}, kMarked),
               "没有找到 </s/a.htm>。");
     EXPECT_EQ(texts::FileErrorMessage(core::FileError{FileErrorKind::DiskFull, "/s/a.htm", "/s/a.htm.bak"},

@@ -9,7 +9,6 @@
 #include <QWizard>
 #include <string>
 
-#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "ui_page_convert.h"
 #include "wizard/modal_seam.h"
@@ -322,9 +321,9 @@ void CPageConvert::OnRunDone()
         state.runId = report_.runId;
         state.runMadeBackups = runSettings_.options.backup != 0 && report_.tally.convertedFiles > 0;
         if (report_.journalError != 0 && !quitRequested_)
-            seam::MessageBox(texts::TextId::JournalUnwritable, QMessageBox::Ok, QMessageBox::Warning,
-                             platform::DisplayPath(report_.journalFolder),
-                             seam::LastErrorText(report_.journalError));
+            seam::MessageBoxText(
+                QString::fromStdString(texts::JournalUnwritableMessage(report_, wizard::kSpelling)),
+                QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalUnwritable);
     }
     running_ = false;
     emit RunFinished();
