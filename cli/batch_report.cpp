@@ -33,6 +33,11 @@ std::string PathText(const std::string& path)
     return platform::DisplayPath(path);
 }
 
+// How the text report spells what an outcome names; the file errors in
+// JSON name their paths in the display form.
+constexpr texts::Spelling kSpelling{ShownPath, platform::SystemErrorText};
+constexpr texts::Spelling kJsonSpelling{PathText, platform::SystemErrorText};
+
 nlohmann::json RecoveredJson(const core::RecoveryReport& recovery)
 {
     nlohmann::json restored = nlohmann::json::array();
@@ -70,28 +75,6 @@ nlohmann::json StoppedRunsJson(const core::RecoveryReport& recovery)
                         {"supportNotCopied", run.supportNotCopied},
                         {"canUndo", run.canUndo}});
     return runs;
-}
-
-std::string FailureReason(int error)
-{
-    // A copy that no longer holds the page's old bytes is no system error.
-    return error ? platform::SystemErrorText(error) : std::string(texts::Text(TextId::CopyNoLongerOld));
-}
-
-std::string UndoLeftText(const core::UndoReport::Left& left)
-{
-    switch (left.reason) {
-        case core::UndoReport::Reason::PageChanged:
-            return texts::Format(TextId::UndoPageChanged, ShownPath(left.path));
-        case core::UndoReport::Reason::BackupMissing:
-            return texts::Format(TextId::UndoBackupMissing, ShownPath(left.path), ShownPath(left.backup));
-        case core::UndoReport::Reason::BackupChanged:
-            return texts::Format(TextId::UndoBackupChanged, ShownPath(left.path), ShownPath(left.backup));
-        case core::UndoReport::Reason::WriteFailed:
-            break;
-    }
-    return texts::Format(TextId::UndoWriteFailed, ShownPath(left.path),
-                         platform::SystemErrorText(left.error));
 }
 
 // The state's name in JSON (fixed) and its word in the text list.
@@ -198,37 +181,43 @@ void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResul
 
 std::string FileErrorText(const core::FileError& error)
 {
-    return texts::FileErrorMessage(error.kind, ShownPath(error.path),
-                                   error.backupPath.empty() ? std::string() : ShownPath(error.backupPath));
+    return texts::FileErrorMessage(error, kSpelling);
 }
 
-std::string CopyErrorMessage(const CopyOutcome& copy)
+std::string JournalErrorText(const core::ConversionReport& run)
+{
+    return texts::JournalUnwritableMessage(run, kSpelling);
+}
+
+std::string CopyErrorMessage(const core::CopyOutcome& copy)
 {
     // The line break of the message box becomes a blank; it goes from the
     // pattern, so that the paths and the system's text stay as they are.
     std::string pattern = texts::Text(TextId::ErrorCopyingFile);
     for (std::size_t at = pattern.find("\r\n"); at != std::string::npos; at = pattern.find("\r\n", at))
         pattern.replace(at, 2, " ");
-    return texts::Format(pattern, ShownPath(copy.source), ShownPath(copy.target), copy.error);
+    return texts::Format(pattern, ShownPath(copy.source), ShownPath(copy.target),
+                         platform::SystemErrorText(copy.systemError));
 }
 
 std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryRun)
 {
     std::string out;
-    if (!report.supportFolders.empty()) {
+    const std::vector<std::string>& supportFolders = report.run.supportFolders;
+    if (!supportFolders.empty()) {
         out += '\n';
         const bool copied = copyRequested && !dryRun;
         out +=
             copied ? texts::Text(TextId::PageCopySupportFilesTitle) : texts::Text(TextId::FoldersToCopyNote);
         out += '\n';
         std::size_t copyIndex = 0;
-        for (const std::string& folder : report.supportFolders) {
+        for (const std::string& folder : supportFolders) {
             out += folder;
             if (copied) {
                 bool allDone = true;
                 for (std::size_t f = 0; f < core::SupportFileNames.size() && copyIndex < report.copies.size();
                      ++f, ++copyIndex)
-                    allDone = allDone && report.copies[copyIndex].state == CopyState::Done;
+                    allDone = allDone && report.copies[copyIndex].state == core::CopyState::Done;
                 out += '\t';
                 out += texts::Text(allDone ? TextId::StatusDone : TextId::StatusFailed);
             }
@@ -236,7 +225,7 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
         }
     }
     out += '\n';
-    const Tally& t = report.tally;
+    const core::RunTally& t = report.run.tally;
     AppendCount(out, TextId::SummaryTotal, t.totalFiles);
     AppendCount(out, TextId::SummaryConverted, t.convertedFiles);
     AppendCount(out, TextId::SummaryOlderThan40, t.olderThan40Files);
@@ -264,15 +253,14 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
 {
     using nlohmann::json;
     json files = json::array();
-    for (const PageOutcome& page : report.pages) {
+    for (const std::size_t index : report.Reached()) {
+        const core::PageOutcome& page = report.run.outcomes[index];
         json errors = json::array();
         for (const core::FileError& error : page.errors)
-            errors.push_back(texts::FileErrorMessage(
-                error.kind, PathText(error.path),
-                error.backupPath.empty() ? std::string() : PathText(error.backupPath)));
+            errors.push_back(texts::FileErrorMessage(error, kJsonSpelling));
         const char* name = engine::ConvertResultName(page.result);
         json entry{
-            {"path", report.list.Display(page.entry)},
+            {"path", report.list.Display(index)},
             {"result", name ? json(name) : json(nullptr)},
             {"code", engine::ToInt(page.result)},
             {"supportFolder",
@@ -289,12 +277,13 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         }
         if (withEdits && page.result == engine::ConvertResult::Converted) {
             json edits = json::array();
-            for (const engine::Edit& edit : page.edits) edits.push_back(EditJson(edit));
+            if (index < report.edits.size())
+                for (const engine::Edit& edit : report.edits[index]) edits.push_back(EditJson(edit));
             entry["edits"] = std::move(edits);
         }
         files.push_back(std::move(entry));
     }
-    const Tally& t = report.tally;
+    const core::RunTally& t = report.run.tally;
     const json tally{
         {"totalFiles", t.totalFiles},
         {"convertedFiles", t.convertedFiles},
@@ -304,15 +293,18 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"invalidCodeFiles", t.invalidCodeFiles},
     };
     json folders = json::array();
-    for (const std::string& folder : report.supportFolders) folders.push_back(PathText(folder));
+    for (const std::string& folder : report.run.supportFolders) folders.push_back(PathText(folder));
     json copies = json::array();
-    for (const CopyOutcome& copy : report.copies) {
+    for (const core::CopyOutcome& copy : report.copies) {
         copies.push_back({
             {"source", PathText(copy.source)},
             {"target", PathText(copy.target)},
             // null: not done (a dry run)
-            {"ok", copy.state == CopyState::Planned ? json(nullptr) : json(copy.state == CopyState::Done)},
-            {"error", copy.state == CopyState::Failed ? json(copy.error) : json(nullptr)},
+            {"ok", copy.state == core::CopyState::Planned ? json(nullptr)
+                                                          : json(copy.state == core::CopyState::Done)},
+            {"error", copy.state == core::CopyState::Failed
+                          ? json(platform::SystemErrorText(copy.systemError))
+                          : json(nullptr)},
         });
     }
     json unreadable = json::array();
@@ -337,32 +329,20 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
 std::string RecoveryText(const core::RecoveryReport& recovery)
 {
     std::string out;
-    for (const core::StoppedRun& run : recovery.stopped) {
-        if (run.undo) {
-            out += texts::Format(TextId::RecoveredUndo, run.id) + '\n';
-            continue;
-        }
-        out += texts::Format(TextId::RecoveredRun, run.id, run.converted, run.restored) + '\n';
-        if (run.supportNotCopied && run.converted > 0)
-            out += std::string(texts::Text(TextId::RecoveredRunNotCopied)) + '\n';
-        if (run.canUndo) out += texts::Format(TextId::RecoveredRunCanUndo, run.id) + '\n';
-    }
+    for (const core::StoppedRun& run : recovery.stopped)
+        for (const std::string& line : texts::StoppedRunLines(run)) out += line + '\n';
     if (!recovery.missing.empty()) {
         // One report for them all: a site that moved is one fault, not one per page.
         out += texts::Format(TextId::RecoveryPagesMissing, recovery.missing.size()) + '\n';
-        for (const std::string& path : recovery.missing) out += path + '\n';
+        for (const std::string& path : recovery.missing) out += ShownPath(path) + '\n';
     }
     if (!recovery.restored.empty()) {
         out += texts::Format(TextId::RecoveredPages, recovery.restored.size());
         out += '\n';
         for (const std::string& path : recovery.restored) out += ShownPath(path) + '\n';
     }
-    for (const core::UnrecoveredPage& page : recovery.failed) {
-        out += page.copy.empty() ? texts::Format(TextId::RecoveryFailedNoCopy, ShownPath(page.path))
-                                 : texts::Format(TextId::RecoveryFailed, ShownPath(page.path),
-                                                 FailureReason(page.error), ShownPath(page.copy));
-        out += '\n';
-    }
+    for (const core::UnrecoveredPage& page : recovery.failed)
+        out += texts::UnrecoveredPageMessage(page, kSpelling).text + '\n';
     return out;
 }
 
@@ -377,30 +357,11 @@ std::string RecoveryJson(const core::RecoveryReport& recovery)
 
 std::string UndoText(const core::UndoReport& undo)
 {
-    using Status = core::UndoReport::Status;
-    std::string out;
-    switch (undo.status) {
-        case Status::Done:
-            out = texts::Format(TextId::UndoneOutcome, undo.undone.size()) + "\n";
-            if (undo.filesRemoved + undo.filesRestored > 0)
-                out += texts::Format(TextId::UndoneFiles, undo.filesRemoved, undo.filesRestored) + "\n";
-            for (const std::string& path : undo.undone) out += path + '\n';
-            for (const core::UndoReport::Left& left : undo.left) out += UndoLeftText(left) + '\n';
-            return out;
-        case Status::NoRun:
-            return std::string(texts::Text(TextId::UndoNoRun)) + "\n";
-        case Status::NoBackups:
-            return std::string(texts::Text(TextId::UndoNoBackups)) + "\n";
-        case Status::NotFinished:
-            return texts::Format(TextId::UndoNotFinished, undo.runId) + "\n";
-        case Status::AlreadyUndone:
-            return texts::Format(TextId::UndoAlreadyDone, undo.runId) + "\n";
-        case Status::Busy:
-            return texts::Format(TextId::UndoBusy, undo.runId) + "\n";
-        case Status::JournalError:
-            break;
-    }
-    return texts::Format(TextId::UndoJournalError, undo.runId, platform::SystemErrorText(undo.error)) + "\n";
+    std::string out = texts::UndoOutcome(undo, kSpelling, "\n").text + '\n';
+    if (undo.status != core::UndoReport::Status::Done) return out;
+    for (const std::string& path : undo.undone) out += ShownPath(path) + '\n';
+    for (const core::UndoReport::Left& left : undo.left) out += texts::UndoLeftLine(left, kSpelling) + '\n';
+    return out;
 }
 
 std::string UndoJson(const core::UndoReport& undo)
@@ -417,7 +378,7 @@ std::string UndoJson(const core::UndoReport& undo)
         left.push_back({{"path", PathText(page.path)},
                         {"backup", PathText(page.backup)},
                         {"reason", kReason[static_cast<int>(page.reason)]},
-                        {"message", UndoLeftText(page)}});
+                        {"message", texts::UndoLeftLine(page, kSpelling)}});
     const json root{{"run", undo.runId.empty() ? json(nullptr) : json(undo.runId)},
                     {"status", kStatus[static_cast<int>(undo.status)]},
                     {"message", undo.status == Status::Done ? json(nullptr) : json(UndoText(undo))},

@@ -13,8 +13,11 @@ void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResul
 // A file error's text, with the paths as they are given.
 std::string FileErrorText(const core::FileError& error);
 
+// Why the run wrote nothing: its journal could not be started.
+std::string JournalErrorText(const core::ConversionReport& run);
+
 // The copy error message of the wizard's copy page, on one line.
-std::string CopyErrorMessage(const CopyOutcome& copy);
+std::string CopyErrorMessage(const core::CopyOutcome& copy);
 
 // What follows the page lines: the support folders with the state of their
 // copies, then the six counts with the finished page's labels.

@@ -1,13 +1,10 @@
 #include "cli/batch_run.h"
 
-#include <cerrno>
-
 #include "core/folder_scan.h"
 #include "core/support_files.h"
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
-#include "resources/texts.h"
 
 namespace cli {
 namespace {
@@ -18,6 +15,7 @@ public:
     BatchRunObserver(const BatchObserver& observer, BatchReport& report, bool keepEdits)
         : observer_(observer), report_(report), keepEdits_(keepEdits)
     {
+        if (keepEdits_) report_.edits.resize(report_.list.size());
     }
 
     bool StopRequested() override { return observer_.stopRequested && observer_.stopRequested(); }
@@ -29,49 +27,42 @@ public:
 
     void PageFinished(std::size_t index, const core::PageOutcome& outcome) override
     {
-        PageOutcome& page = report_.pages.emplace_back();
-        page.entry = index;
-        page.result = outcome.result;
-        page.supportFolder = outcome.supportFolder;
-        page.errors = outcome.errors;
-        page.encoding = outcome.encoding;
+        ++pagesDone_;
         if (outcome.result == engine::ConvertResult::Converted && !outcome.oldBytes.empty()) {
             if (observer_.pageChanges)
                 observer_.pageChanges(report_.list.Path(index), outcome.oldBytes, outcome.edits);
-            if (keepEdits_) page.edits = outcome.edits;
+            if (keepEdits_) report_.edits[index] = outcome.edits;
         }
-        if (observer_.pageDone) observer_.pageDone(report_.pages.size(), report_.list.Path(index), page);
+        if (observer_.pageDone) observer_.pageDone(pagesDone_, report_.list.Path(index), outcome);
     }
 
     void CopyFinished(const core::CopyOutcome& copy) override
     {
-        CopyOutcome& out = report_.copies.emplace_back();
-        out.source = copy.source;
-        out.target = copy.target;
-        out.state = copy.state == core::CopyState::Done     ? CopyState::Done
-                    : copy.state == core::CopyState::Failed ? CopyState::Failed
-                                                            : CopyState::Planned;
-        if (copy.state == core::CopyState::Failed) out.error = platform::SystemErrorText(copy.systemError);
-        if (observer_.copyDone) observer_.copyDone(out);
+        report_.copies.push_back(copy);
+        if (observer_.copyDone) observer_.copyDone(copy);
     }
 
 private:
     const BatchObserver& observer_;
     BatchReport& report_;
     bool keepEdits_;
+    std::size_t pagesDone_ = 0;
 };
 
 }  // namespace
 
+std::vector<std::size_t> BatchReport::Reached() const
+{
+    return run.EntriesWithResult(~0);
+}
+
 bool BatchReport::HasFailures() const
 {
-    for (const PageOutcome& page : pages) {
-        if (page.result == engine::ConvertResult::Failed) return true;
+    if (!run.EntriesWithResult(engine::ToInt(engine::ConvertResult::Failed)).empty()) return true;
+    for (const core::CopyOutcome& copy : copies) {
+        if (copy.state == core::CopyState::Failed) return true;
     }
-    for (const CopyOutcome& copy : copies) {
-        if (copy.state == CopyState::Failed) return true;
-    }
-    return !unreadableFolders.empty() || !recovery.Ok() || journalError != 0;
+    return !unreadableFolders.empty() || !recovery.Ok() || run.journalError != 0;
 }
 
 core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
@@ -104,9 +95,7 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
 {
     BatchReport report;
     report.list = ListPages(options, report.unreadableFolders, observer);
-    const core::PageList& pages = report.list;
-    report.tally.totalFiles = static_cast<int>(pages.size());
-    if (observer.listed) observer.listed(pages.size());
+    if (observer.listed) observer.listed(report.list.size());
 
     core::RunSettings settings;
     settings.options = options.convert;
@@ -116,19 +105,14 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     settings.collectChanges = options.diff;
 
     BatchRunObserver runObserver(observer, report, options.diff && options.json);
-    report.pages.reserve(pages.size());
-    const core::ConversionReport run = core::ConvertPages(pages, settings, runObserver);
-    report.tally = run.tally;
-    report.supportFolders = run.supportFolders;
-    report.journalError = run.journalError;
-    report.journalFolder = run.journalFolder;
-    if (run.stopped || (observer.stopRequested && observer.stopRequested())) {
+    report.run = core::ConvertPages(report.list, settings, runObserver);
+    if (report.run.stopped || (observer.stopRequested && observer.stopRequested())) {
         report.interrupted = true;
         return report;
     }
     if (options.copySupport)
-        core::CopySupportFiles(report.supportFolders, core::SupportFilePaths(), options.dryRun, runObserver,
-                               run.runId, settings.journalFolder);
+        core::CopySupportFiles(report.run.supportFolders, core::SupportFilePaths(), options.dryRun,
+                               runObserver, report.run.runId, settings.journalFolder);
     return report;
 }
 

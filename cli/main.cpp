@@ -117,7 +117,7 @@ int ConvertPages(const cli::BatchOptions& options)
             WriteStdout(core::UnifiedDiff(oldBytes, edits, cli::DiffName(path), diffStyle));
         };
     }
-    observer.pageDone = [&](std::size_t done, const std::string& path, const cli::PageOutcome& page) {
+    observer.pageDone = [&](std::size_t done, const std::string& path, const core::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(reportOut == stdout);
             cli::WritePageLine(reportOut, path, page.result);
@@ -125,8 +125,8 @@ int ConvertPages(const cli::BatchOptions& options)
         const std::size_t slash = path.rfind('/');
         progress.Update(done, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
     };
-    observer.copyDone = [&](const cli::CopyOutcome& copy) {
-        if (copy.state != cli::CopyState::Failed) return;
+    observer.copyDone = [&](const core::CopyOutcome& copy) {
+        if (copy.state != core::CopyState::Failed) return;
         const std::string message = cli::CopyErrorMessage(copy);
         progress.Clear();
         WriteStderrLine(message);
@@ -135,14 +135,13 @@ int ConvertPages(const cli::BatchOptions& options)
     cli::BatchReport report = cli::RunBatch(options, observer);
     report.recovery = std::move(recovery);
     progress.Clear();
-    if (report.journalError != 0) {
-        WriteStderrLine(texts::Format(texts::TextId::JournalUnwritable, report.journalFolder,
-                                      platform::SystemErrorText(report.journalError)));
+    if (report.run.journalError != 0) {
+        WriteStderrLine(cli::JournalErrorText(report.run));
         if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
         return kExitFailures;
     }
-    for (const cli::CopyOutcome& copy : report.copies) {
-        if (copy.state == cli::CopyState::Failed && !platform::PathExists(copy.source)) {
+    for (const core::CopyOutcome& copy : report.copies) {
+        if (copy.state == core::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = platform::LastPathSeparator(copy.source);
             WriteStderrLine(texts::Format(texts::TextId::CliRuntimeFilesMissing, kProgramName,
                                           copy.source.substr(0, slash == std::string::npos ? 0 : slash)));
@@ -159,8 +158,8 @@ int ConvertPages(const cli::BatchOptions& options)
     }
     std::fflush(stdout);
     if (report.interrupted) {
-        WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.pages.size(),
-                                      report.tally.totalFiles));
+        WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.Reached().size(),
+                                      report.run.tally.totalFiles));
         return cli::StopExitStatus();
     }
     return report.HasFailures() ? kExitFailures : kExitOk;

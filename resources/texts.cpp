@@ -405,4 +405,80 @@ const char* StatusText(engine::ConvertResult result)
     return id ? Text(*id) : "";
 }
 
+std::string FileErrorMessage(const core::FileError& error, const Spelling& spelling)
+{
+    return FileErrorMessage(error.kind, spelling.path(error.path),
+                            error.backupPath.empty() ? std::string() : spelling.path(error.backupPath));
+}
+
+std::string JournalUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling)
+{
+    return Format(TextId::JournalUnwritable, spelling.path(run.journalFolder),
+                  spelling.systemError(run.journalError));
+}
+
+std::vector<std::string> StoppedRunLines(const core::StoppedRun& run)
+{
+    if (run.undo) return {Format(TextId::RecoveredUndo, run.id)};
+    std::vector<std::string> lines{Format(TextId::RecoveredRun, run.id, run.converted, run.restored)};
+    if (run.supportNotCopied && run.converted > 0) lines.emplace_back(Text(TextId::RecoveredRunNotCopied));
+    if (run.canUndo) lines.push_back(Format(TextId::RecoveredRunCanUndo, run.id));
+    return lines;
+}
+
+Worded UnrecoveredPageMessage(const core::UnrecoveredPage& page, const Spelling& spelling)
+{
+    if (page.copy.empty())
+        return {TextId::RecoveryFailedNoCopy, Format(TextId::RecoveryFailedNoCopy, spelling.path(page.path))};
+    // A copy that no longer holds the page's old bytes is no system error.
+    const std::string reason = page.error ? spelling.systemError(page.error) : Text(TextId::CopyNoLongerOld);
+    return {TextId::RecoveryFailed,
+            Format(TextId::RecoveryFailed, spelling.path(page.path), reason, spelling.path(page.copy))};
+}
+
+Worded UndoOutcome(const core::UndoReport& undo, const Spelling& spelling, std::string_view lineBreak)
+{
+    using Status = core::UndoReport::Status;
+    switch (undo.status) {
+        case Status::Done: {
+            std::string text = Format(TextId::UndoneOutcome, undo.undone.size());
+            if (undo.filesRemoved + undo.filesRestored > 0) {
+                text += lineBreak;
+                text += Format(TextId::UndoneFiles, undo.filesRemoved, undo.filesRestored);
+            }
+            return {TextId::UndoneOutcome, std::move(text)};
+        }
+        case Status::NoRun:
+            return {TextId::UndoNoRun, Text(TextId::UndoNoRun)};
+        case Status::NoBackups:
+            return {TextId::UndoNoBackups, Text(TextId::UndoNoBackups)};
+        case Status::NotFinished:
+            return {TextId::UndoNotFinished, Format(TextId::UndoNotFinished, undo.runId)};
+        case Status::AlreadyUndone:
+            return {TextId::UndoAlreadyDone, Format(TextId::UndoAlreadyDone, undo.runId)};
+        case Status::Busy:
+            return {TextId::UndoBusy, Format(TextId::UndoBusy, undo.runId)};
+        case Status::JournalError:
+            break;
+    }
+    return {TextId::UndoJournalError,
+            Format(TextId::UndoJournalError, undo.runId, spelling.systemError(undo.error))};
+}
+
+std::string UndoLeftLine(const core::UndoReport::Left& left, const Spelling& spelling)
+{
+    using Reason = core::UndoReport::Reason;
+    switch (left.reason) {
+        case Reason::PageChanged:
+            return Format(TextId::UndoPageChanged, spelling.path(left.path));
+        case Reason::BackupMissing:
+            return Format(TextId::UndoBackupMissing, spelling.path(left.path), spelling.path(left.backup));
+        case Reason::BackupChanged:
+            return Format(TextId::UndoBackupChanged, spelling.path(left.path), spelling.path(left.backup));
+        case Reason::WriteFailed:
+            break;
+    }
+    return Format(TextId::UndoWriteFailed, spelling.path(left.path), spelling.systemError(left.error));
+}
+
 }  // namespace texts

@@ -1,7 +1,7 @@
 #pragma once
 // The program's texts: one table, named ids, one formatter (UTF-8, no Qt).
-// The engine reports kinds and paths; the faces word them with the helpers
-// at the end of this header.
+// The engine and the core report kinds, paths and outcomes; the faces word
+// them with the helpers at the end of this header.
 
 #include <array>
 #include <optional>
@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "core/recovery.h"
+#include "core/site_run.h"
 #include "engine/convert_types.h"
 #include "engine/file_error.h"
 
@@ -267,5 +270,40 @@ std::optional<TextId> StatusTextId(engine::ConvertResult result);
 
 // StatusTextId's text, "" when there is none.
 const char* StatusText(engine::ConvertResult result);
+
+// Wording of what the core reports: a run, a recovery, an undo. The words
+// are the same in every face; a face only says how it writes a path and
+// the system's text for an error code.
+
+struct Spelling {
+    std::string (*path)(const std::string& path);
+    std::string (*systemError)(int code);
+};
+
+// A text and the id it was made from (a message box carries the id).
+struct Worded {
+    TextId id;
+    std::string text;
+};
+
+// A file error of the run (FileErrorMessage above), its paths spelled.
+std::string FileErrorMessage(const core::FileError& error, const Spelling& spelling);
+
+// A run that wrote nothing because its journal could not be started.
+std::string JournalUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling);
+
+// What a stopped run had done once it was put right, one line each.
+std::vector<std::string> StoppedRunLines(const core::StoppedRun& run);
+
+// A page a recovery could not put back, naming where its old bytes are.
+Worded UnrecoveredPageMessage(const core::UnrecoveredPage& page, const Spelling& spelling);
+
+// The outcome of an undo: for one that was done, the pages taken back and,
+// when there were any, the runtime files (two lines joined by lineBreak);
+// else why it took nothing back. The pages it left alone are not in it.
+Worded UndoOutcome(const core::UndoReport& undo, const Spelling& spelling, std::string_view lineBreak);
+
+// A page an undo left alone, naming why.
+std::string UndoLeftLine(const core::UndoReport::Left& left, const Spelling& spelling);
 
 }  // namespace texts

@@ -1,9 +1,9 @@
 #include "wizard/recovery_notice.h"
 
-#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
+#include "wizard/outcome_spelling.h"
 
 namespace wizard {
 
@@ -19,15 +19,8 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         text += line;
     };
     if (!report.restored.empty()) addLine(texts::Format(TextId::RecoveredPages, report.restored.size()));
-    for (const core::StoppedRun& run : report.stopped) {
-        if (run.undo) {
-            addLine(texts::Format(TextId::RecoveredUndo, run.id));
-            continue;
-        }
-        addLine(texts::Format(TextId::RecoveredRun, run.id, run.converted, run.restored));
-        if (run.supportNotCopied && run.converted > 0) addLine(texts::Text(TextId::RecoveredRunNotCopied));
-        if (run.canUndo) addLine(texts::Format(TextId::RecoveredRunCanUndo, run.id));
-    }
+    for (const core::StoppedRun& run : report.stopped)
+        for (const std::string& line : texts::StoppedRunLines(run)) addLine(line);
     if (!text.empty()) {
         seam::MessageBoxText(QString::fromStdString(text), QMessageBox::Ok, QMessageBox::Information,
                              report.restored.empty() ? TextId::RecoveredRun : TextId::RecoveredPages);
@@ -46,15 +39,9 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         dialog.Run();
     }
     for (const core::UnrecoveredPage& page : report.failed) {
-        const std::string path = platform::DisplayPath(page.path);
-        if (page.copy.empty()) {
-            seam::MessageBox(TextId::RecoveryFailedNoCopy, QMessageBox::Ok, QMessageBox::Warning, path);
-        } else {
-            const QString reason = page.error ? seam::LastErrorText(page.error)
-                                              : QString::fromUtf8(texts::Text(TextId::CopyNoLongerOld));
-            seam::MessageBox(TextId::RecoveryFailed, QMessageBox::Ok, QMessageBox::Warning, path, reason,
-                             platform::DisplayPath(page.copy));
-        }
+        const texts::Worded message = texts::UnrecoveredPageMessage(page, kSpelling);
+        seam::MessageBoxText(QString::fromStdString(message.text), QMessageBox::Ok, QMessageBox::Warning,
+                             message.id);
     }
     return report;
 }

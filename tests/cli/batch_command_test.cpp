@@ -466,6 +466,24 @@ TEST_F(BatchCommandTest, ANamedFolderThatCannotBeReadIsAFailure)
     EXPECT_EQ(Text(report["files"][0]["result"]), "NothingToConvert");
 }
 
+TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)
+{
+    // The state folder is a file: no run journal can be made under it.
+    const std::string state = dir / "state";
+    WriteFile(state, "");
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state, "LANGUAGE=en"};
+    const RunResult text = Run({site + "/index.htm"}, env);
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.err.find("No run journal can be written in " + state), std::string::npos) << text.err;
+    EXPECT_NE(text.err.find("); nothing was converted."), std::string::npos) << text.err;
+    ExpectUnchanged("index.htm", "release5_menu.htm");
+
+    const RunResult json = Run({"--json", site + "/index.htm"}, env);
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.json()["files"].size(), 0u) << json.out;
+    ExpectUnchanged("index.htm", "release5_menu.htm");
+}
+
 // A page saved by a Chinese Windows editor and unpacked with its GBK name,
 // under a UTF-8 locale: the name is no text there, only bytes. Every way of
 // spelling the options must still reach the page.

@@ -97,7 +97,9 @@ TEST(FileErrorMessage, NamesThePathAndTheBackup)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path, c.backup), c.expected) << c.path;
-        if (c.backup.empty()) { EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path; }
+        if (c.backup.empty()) {
+            EXPECT_EQ(texts::FileErrorMessage(c.kind, c.path), c.expected) << c.path;
+        }
     }
 }
 
@@ -144,6 +146,175 @@ TEST(TextLanguage, TheCurrentLanguageChoosesTheText)
     EXPECT_EQ(texts::FileErrorMessage(engine::FileErrorKind::FileNotFound, "/a.htm"), "/a.htm was not found.");
     texts::SetLanguage(texts::Language::Chinese);
     EXPECT_STREQ(texts::StatusText(engine::ConvertResult::Converted), "完成");
+}
+
+}  // namespace
+
+namespace {
+
+// A face's spelling that leaves its marks, so that a test sees every path
+// and every system error go through it.
+std::string MarkedPath(const std::string& path)
+{
+    return "<" + path + ">";
+}
+
+std::string MarkedError(int code)
+{
+    return "E" + std::to_string(code);
+}
+
+constexpr texts::Spelling kMarked{MarkedPath, MarkedError};
+
+TEST(OutcomeWording, AnUndoSaysWhatItTookBackOrWhyNot)
+{
+    using Status = core::UndoReport::Status;
+    auto report = [](Status status, std::size_t pages = 0, std::size_t removed = 0,
+                     std::size_t restored = 0) {
+        core::UndoReport undo;
+        undo.status = status;
+        undo.runId = "r7";
+        undo.error = 13;
+        undo.undone.assign(pages, "/s/a.htm");
+        undo.filesRemoved = removed;
+        undo.filesRestored = restored;
+        // A page left alone is worded on its own line, never in the outcome.
+        undo.left.push_back({"/s/b.htm", "/s/b.htm.bak", core::UndoReport::Reason::PageChanged, 0});
+        return undo;
+    };
+    const struct {
+        const char* name;
+        core::UndoReport undo;
+        TextId id;
+        std::string text;
+    } cases[] = {
+        {"pages only", report(Status::Done, 2), TextId::UndoneOutcome, "已撤销 2 个页面的转换。"},
+        {"pages and runtime files", report(Status::Done, 2, 3, 1), TextId::UndoneOutcome,
+         "已撤销 2 个页面的转换。|运行文件：删除了 3 个，恢复了 1 个。"},
+        {"runtime files put back only", report(Status::Done, 0, 0, 1), TextId::UndoneOutcome,
+         "已撤销 0 个页面的转换。|运行文件：删除了 0 个，恢复了 1 个。"},
+        {"no run", report(Status::NoRun), TextId::UndoNoRun, "没有找到可以撤销的转换。"},
+        {"no backups", report(Status::NoBackups), TextId::UndoNoBackups,
+         "这次转换没有制作备份文件，无法撤销。"},
+        {"not finished", report(Status::NotFinished), TextId::UndoNotFinished,
+         "转换 r7 没有正常结束，无法撤销。"},
+        {"undone before", report(Status::AlreadyUndone), TextId::UndoAlreadyDone, "转换 r7 已经被撤销。"},
+        {"busy", report(Status::Busy), TextId::UndoBusy, "转换 r7 正在进行，无法撤销。"},
+        {"journal unwritable", report(Status::JournalError), TextId::UndoJournalError,
+         "无法写入转换 r7 的记录：E13"},
+    };
+    for (const auto& c : cases) {
+        const texts::Worded outcome = texts::UndoOutcome(c.undo, kMarked, "|");
+        EXPECT_EQ(outcome.id, c.id) << c.name;
+        EXPECT_EQ(outcome.text, c.text) << c.name;
+    }
+}
+
+TEST(OutcomeWording, APageAnUndoLeftAloneIsNamedWithWhy)
+{
+    using Reason = core::UndoReport::Reason;
+    const struct {
+        Reason reason;
+        std::string text;
+    } cases[] = {
+        {Reason::PageChanged, "</s/a.htm> 在转换后已被修改，没有撤销。"},
+        {Reason::BackupMissing, "</s/a.htm> 的备份 </s/a.htm.bak> 已不存在，没有撤销。"},
+        {Reason::BackupChanged, "</s/a.htm> 的备份 </s/a.htm.bak> 已被修改，没有撤销。"},
+        {Reason::WriteFailed, "无法撤销 </s/a.htm>：E28"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texts::UndoLeftLine({"/s/a.htm", "/s/a.htm.bak", c.reason, 28}, kMarked), c.text)
+            << static_cast<int>(c.reason);
+}
+
+TEST(OutcomeWording, AStoppedRunSaysWhatItHadDone)
+{
+    auto run = [](bool undo, std::size_t converted, bool notCopied, bool canUndo) {
+        core::StoppedRun stopped;
+        stopped.id = "r3";
+        stopped.undo = undo;
+        stopped.converted = converted;
+        stopped.restored = 1;
+        stopped.supportNotCopied = notCopied;
+        stopped.canUndo = canUndo;
+        return stopped;
+    };
+    const std::string putRight =
+        "转换 r3 没有正常结束，已经恢复：2 个页面保留了转换结果，1 个页面恢复了原来的内容。";
+    const struct {
+        const char* name;
+        core::StoppedRun run;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"an undo", run(true, 2, true, true), {"撤销转换 r3 时被中断，已经恢复；再撤销一次即可完成。"}},
+        {"a run", run(false, 2, false, false), {putRight}},
+        {"a run before its copy, with backups",
+         run(false, 2, true, true),
+         {putRight, "运行文件没有复制 (或没有复制完)。",
+          "这次转换可以撤销 (html-convertor-cli --undo r3)。"}},
+        // Nothing converted needs no runtime files.
+        {"a run that converted nothing",
+         run(false, 0, true, false),
+         {"转换 r3 没有正常结束，已经恢复：0 个页面保留了转换结果，1 个页面恢复了原来的内容。"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(texts::StoppedRunLines(c.run), c.lines) << c.name;
+}
+
+TEST(OutcomeWording, APageNotPutBackNamesWhereItsOldBytesAre)
+{
+    const struct {
+        const char* name;
+        core::UnrecoveredPage page;
+        TextId id;
+        std::string text;
+    } cases[] = {
+        {"no copy",
+         {"/s/a.htm", "", 5},
+         TextId::RecoveryFailedNoCopy,
+         "无法恢复 </s/a.htm>：没有找到保存它原来内容的副本。"},
+        {"a system error",
+         {"/s/a.htm", "/j/a.old", 5},
+         TextId::RecoveryFailed,
+         "无法恢复 </s/a.htm>（E5）。它原来的内容保存在 </j/a.old> 中。"},
+        {"a copy that changed",
+         {"/s/a.htm", "/j/a.old", 0},
+         TextId::RecoveryFailed,
+         "无法恢复 </s/a.htm>（副本已被修改）。它原来的内容保存在 </j/a.old> 中。"},
+    };
+    for (const auto& c : cases) {
+        const texts::Worded message = texts::UnrecoveredPageMessage(c.page, kMarked);
+        EXPECT_EQ(message.id, c.id) << c.name;
+        EXPECT_EQ(message.text, c.text) << c.name;
+    }
+}
+
+TEST(OutcomeWording, ARunsErrorsSpellTheirPaths)
+{
+    core::ConversionReport run;
+    run.journalFolder = "/home/u/.local/state/html-convertor";
+    run.journalError = 30;
+    EXPECT_EQ(texts::JournalUnwritableMessage(run, kMarked),
+              "无法在 </home/u/.local/state/html-convertor> 中写入转换记录（E30），没有转换任何文件。");
+
+    EXPECT_EQ(texts::FileErrorMessage(core::FileError{FileErrorKind::FileNotFound, "/s/a.htm", ""}, kMarked),
+              "没有找到 </s/a.htm>。");
+    EXPECT_EQ(texts::FileErrorMessage(core::FileError{FileErrorKind::DiskFull, "/s/a.htm", "/s/a.htm.bak"},
+                                      kMarked),
+              "在存取 </s/a.htm> 时磁盘已满。\r\n页面原来的内容保存在 </s/a.htm.bak> 中。");
+}
+
+TEST(OutcomeWording, InTheCurrentLanguage)
+{
+    core::UndoReport undo;
+    undo.status = core::UndoReport::Status::Done;
+    undo.undone = {"/s/a.htm"};
+    undo.filesRemoved = 9;
+    texts::SetLanguage(texts::Language::English);
+    const std::string english = texts::UndoOutcome(undo, kMarked, "\n").text;
+    const std::vector<std::string> lines = texts::StoppedRunLines({"r1", 1, 0, false, true, false});
+    texts::SetLanguage(texts::Language::Chinese);
+    EXPECT_EQ(english, "The conversion of 1 pages was undone.\nRuntime files: 9 removed, 0 put back.");
+    EXPECT_EQ(lines.back(), "This conversion can be undone (html-convertor-cli --undo r1).");
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <QWizard>
 #include <string>
 
-#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "ui_page_convert.h"
 #include "wizard/modal_seam.h"
+#include "wizard/outcome_spelling.h"
 #include "wizard/pages/page_add_files.h"
 #include "wizard/path_bytes.h"
 #include "wizard/run_worker.h"
@@ -26,16 +26,6 @@ namespace {
 using engine::ConvertResult;
 
 constexpr int kDefaultCatchUpMs = 50;
-
-// The message of a file error, naming the page (and, when a failed write
-// could not be undone, the backup that holds its old content).
-QString FileErrorText(const core::FileError& error)
-{
-    const std::string path = platform::DisplayPath(error.path);
-    const std::string backup =
-        error.backupPath.empty() ? std::string() : platform::DisplayPath(error.backupPath);
-    return QString::fromStdString(texts::FileErrorMessage(error.kind, path, backup));
-}
 
 }  // namespace
 
@@ -95,8 +85,9 @@ public:
         worker_.Ask<bool>(
             [this, error] {
                 page_.CatchUp();  // the page behind the message is current
-                seam::MessageBoxText(FileErrorText(error), QMessageBox::Ok, QMessageBox::Warning,
-                                     texts::FileErrorTextId(error.kind));
+                seam::MessageBoxText(
+                    QString::fromStdString(texts::FileErrorMessage(error, wizard::kSpelling)),
+                    QMessageBox::Ok, QMessageBox::Warning, texts::FileErrorTextId(error.kind));
                 return true;
             },
             true);
@@ -320,9 +311,9 @@ void CPageConvert::OnRunDone()
         state.runId = report_.runId;
         state.runMadeBackups = runSettings_.options.backup != 0 && report_.tally.convertedFiles > 0;
         if (report_.journalError != 0 && !quitRequested_)
-            seam::MessageBox(texts::TextId::JournalUnwritable, QMessageBox::Ok, QMessageBox::Warning,
-                             platform::DisplayPath(report_.journalFolder),
-                             seam::LastErrorText(report_.journalError));
+            seam::MessageBoxText(
+                QString::fromStdString(texts::JournalUnwritableMessage(report_, wizard::kSpelling)),
+                QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalUnwritable);
     }
     running_ = false;
     emit RunFinished();

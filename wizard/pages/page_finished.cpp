@@ -11,10 +11,10 @@
 
 #include "core/recovery.h"
 #include "engine/convert_types.h"
-#include "engine/platform/path_text.h"
 #include "ui_page_finished.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
+#include "wizard/outcome_spelling.h"
 #include "wizard/path_bytes.h"
 #include "wizard/widgets/file_list_model.h"
 #include "wizard/widgets/static_label.h"
@@ -26,25 +26,6 @@ using engine::ConvertResult;
 using engine::ToInt;
 
 constexpr int kAllResults = ~0;
-
-// One line for a page the undo left alone, naming why.
-std::string LeftLine(const core::UndoReport::Left& left)
-{
-    using Reason = core::UndoReport::Reason;
-    const std::string page = platform::DisplayPath(left.path);
-    const std::string backup = platform::DisplayPath(left.backup);
-    switch (left.reason) {
-        case Reason::PageChanged:
-            return texts::Format(texts::TextId::UndoPageChanged, page);
-        case Reason::BackupMissing:
-            return texts::Format(texts::TextId::UndoBackupMissing, page, backup);
-        case Reason::BackupChanged:
-            return texts::Format(texts::TextId::UndoBackupChanged, page, backup);
-        case Reason::WriteFailed:
-            break;
-    }
-    return texts::Format(texts::TextId::UndoWriteFailed, page, seam::LastErrorText(left.error).toStdString());
-}
 
 }  // namespace
 
@@ -185,44 +166,16 @@ void CPageFinished::UndoRun()
     progress.hide();
 
     using Status = core::UndoReport::Status;
-    std::string text;
-    TextId id = TextId::UndoneOutcome;
-    switch (undo.status) {
-        case Status::Done:
-            text = texts::Format(TextId::UndoneOutcome, undo.undone.size());
-            if (undo.filesRemoved + undo.filesRestored > 0)
-                text += "\r\n" + texts::Format(TextId::UndoneFiles, undo.filesRemoved, undo.filesRestored);
-            ShowUndoSummary(text);
-            for (const core::UndoReport::Left& left : undo.left) text += "\r\n" + LeftLine(left);
-            break;
-        case Status::NoRun:
-            id = TextId::UndoNoRun;
-            text = texts::Text(id);
-            break;
-        case Status::NoBackups:
-            id = TextId::UndoNoBackups;
-            text = texts::Text(id);
-            break;
-        case Status::NotFinished:
-            id = TextId::UndoNotFinished;
-            text = texts::Format(id, undo.runId);
-            break;
-        case Status::AlreadyUndone:
-            id = TextId::UndoAlreadyDone;
-            text = texts::Format(id, undo.runId);
-            break;
-        case Status::Busy:
-            id = TextId::UndoBusy;
-            text = texts::Format(id, undo.runId);
-            break;
-        case Status::JournalError:
-            id = TextId::UndoJournalError;
-            text = texts::Format(id, undo.runId, seam::LastErrorText(undo.error).toStdString());
-            break;
+    const texts::Worded outcome = texts::UndoOutcome(undo, wizard::kSpelling, "\r\n");
+    std::string text = outcome.text;
+    if (undo.status == Status::Done) {
+        ShowUndoSummary(text);
+        for (const core::UndoReport::Left& left : undo.left)
+            text += "\r\n" + texts::UndoLeftLine(left, wizard::kSpelling);
     }
     const bool clean = undo.status == Status::Done && undo.left.empty();
     seam::MessageBoxText(QString::fromStdString(text), QMessageBox::Ok,
-                         clean ? QMessageBox::Information : QMessageBox::Warning, id);
+                         clean ? QMessageBox::Information : QMessageBox::Warning, outcome.id);
     // A run is taken back once; what was left stays as reported.
     if (undo.status != Status::Busy) ui_->undoRunButton->setEnabled(false);
 }
