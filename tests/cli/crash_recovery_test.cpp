@@ -319,7 +319,12 @@ TEST(KilledRun, WhoseSiteIsGoneWaitsForItAndIsPutRightWhenItIsBack)
          at = away.out.find("个页面不存在", at + 1))
         ++reports;
     EXPECT_EQ(reports, 1u) << away.out;
-    EXPECT_NE(away.out.find(site.paths[0] + "\n"), std::string::npos) << away.out;
+    // The pages named are those of the group the kill caught, which depends
+    // on when it came: any of the site's.
+    bool namesAPage = false;
+    for (const std::string& path : site.paths)
+        namesAPage = namesAPage || away.out.find(path + "\n") != std::string::npos;
+    EXPECT_TRUE(namesAPage) << away.out;
     EXPECT_EQ(away.out.find("无法恢复"), std::string::npos) << away.out;
     bool pending = false;
     for (const std::string& journal : core::ListJournals(state.path() + "/html-convertor"))
