@@ -20,7 +20,7 @@ export HC_WINDOWS_PREFIX=$hc_cache/prefix
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$hc_toolchain" -DHC_WINDOWS_PREFIX="$HC_WINDOWS_PREFIX" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DHC_HOST_CLI="$build/host/cli/html-convertor-cli" \
-  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF >/dev/null
+  -DHC_BUILD_WIZARD=OFF -DHC_BUILD_BENCH=OFF -DHC_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" --parallel "$hc_jobs"
 
 # A Wine prefix of the project's own, made once; headless, quiet, and

@@ -79,7 +79,9 @@ TEST(DisplayPathOnWindows, Utf8AsItIsOtherBytesFromTheAnsiCodePage)
     EXPECT_EQ(platform::DisplayPath("\xED\xA0\x80.htm"), "\xEF\xBF\xBD.htm");
     // Bytes that are no UTF-8 are read in the ANSI code page (Latin-1 "é"
     // under code page 1252).
-    if (::GetACP() == 1252) EXPECT_EQ(platform::DisplayPath("caf\xE9.htm"), "caf\xC3\xA9.htm");
+    if (::GetACP() == 1252) {
+        EXPECT_EQ(platform::DisplayPath("caf\xE9.htm"), "caf\xC3\xA9.htm");
+    }
 }
 
 TEST(LocaleCharsetOnWindows, IsTheAnsiCodePage)
