@@ -58,6 +58,12 @@ RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {},
 // journal only.
 std::vector<RunSummary> ListRuns(const std::string& journalFolder = {});
 
+// The backup of page its newest run made (that run's journal names it),
+// while it is there and no undo took the run back; empty when none is
+// known: no run wrote the page, it wrote it without a backup, or the backup
+// is gone.
+std::string PageBackup(const std::string& page, const std::string& journalFolder = {});
+
 struct UndoReport {
     enum class Status {
         Done,           // every page it could take back was taken back (see left)
