@@ -226,6 +226,7 @@ TEST_F(ConvertPageTest, ChangesInMemoryGiveWhatTheRunWrites)
         {"older than 4.0", "engine/menu/older_than_40.htm", "", ConvertResult::OlderThan40},
     };
     for (const auto& c : cases) {
+        prepared = engine::PreparedPage{};  // the last case's page is let go before it is written again
         const std::string bytes = ReadFixture(c.fixture) + c.tail;
         const std::string preview = dir.file("preview.htm");
         const std::string real = dir.file("real.htm");
