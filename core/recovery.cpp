@@ -519,11 +519,13 @@ std::string PageBackup(const std::string& page, const std::string& journalFolder
             continue;
         JournalRun run;
         if (!ReadJournal(*file, run)) continue;
-        for (auto record = run.pages.rbegin(); record != run.pages.rend(); ++record) {
-            if (platform::PathKey(record->path) != key) continue;
-            // The newest run that wrote the page decides.
-            const bool kept = record->done && !record->undone && !record->backup.empty();
-            return kept && platform::PathExists(record->backup) ? record->backup : std::string();
+        for (const JournalPage& record : run.pages) {
+            if (platform::PathKey(record.path) != key) continue;
+            // A run that left the page as it was, or whose change an undo
+            // took back, has no say: the newest one whose change stands decides.
+            if (!record.done || record.undone) break;
+            return !record.backup.empty() && platform::PathExists(record.backup) ? record.backup
+                                                                                 : std::string();
         }
     }
     return {};
