@@ -703,6 +703,10 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
 
 // A single operation that fails: the pages it concerns fail with the error
 // and keep their old bytes; the others are written; nothing is left behind.
+// A page whose old bytes cannot be put back either (its write fails, then
+// the one putting them back) is neither old nor new: its error names where
+// its old bytes are (with backups its copy became its ".bak"; without, they
+// are saved as one).
 TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 {
     struct Case {
@@ -710,12 +714,18 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
         std::string failWhole;     // the operation that fails, flushing file systems ("": no such case)
         std::string failPerFile;   // and flushing each file
         std::vector<bool> failed;  // per page
+        int failTimes = 1;         // it and the next ones of the same name: the put-back too
     };
     const Case cases[] = {
         {"the page's own write", "write page p1.htm", "write page p1.htm", {false, true, false}},
         {"the flush of the group's copies", "flush-all", "flush copy", {true, true, true}},
         {"the flush of the group's journal", "", "flush journal", {true, true, true}},
         {"the page's own flush", "", "flush page p1.htm", {false, true, false}},
+        {"the page's write and its put-back",
+         "write page p1.htm",
+         "write page p1.htm",
+         {false, true, false},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -729,16 +739,27 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
         WatchingOps ops = Ops();
         NameDescriptors(ops, site, journal);
         ops.failWhat = failWhat;
+        ops.failTimes = c.failTimes;
         core::GroupCommitter committer(journal, Options(), ops);
         auto groups = site.Groups({3});
         committer.Commit(groups[0]);
         committer.Finish(3);
         for (std::size_t i = 0; i < site.paths.size(); ++i) {
             SCOPED_TRACE("page " + std::to_string(i));
+            const std::string bak = site.paths[i] + ".bak";
+            const bool damaged = c.failed[i] && c.failTimes > 1;
             EXPECT_EQ(site.outcomes[i].result == engine::ConvertResult::Failed, c.failed[i]);
-            EXPECT_EQ(site.outcomes[i].errors.empty(), !c.failed[i]);
+            ASSERT_EQ(site.outcomes[i].errors.size(), c.failed[i] ? 1u : 0u);
+            // (A failed write here writes nothing: the page still holds its old bytes.)
             EXPECT_EQ(ReadFile(site.paths[i]), c.failed[i] ? site.oldBytes[i] : site.newBytes[i]);
-            EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup && !c.failed[i]);
+            EXPECT_EQ(Exists(bak), damaged || (GetParam().backup && !c.failed[i]));
+            if (damaged) {
+                EXPECT_EQ(site.outcomes[i].errors[0].path, site.paths[i]);
+                EXPECT_EQ(site.outcomes[i].errors[0].backupPath, bak);
+                EXPECT_EQ(ReadFile(bak), site.oldBytes[i]);
+            } else if (c.failed[i]) {
+                EXPECT_EQ(site.outcomes[i].errors[0].backupPath, "");
+            }
         }
         EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
     }
@@ -1145,32 +1166,6 @@ TEST_P(GroupCommitTest, AReadOnlyPageIsWrittenAndReadOnlyAgain)
         EXPECT_EQ(ReadFile(site.paths[1] + ".bak"), site.oldBytes[1]);
         EXPECT_FALSE(platform::IsReadOnly(platform::ReadFileMode(site.paths[1] + ".bak")));
     }
-}
-
-// A page whose write fails and whose old bytes cannot be put back either is
-// neither old nor new: it fails, and its error names where its old bytes
-// are (with backups its copy became its ".bak"; without, they are saved as one).
-TEST_P(GroupCommitTest, APageThatCannotBePutBackNamesWhereItsOldBytesAre)
-{
-    PreparedSite site(dir.path(), 3);
-    site.Prepare(Options());
-    core::RunJournal journal;
-    ASSERT_EQ(journal.Create(state.path(), GetParam().backup), 0);
-    WatchingOps ops = Ops();
-    NameDescriptors(ops, site, journal);
-    ops.failWhat = "write page p1.htm";
-    ops.failTimes = 2;  // the write, then the one putting the old bytes back
-    CommitAll(site, journal, Options(), ops, {3});
-    EXPECT_EQ(site.outcomes[1].result, engine::ConvertResult::Failed);
-    ASSERT_EQ(site.outcomes[1].errors.size(), 1u);
-    EXPECT_EQ(site.outcomes[1].errors[0].path, site.paths[1]);
-    EXPECT_EQ(site.outcomes[1].errors[0].backupPath, site.paths[1] + ".bak");
-    EXPECT_EQ(ReadFile(site.paths[1] + ".bak"), site.oldBytes[1]);
-    for (std::size_t i : {0u, 2u}) {
-        EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted) << i;
-        EXPECT_EQ(ReadFile(site.paths[i]), site.newBytes[i]) << i;
-    }
-    EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
 }
 
 #ifndef _WIN32
