@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/backup_name.h"
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
 #include "engine/platform/error_codes.h"
@@ -208,27 +209,13 @@ void GroupCommitter::SettleWritten()
     pagesToNoteDone_.clear();
     for (const ToName& name : copiesToName_) {
         std::string backupPath;
-        if (GiveBackupName(name.copy, name.page, backupPath) != 0) ops_.RemoveFile(name.copy);
+        if (GiveBackupName(ops_, name.copy, name.page, backupPath) != 0) ops_.RemoveFile(name.copy);
         journal_.AddDone(name.journalPath, backupPath.empty() ? std::string() : Absolute(backupPath));
         std::string folder = platform::FolderOfPath(name.page);
         if (renamedFolders_.empty() || renamedFolders_.back() != folder)
             renamedFolders_.push_back(std::move(folder));
     }
     copiesToName_.clear();
-}
-
-int GroupCommitter::GiveBackupName(const std::string& copy, const std::string& page, std::string& backupPath)
-{
-    // The usual case: "<page>.bak" is free, and the rename, which never
-    // replaces, is the test.
-    backupPath = page + ".bak";
-    int rc = ops_.RenameNoReplace(copy, backupPath);
-    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
-        backupPath = engine::MakeUniquePath(page + ".bak");
-        rc = ops_.RenameNoReplace(copy, backupPath);
-    }
-    if (rc != 0) backupPath.clear();
-    return rc;
 }
 
 int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::string& backupPath)
@@ -242,7 +229,7 @@ int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::str
     if (rc == 0) rc = ops_.SetLastWriteTime(fd, p.lastWriteSeconds, p.lastWriteNanoseconds);
     if (rc == 0) rc = ops_.FlushFile(fd);
     if (const int closed = ops_.CloseFile(fd); rc == 0) rc = closed;
-    if (rc == 0) rc = GiveBackupName(temporary, p.path, backupPath);
+    if (rc == 0) rc = GiveBackupName(ops_, temporary, p.path, backupPath);
     if (rc != 0) ops_.RemoveFile(temporary);
     return rc;
 }
@@ -256,7 +243,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
     work.resize(group.size());
     auto copyErrorPath = [&](const GroupPage& page) {
         // The user knows the copy by the name it would have had.
-        return options_.backup ? page.page->path + ".bak" : page.page->path;
+        return options_.backup ? BackupName(page.page->path, 0) : page.page->path;
     };
 
     // 1. The old bytes of each page under a hidden name beside it: with
@@ -386,7 +373,7 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
     std::vector<Work>& work = staged.work;
     CopyBuffer* buffer = staged.buffer;
     auto copyErrorPath = [&](const GroupPage& page) {
-        return options_.backup ? page.page->path + ".bak" : page.page->path;
+        return options_.backup ? BackupName(page.page->path, 0) : page.page->path;
     };
     for (std::size_t k = 0; k < group.size(); ++k) {
         Work& w = work[k];
@@ -454,11 +441,12 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
         if (w.copied) {
             int rc = 0;
             if (options_.backup && w.damaged)
-                rc = GiveBackupName(w.copy, p.path, page.backupPath);
+                rc = GiveBackupName(ops_, w.copy, p.path, page.backupPath);
             else if (w.damaged)
                 rc = SaveBackupFromMemory(p, page.backupPath);
             if (options_.backup && (rc != 0 || !(w.ok || w.damaged))) ops_.RemoveFile(w.copy);
-            if (rc != 0) page.outcome->errors.push_back({platform::ErrorKindFor(rc), p.path + ".bak", {}});
+            if (rc != 0)
+                page.outcome->errors.push_back({platform::ErrorKindFor(rc), BackupName(p.path, 0), {}});
             if (w.damaged) {
                 // The page is neither old nor new: the message names where its old bytes are.
                 for (FileError& error : page.outcome->errors)

@@ -155,7 +155,6 @@ private:
     // After a flush: the pages now on disk are recorded done, their copies
     // become backups or go.
     void SettleWritten();
-    int GiveBackupName(const std::string& copy, const std::string& page, std::string& backupPath);
     int SaveBackupFromMemory(const engine::PreparedPage& page, std::string& backupPath);
     std::string Absolute(const std::string& path) const;
     std::string NewCopyName(const std::string& page);

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "core/backup_name.h"
 #include "engine/page_file.h"
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/durable_io.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/page_io.h"
 #include "engine/platform/path_text.h"
+#include "engine/platform/process.h"
 
 namespace core {
 namespace {
@@ -133,25 +135,13 @@ void RemoveStrayCopies(CommitFileOps& ops, const std::string& folder, const std:
     }
 }
 
-// Renames a copy to the page's first free ".bak" name.
-int GiveBackupName(CommitFileOps& ops, const std::string& copy, const std::string& page, std::string& backup)
-{
-    int rc = platform::kErrorExists;
-    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
-        backup = engine::MakeUniquePath(page + ".bak");
-        rc = ops.RenameNoReplace(copy, backup);
-    }
-    if (rc != 0) backup.clear();
-    return rc;
-}
-
 // The ".bak" files of a page that hold its old bytes, first the one named
 // "<page>.bak".
 std::string FindBackup(const std::string& page, const ByteSummary& oldBytes)
 {
-    if (Holds(page + ".bak", oldBytes)) return page + ".bak";
-    for (int n = 1; n < 1000; ++n) {
-        const std::string name = page + "[" + std::to_string(n) + "].bak";
+    if (Holds(BackupName(page, 0), oldBytes)) return BackupName(page, 0);
+    for (unsigned long long n = 1; n < 1000; ++n) {
+        const std::string name = BackupName(page, n);
         if (!platform::PathExists(name)) break;
         if (Holds(name, oldBytes)) return name;
     }
@@ -511,6 +501,34 @@ std::vector<RunSummary> ListRuns(const std::string& journalFolder)
         if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
     }
     return runs;
+}
+
+std::string PageBackup(const std::string& page, const std::string& journalFolder)
+{
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty() || page.empty()) return {};
+    // The journals name pages by their absolute paths.
+    const std::string key = platform::PathKey(platform::AbsolutePath(page));
+    const std::vector<std::string> journals = ListJournals(folder);
+    for (auto file = journals.rbegin(); file != journals.rend(); ++file) {
+        // A run whose pages are all in another folder is passed over from
+        // the end of its journal alone.
+        RunSummary summary;
+        if (!ReadRunSummary(*file, summary)) continue;
+        if (!summary.totals.folder.empty() && !key.starts_with(platform::PathKey(summary.totals.folder)))
+            continue;
+        JournalRun run;
+        if (!ReadJournal(*file, run)) continue;
+        for (const JournalPage& record : run.pages) {
+            if (platform::PathKey(record.path) != key) continue;
+            // A run that left the page as it was, or whose change an undo
+            // took back, has no say: the newest one whose change stands decides.
+            if (!record.done || record.undone) break;
+            return !record.backup.empty() && platform::PathExists(record.backup) ? record.backup
+                                                                                 : std::string();
+        }
+    }
+    return {};
 }
 
 namespace {

@@ -58,6 +58,13 @@ RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {},
 // journal only.
 std::vector<RunSummary> ListRuns(const std::string& journalFolder = {});
 
+// The backup of page made by the newest run whose change to it stands (a
+// run whose write failed, or whose change an undo took back, is passed
+// over), as that run's journal names it, while it is there; empty when none
+// is known: no run wrote the page, the run wrote it without a backup, or
+// the backup is gone.
+std::string PageBackup(const std::string& page, const std::string& journalFolder = {});
+
 struct UndoReport {
     enum class Status {
         Done,           // every page it could take back was taken back (see left)

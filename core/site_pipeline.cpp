@@ -104,7 +104,6 @@ public:
         : pages_(pages), settings_(settings), outcomes_(outcomes), prepared_(prepared)
     {
         context_.codePage = settings.codePage;
-        context_.dryRun = settings.dryRun;
     }
 
     std::uint64_t Convert(std::size_t i, engine::PageAdmission& admission) override
@@ -254,7 +253,6 @@ void SitePipeline::ConvertHere(std::size_t i)
 {
     engine::EngineContext context;
     context.codePage = settings_.codePage;
-    context.dryRun = settings_.dryRun;
     ConvertOne(pages_.Path(i), settings_, context, report_.outcomes[i], writes_ ? &prepared_[i] : nullptr);
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+#include "core/backup_name.h"
+#include "core/page_commit.h"
 #include "core/run_journal.h"
 #include "core/site_run.h"
 #include "engine/page_file.h"
@@ -181,12 +183,8 @@ public:
         }
         std::string backup;
         if (entry.replaced) {
-            int rc = platform::kErrorExists;
-            for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
-                backup = engine::MakeUniquePath(target + ".bak");
-                rc = platform::RenameNoReplace(entry.copy, backup);
-            }
-            if (rc != 0) return;  // the recovery finds the copy by its record
+            if (GiveBackupName(SystemFileOps(), entry.copy, target, backup) != 0)
+                return;  // the recovery finds the copy by its record
         }
         journal_.AddSupportDone(target, backup, entry.replaced);
         journal_.Write();

@@ -19,12 +19,12 @@ struct ModeChange {
 // The converters on a page that is open or, when fd is -1, opened by them.
 // With prepared set, a Converted page is handed over to it: opened by the
 // converters, their descriptor comes with it; opened here, fd does.
-ConvertResult RunConverters(const std::string& pagePath, const ConvertOptions& options,
-                            std::string& supportFolder, EngineContext shared, PreparedPage* prepared)
+ConvertResult RunConverters(const std::string& pagePath, std::string& supportFolder, EngineContext shared,
+                            PreparedPage* prepared)
 {
     shared.prepared = prepared;
-    ConvertResult result = ConvertMenuPage(pagePath, options, supportFolder, shared);
-    if (result == ConvertResult::ForSecondConverter) result = ConvertRelease6Page(pagePath, options, shared);
+    ConvertResult result = ConvertMenuPage(pagePath, supportFolder, shared);
+    if (result == ConvertResult::ForSecondConverter) result = ConvertRelease6Page(pagePath, shared);
     return result;
 }
 
@@ -61,9 +61,10 @@ ConvertResult ConvertOrPrepare(const std::string& pagePath, const ConvertOptions
     // opened again. Anything else (a read-only page this process may not
     // open for writing, a missing page, a lock held elsewhere) takes the path
     // below, where the converters report what went wrong.
+    const bool writing = prepared != nullptr;
     int fd = -1;
     platform::PageStat stat;
-    if (platform::OpenPageLocked(pagePath, !context.dryRun, fd, &stat) == 0) {
+    if (platform::OpenPageLocked(pagePath, writing, fd, &stat) == 0) {
         ModeChange change{{true, stat.mode}, false};
         if (platform::IsReadOnly(change.mode) && options.skipReadOnly) {
             platform::ClosePage(fd);
@@ -72,12 +73,12 @@ ConvertResult ConvertOrPrepare(const std::string& pagePath, const ConvertOptions
         // Only a process that may write anyway gets here with a read-only page
         // open for writing; the mode is still cleared as for everyone else, so
         // that the backup and the rewrite see the same page.
-        change.cleared = platform::IsReadOnly(change.mode) && !context.dryRun &&
-                         platform::ClearReadOnly(pagePath, change.mode);
+        change.cleared =
+            platform::IsReadOnly(change.mode) && writing && platform::ClearReadOnly(pagePath, change.mode);
         const OpenPage open{&pagePath, fd, stat.size};
         EngineContext shared = context;
         shared.openPage = &open;
-        const ConvertResult result = RunConverters(pagePath, options, supportFolder, shared, prepared);
+        const ConvertResult result = RunConverters(pagePath, supportFolder, shared, prepared);
         return Settle(result, pagePath, fd, change, prepared);
     }
 
@@ -86,8 +87,8 @@ ConvertResult ConvertOrPrepare(const std::string& pagePath, const ConvertOptions
     ModeChange change{platform::ReadFileMode(pagePath), false};
     const bool readOnly = platform::IsReadOnly(change.mode);
     if (readOnly && options.skipReadOnly) return ConvertResult::ReadOnlySkipped;
-    change.cleared = readOnly && !context.dryRun && platform::ClearReadOnly(pagePath, change.mode);
-    const ConvertResult result = RunConverters(pagePath, options, supportFolder, context, prepared);
+    change.cleared = readOnly && writing && platform::ClearReadOnly(pagePath, change.mode);
+    const ConvertResult result = RunConverters(pagePath, supportFolder, context, prepared);
     return Settle(result, pagePath, fd, change, prepared);
 }
 

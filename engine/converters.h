@@ -30,11 +30,11 @@ ConvertResult ConvertRelease6Text(std::string& text, int codePage);
 ConvertResult ConvertRelease6Text(std::string_view text, std::string& out, int codePage,
                                   EditList* edits = nullptr);
 
-// Page-file wrappers: open, read, convert, commit when Converted.
-ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions& options,
-                              std::string& supportFolder, const EngineContext& context);
-ConvertResult ConvertRelease6Page(const std::string& pagePath, const ConvertOptions& options,
-                                  const EngineContext& context);
+// Page-file wrappers: open, read, convert, and hand a Converted page over
+// (to context.prepared; without, it is closed: a conversion in memory).
+ConvertResult ConvertMenuPage(const std::string& pagePath, std::string& supportFolder,
+                              const EngineContext& context);
+ConvertResult ConvertRelease6Page(const std::string& pagePath, const EngineContext& context);
 
 // Page folder + "/" + prefix, as a plain join (an empty prefix gives the folder).
 std::string JoinSupportFolder(const std::string& pagePath, const std::string& includePrefix);

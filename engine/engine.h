@@ -36,17 +36,19 @@ struct PageChanges {
 struct EngineContext {
     FileErrorSink* errors = nullptr;     // may be null: errors are then dropped
     int codePage = 0;                    // forced; 0 = the page's declaration, else the locale's (page_encoding.h)
-    bool dryRun = false;                 // convert in memory only: no write, no backup, no attribute change
     PageAdmission* admission = nullptr;  // may be null: pages are read at once
     const OpenPage* openPage = nullptr;  // set by ConvertPage: the page it opened for the converters
     PageChanges* changes = nullptr;      // may be null: no edits are collected
-    PreparedPage* prepared = nullptr;    // set by PreparePage: a commit hands the page over instead of writing
+    PreparedPage* prepared = nullptr;    // set by PreparePage: the converted page is handed over to it
     PageEncoding* encoding = nullptr;    // may be null: set to the code page the page was read in, once read
 };
 
 // Applies the read-only rule, runs the menu-page converter and, when it hands
-// the page on, the second converter. supportFolder is written by the menu-page
-// converter once it looked at the includes (page folder + "/" + prefix).
+// the page on, the second converter, in memory only: the page is opened for
+// reading, and nothing is written, backed up or given another mode (a run
+// writes what PreparePage holds, through the core's group commit).
+// supportFolder is written by the menu-page converter once it looked at the
+// includes (page folder + "/" + prefix).
 ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context = {});
 
@@ -75,10 +77,11 @@ struct PreparedPage {
     bool modeCleared = false;
 };
 
-// ConvertPage up to the write: when the result is Converted (and not a dry
-// run), prepared holds the page open with both forms of its bytes and
-// nothing has been written; otherwise prepared stays empty and the page is
-// closed, as ConvertPage leaves it.
+// ConvertPage for a run that writes: the page is opened for writing and
+// locked, a read-only page (when not skipped) has its mode cleared until
+// Release. When the result is Converted, prepared holds the page open with
+// both forms of its bytes and nothing has been written; otherwise prepared
+// stays empty and the page is closed with its mode back.
 ConvertResult PreparePage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context, PreparedPage& prepared);
 

@@ -205,8 +205,8 @@ std::string JoinSupportFolder(const std::string& pagePath, const std::string& in
     return folder + platform::kPathSeparator + prefix;
 }
 
-ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions& options,
-                              std::string& supportFolder, const EngineContext& context)
+ConvertResult ConvertMenuPage(const std::string& pagePath, std::string& supportFolder,
+                              const EngineContext& context)
 {
     PageFile page(context);
     if (!page.Open(pagePath)) return ConvertResult::Failed;
@@ -225,7 +225,7 @@ ConvertResult ConvertMenuPage(const std::string& pagePath, const ConvertOptions&
         return outcome.result;
     }
     if (changes) changes->oldBytes.assign(page.Bytes());
-    if (!page.Commit(text, options.backup != 0, options.keepFileTime != 0)) return ConvertResult::Failed;
+    if (!page.HandOver(text)) return ConvertResult::Failed;
     return ConvertResult::Converted;
 }
 

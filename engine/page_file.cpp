@@ -1,35 +1,15 @@
 #include "engine/page_file.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
-#include "engine/platform/durable_io.h"
 #include "engine/platform/error_codes.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
-#include "engine/platform/file_copy.h"
 #include "engine/platform/page_io.h"
 #include "engine/platform/path_text.h"
-#include "engine/platform/process.h"
 
 namespace engine {
-
-std::string MakeUniquePath(const std::string& path)
-{
-    if (!platform::PathExists(path)) return path;
-    const std::size_t slash = platform::LastPathSeparator(path);
-    const std::size_t componentStart = (slash == std::string::npos) ? 0 : slash + 1;
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < componentStart)
-        dot = path.size();  // a dot in a folder name is no extension
-    const std::string stem = path.substr(0, dot);
-    const std::string extension = path.substr(dot);
-    for (unsigned long long n = 1;; ++n) {
-        std::string candidate = stem + "[" + std::to_string(n) + "]" + extension;
-        if (!platform::PathExists(candidate)) return candidate;
-    }
-}
 
 std::string TemporaryNameBeside(const std::string& pagePath, const std::string& tag)
 {
@@ -94,7 +74,6 @@ bool PageFile::Open(const std::string& path)
 {
     Close();
     path_ = path;
-    backupPath_.clear();
     bytes_.clear();
     textLength_ = 0;
     if (const OpenPage* open = context_.openPage; open && open->fd >= 0 && *open->path == path) {
@@ -104,7 +83,7 @@ bool PageFile::Open(const std::string& path)
         return true;
     }
     platform::PageStat stat;
-    if (int rc = platform::OpenPageLocked(path, !context_.dryRun, fd_, &stat)) {
+    if (int rc = platform::OpenPageLocked(path, context_.prepared != nullptr, fd_, &stat)) {
         Report(rc, path);
         return false;
     }
@@ -135,93 +114,31 @@ std::string_view PageFile::Text() const
     return std::string_view(bytes_).substr(0, textLength_);
 }
 
-bool PageFile::MakeBackup()
-{
-    // The copy is made under a hidden name and flushed before it takes its
-    // ".bak" name, so that a ".bak" is always complete, whenever the program
-    // is stopped.
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = TemporaryNameBeside(
-        path_, "bak" + std::to_string(platform::ProcessId()) + "-" + std::to_string(counter.fetch_add(1)));
-    if (int rc = platform::CopyFileExact(path_, temporary, /*failIfExists=*/true)) {
-        Report(rc, path_ + ".bak");
-        return false;
-    }
-    // Another program may take the free name between the test and the
-    // rename, which never replaces it: then look again.
-    int rc = platform::kErrorExists;
-    std::string name;
-    for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
-        name = MakeUniquePath(path_ + ".bak");
-        rc = platform::RenameNoReplace(temporary, name);
-    }
-    if (rc != 0) {
-        platform::RemoveFile(temporary);
-        Report(rc, name);
-        return false;
-    }
-    platform::FlushFolder(platform::FolderOfPath(path_));
-    backupPath_ = name;
-    return true;
-}
-
-bool PageFile::Commit(std::string_view newText, bool backup, bool keepFileTime)
+bool PageFile::HandOver(std::string_view newText)
 {
     if (fd_ < 0) return false;
-    if (context_.dryRun) {
-        Close();
+    PreparedPage* prepared = context_.prepared;
+    if (!prepared) {
+        Close();  // converted in memory only
         return true;
-    }
-    if (PreparedPage* prepared = context_.prepared) {
-        platform::FileTime before;
-        if (int rc = platform::ReadLastWriteTime(fd_, before)) {
-            Report(rc, path_);
-            Close();
-            return false;
-        }
-        prepared->newBytes.reserve(newText.size() + (bytes_.size() - textLength_));
-        prepared->newBytes.assign(newText);
-        prepared->newBytes.append(std::string_view(bytes_).substr(textLength_));
-        prepared->oldBytes = std::move(bytes_);
-        bytes_.clear();
-        prepared->lastWriteSeconds = before.seconds;
-        prepared->lastWriteNanoseconds = before.nanoseconds;
-        prepared->path = path_;
-        // A page this object opened goes with the hand-over; a borrowed one
-        // is handed over by its opener.
-        if (!borrowed_) prepared->fd = std::exchange(fd_, -1);
-        Close();
-        return true;
-    }
-    // No rewrite without the safety copy the user asked for.
-    if (backup && !MakeBackup()) {
-        Close();
-        return false;
     }
     platform::FileTime before;
-    const bool haveTime = platform::ReadLastWriteTime(fd_, before) == 0;
-    if (keepFileTime && !haveTime) {
-        Report(platform::kErrorBadHandle, path_);
+    if (int rc = platform::ReadLastWriteTime(fd_, before)) {
+        Report(rc, path_);
         Close();
         return false;
     }
-
-    const std::string_view tail = std::string_view(bytes_).substr(textLength_);
-    bool touched = false;
-    if (int rc = platform::RewriteAll(fd_, newText, tail, touched)) {
-        // The page is truncated and partly written: put the old bytes back.
-        bool again = false;
-        const bool restored = !touched || platform::RewriteAll(fd_, bytes_, {}, again) == 0;
-        if (restored) {
-            if (haveTime && touched) platform::SetLastWriteTime(fd_, before);
-            Report(rc, path_);
-        } else if (context_.errors) {
-            context_.errors->ReportDamagedPage(platform::ErrorKindFor(rc), path_, backupPath_);
-        }
-        Close();
-        return false;
-    }
-    if (keepFileTime) platform::SetLastWriteTime(fd_, before);
+    prepared->newBytes.reserve(newText.size() + (bytes_.size() - textLength_));
+    prepared->newBytes.assign(newText);
+    prepared->newBytes.append(std::string_view(bytes_).substr(textLength_));
+    prepared->oldBytes = std::move(bytes_);
+    bytes_.clear();
+    prepared->lastWriteSeconds = before.seconds;
+    prepared->lastWriteNanoseconds = before.nanoseconds;
+    prepared->path = path_;
+    // A page this object opened goes with the hand-over; a borrowed one
+    // is handed over by its opener.
+    if (!borrowed_) prepared->fd = std::exchange(fd_, -1);
     Close();
     return true;
 }

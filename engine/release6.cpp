@@ -118,8 +118,7 @@ ConvertResult ConvertRelease6Text(std::string& text, int codePage)
     return result;
 }
 
-ConvertResult ConvertRelease6Page(const std::string& pagePath, const ConvertOptions& options,
-                                  const EngineContext& context)
+ConvertResult ConvertRelease6Page(const std::string& pagePath, const EngineContext& context)
 {
     PageFile page(context);
     if (!page.Open(pagePath)) return ConvertResult::Failed;
@@ -134,7 +133,7 @@ ConvertResult ConvertRelease6Page(const std::string& pagePath, const ConvertOpti
         ConvertRelease6Text(page.Text(), converted, encoding.codePage, changes ? &changes->edits : nullptr);
     if (result != ConvertResult::Converted) return result;  // closed unwritten
     if (changes) changes->oldBytes.assign(page.Bytes());
-    if (!page.Commit(converted, options.backup != 0, options.keepFileTime != 0)) return ConvertResult::Failed;
+    if (!page.HandOver(converted)) return ConvertResult::Failed;
     return result;
 }
 

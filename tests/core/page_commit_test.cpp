@@ -11,19 +11,30 @@
 #ifdef __linux__
 #include <unistd.h>
 #endif
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
+#include "core/backup_name.h"
 #include "core/recovery.h"
 #include "core/run_journal.h"
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
+#include "engine/platform/file_attributes.h"
 #include "engine/platform/path_text.h"
 #include "support/test_files.h"
+#ifndef _WIN32
+#include "engine/support/page_test_support.h"  // a file-size limit in a child, a small file system
+#endif
 
 using testfiles::Exists;
 using testfiles::Fixture;
@@ -52,6 +63,31 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
     for (const testfiles::FileState& file : testfiles::Snapshot(folder))
         if (IsTemporary(file.relativePath)) found.push_back(file.relativePath);
     return found;
+}
+
+// Every backup (a page's, a replaced runtime file's) takes the first name
+// of "<file>.bak", "<file>[1].bak", ... that nothing has taken, a folder
+// included.
+TEST(BackupName, EachNewBackupTakesTheFirstFreeName)
+{
+    TempDir dir;
+    const std::string d = dir.path();
+    testfiles::MakeDirs(d + "/site.old");
+    testfiles::MakeDirs(d + "/folder.bak");
+    for (const char* name : {"page.htm.bak", "page.htm[1].bak", "site.old/README.bak", "one.bak"})
+        WriteFile(d + "/" + name, "x");
+    const struct {
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"free.htm", "free.htm.bak"},
+        {"one", "one[1].bak"},
+        {"page.htm", "page.htm[2].bak"},
+        {"site.old/README", "site.old/README[1].bak"},  // a dot in a folder name changes nothing
+        {"folder", "folder[1].bak"},                    // an existing folder takes the name too
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::FirstFreeBackupName(d + "/" + c.file), d + "/" + c.expected) << c.file;
 }
 
 // A site of pages that convert, each a little different, prepared by the engine.
@@ -219,6 +255,7 @@ public:
     // at the start of a write does.
     bool stampOnly = false;
     std::string failWhat;  // the first operation whose "<operation> <name>" starts so fails with failError
+    int failTimes = 1;     // and as many after it as make this many
     int failError = kIoError;
     bool wholeFileSystem = true;
 
@@ -404,7 +441,7 @@ private:
         }
         log.push_back(operation + " " + what);
         if (!failWhat.empty() && log.back().starts_with(failWhat)) {
-            failWhat.clear();
+            if (--failTimes <= 0) failWhat.clear();
             return failError;
         }
         return op();
@@ -669,6 +706,10 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
 
 // A single operation that fails: the pages it concerns fail with the error
 // and keep their old bytes; the others are written; nothing is left behind.
+// A page whose old bytes cannot be put back either (its write fails, then
+// the one putting them back) is neither old nor new: its error names where
+// its old bytes are (with backups its copy became its ".bak"; without, they
+// are saved as one).
 TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 {
     struct Case {
@@ -676,12 +717,18 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
         std::string failWhole;     // the operation that fails, flushing file systems ("": no such case)
         std::string failPerFile;   // and flushing each file
         std::vector<bool> failed;  // per page
+        int failTimes = 1;         // it and the next ones of the same name: the put-back too
     };
     const Case cases[] = {
         {"the page's own write", "write page p1.htm", "write page p1.htm", {false, true, false}},
         {"the flush of the group's copies", "flush-all", "flush copy", {true, true, true}},
         {"the flush of the group's journal", "", "flush journal", {true, true, true}},
         {"the page's own flush", "", "flush page p1.htm", {false, true, false}},
+        {"the page's write and its put-back",
+         "write page p1.htm",
+         "write page p1.htm",
+         {false, true, false},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -695,16 +742,27 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
         WatchingOps ops = Ops();
         NameDescriptors(ops, site, journal);
         ops.failWhat = failWhat;
+        ops.failTimes = c.failTimes;
         core::GroupCommitter committer(journal, Options(), ops);
         auto groups = site.Groups({3});
         committer.Commit(groups[0]);
         committer.Finish(3);
         for (std::size_t i = 0; i < site.paths.size(); ++i) {
             SCOPED_TRACE("page " + std::to_string(i));
+            const std::string bak = site.paths[i] + ".bak";
+            const bool damaged = c.failed[i] && c.failTimes > 1;
             EXPECT_EQ(site.outcomes[i].result == engine::ConvertResult::Failed, c.failed[i]);
-            EXPECT_EQ(site.outcomes[i].errors.empty(), !c.failed[i]);
+            ASSERT_EQ(site.outcomes[i].errors.size(), c.failed[i] ? 1u : 0u);
+            // (A failed write here writes nothing: the page still holds its old bytes.)
             EXPECT_EQ(ReadFile(site.paths[i]), c.failed[i] ? site.oldBytes[i] : site.newBytes[i]);
-            EXPECT_EQ(Exists(site.paths[i] + ".bak"), GetParam().backup && !c.failed[i]);
+            EXPECT_EQ(Exists(bak), damaged || (GetParam().backup && !c.failed[i]));
+            if (damaged) {
+                EXPECT_EQ(site.outcomes[i].errors[0].path, site.paths[i]);
+                EXPECT_EQ(site.outcomes[i].errors[0].backupPath, bak);
+                EXPECT_EQ(ReadFile(bak), site.oldBytes[i]);
+            } else if (c.failed[i]) {
+                EXPECT_EQ(site.outcomes[i].errors[0].backupPath, "");
+            }
         }
         EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
     }
@@ -1041,6 +1099,161 @@ TEST_P(GroupCommitTest, APageWhoseBytesStayTheSameIsCommittedAsConverted)
         }
     }
 }
+
+// Each run's backup of a page takes the page's first free backup name and
+// keeps the page's old bytes, its last-write time (to the nanosecond the
+// file system keeps) and its permission bits; earlier backups stay as they
+// were. Without backups, none is made, and the page keeps its time all the same.
+TEST_P(GroupCommitTest, EachRunsBackupTakesTheFirstFreeNameWithThePagesTimeAndMode)
+{
+    const char* expectedBackups[] = {"p0.htm.bak", "p0.htm[1].bak", "p0.htm[2].bak"};
+    std::vector<std::string> olds;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PreparedSite site(dir.path(), 1, static_cast<std::size_t>(run));
+#ifndef _WIN32
+        ASSERT_EQ(::chmod(site.paths[0].c_str(), run == 1 ? 0640 : 0604), 0);
+#endif
+        testfiles::SetModificationTime(site.paths[0], 1500000000 + run, 987654321);
+        const struct timespec before = testfiles::ModificationTime(site.paths[0]);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state.path(), GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        CommitAll(site, journal, Options(), ops, {1});
+        EXPECT_EQ(site.outcomes[0].result, engine::ConvertResult::Converted);
+        EXPECT_EQ(ReadFile(site.paths[0]), site.newBytes[0]);
+        const struct timespec after = testfiles::ModificationTime(site.paths[0]);
+        EXPECT_EQ(after.tv_sec, before.tv_sec);
+        EXPECT_EQ(after.tv_nsec, before.tv_nsec);
+        const std::string backup = dir.path() + "/" + expectedBackups[run];
+        if (!GetParam().backup) {
+            EXPECT_FALSE(Exists(backup));
+            continue;
+        }
+        olds.push_back(site.oldBytes[0]);
+        EXPECT_EQ(ReadFile(backup), site.oldBytes[0]);
+        const struct timespec kept = testfiles::ModificationTime(backup);
+        EXPECT_EQ(kept.tv_sec, before.tv_sec);
+        EXPECT_EQ(kept.tv_nsec, before.tv_nsec);
+        EXPECT_EQ(testfiles::Mode(backup), testfiles::Mode(site.paths[0]));
+    }
+    for (std::size_t run = 0; run < olds.size(); ++run)
+        EXPECT_EQ(ReadFile(dir.path() + "/" + expectedBackups[run]), olds[run]) << "run " << run;
+    EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
+}
+
+// A read-only page the user asked to convert: written, with its time, and
+// read-only again (with every other bit of its mode); its backup was made
+// while it was writable, so that it can be removed or undone like any.
+TEST_P(GroupCommitTest, AReadOnlyPageIsWrittenAndReadOnlyAgain)
+{
+    PreparedSite site(dir.path(), 2);
+#ifdef _WIN32
+    testfiles::SetReadOnly(site.paths[1], true);
+#else
+    ASSERT_EQ(::chmod(site.paths[1].c_str(), 02555), 0);  // set-group-id and sticky bits come back too
+#endif
+    const unsigned mode = testfiles::Mode(site.paths[1]);
+    engine::ConvertOptions options = Options();
+    options.skipReadOnly = 0;
+    site.Prepare(options);
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(state.path(), GetParam().backup), 0);
+    WatchingOps ops = Ops();
+    CommitAll(site, journal, options, ops, {2});
+    EXPECT_EQ(site.outcomes[1].result, engine::ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(site.paths[1]), site.newBytes[1]);
+    EXPECT_EQ(testfiles::Mode(site.paths[1]), mode);
+    EXPECT_EQ(testfiles::ModificationTime(site.paths[1]).tv_sec, 1234567890);
+    if (GetParam().backup) {
+        EXPECT_EQ(ReadFile(site.paths[1] + ".bak"), site.oldBytes[1]);
+        EXPECT_FALSE(platform::IsReadOnly(platform::ReadFileMode(site.paths[1] + ".bak")));
+    }
+}
+
+#ifndef _WIN32
+// A file system that refuses the bytes (a file-size limit, a full disk)
+// with the system's own operations: the page concerned fails with the
+// error on the file that could not be written, keeps its old bytes and
+// time, and no backup or temporary file is left of it.
+TEST_P(GroupCommitTest, AWriteTheFileSystemRefusesFailsThePageAndLeavesItOld)
+{
+    struct Case {
+        const char* name;
+        bool withBackupsOnly;
+        std::size_t filler;     // page size: about 500 bytes more
+        std::size_t grow;       // bytes the new page has beyond the old
+        long sizeLimit;         // a file-size limit (0: none) ...
+        std::size_t freeSpace;  // ... or a small file system this full (0: not one)
+        bool errorOnBackup;     // the error names the ".bak" (else the page)
+        int kind;               // the error's kind (-1: any)
+    };
+    const Case cases[] = {
+        {"a backup beyond the file-size limit", true, 3000, 0, 3000, 0, true, -1},
+        {"a rewrite beyond the file-size limit", false, 1000, 5000, 3000, 0, false, -1},
+        {"a backup on a full disk", true, 20000, 0, 0, 8192, true,
+         static_cast<int>(engine::FileErrorKind::DiskFull)},
+        {"a rewrite on a full disk", false, 8000, 40000, 0, 24576, false,
+         static_cast<int>(engine::FileErrorKind::DiskFull)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withBackupsOnly && !GetParam().backup) continue;
+        std::optional<testsupport::SmallFileSystem> small;
+        TempDir siteDir, stateDir;
+        std::string folder = siteDir.path();
+        if (c.freeSpace) {
+            small.emplace("64k");
+            if (!small->mounted()) {
+                std::cout << "skipped: " << small->why() << "\n";
+                continue;
+            }
+            folder = small->file("site");
+            testfiles::MakeDirs(folder);
+        }
+        PreparedSite site(folder, 1, c.filler);
+        site.Prepare(Options());
+        site.prepared[0].newBytes += std::string(c.grow, 'n');
+        site.newBytes[0] = site.prepared[0].newBytes;
+        if (c.freeSpace) {
+            ASSERT_TRUE(small->FillLeaving(c.freeSpace));
+        }
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(stateDir.path(), GetParam().backup), 0);
+        const std::string errorPath = c.errorOnBackup ? site.paths[0] + ".bak" : site.paths[0];
+        // The outcome, as an exit code when the commit runs in a child under the limit.
+        auto commit = [&]() -> int {
+            WatchingOps ops = Ops();
+            CommitAll(site, journal, Options(), ops, {1});
+            const core::PageOutcome& outcome = site.outcomes[0];
+            if (outcome.result != engine::ConvertResult::Failed) return 10;
+            if (outcome.errors.size() != 1) return 11;
+            if (outcome.errors[0].path != errorPath || !outcome.errors[0].backupPath.empty()) return 12;
+            if (c.kind >= 0 && static_cast<int>(outcome.errors[0].kind) != c.kind) return 13;
+            return 0;
+        };
+        if (c.sizeLimit) {
+            EXPECT_EQ(testsupport::RunInChild([&]() -> int {
+                          ::signal(SIGXFSZ, SIG_IGN);
+                          const struct rlimit limit {
+                              static_cast<rlim_t>(c.sizeLimit), static_cast<rlim_t>(c.sizeLimit)
+                          };
+                          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+                          return commit();
+                      }),
+                      0);
+            site.prepared.clear();
+        } else {
+            EXPECT_EQ(commit(), 0);
+        }
+        EXPECT_EQ(ReadFile(site.paths[0]), site.oldBytes[0]);
+        EXPECT_EQ(testfiles::ModificationTime(site.paths[0]).tv_sec, 1234567890);
+        EXPECT_FALSE(Exists(site.paths[0] + ".bak"));
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
+}
+#endif  // !_WIN32
 
 INSTANTIATE_TEST_SUITE_P(Modes, GroupCommitTest,
                          ::testing::Values(Mode{"WithBackups", true, true},

@@ -56,6 +56,43 @@ protected:
     core::PageList pages;
 };
 
+// A page's backup is the one the journal of the newest run whose change to
+// the page stands names; a ".bak" no run recorded is none.
+TEST_F(RunUndoTest, APagesBackupIsTheOneItsNewestStandingRunRecorded)
+{
+    const std::string a = site / "a.htm";
+    const std::string b = site / "sub/b.htm";
+    const std::string c = site / "c.htm";
+    WriteFile(c + ".bak", "by hand");
+    ASSERT_EQ(Run(true).tally.convertedFiles, 3);
+    // The page back in its old form, converted again: only it gets a second backup.
+    WriteFile(a, Fixture("release5_menu.htm"));
+    const core::ConversionReport second = Run(true);
+    ASSERT_EQ(second.tally.convertedFiles, 1);
+    const struct {
+        const char* when;
+        std::string page;
+        std::string backup;
+    } before[] = {
+        {"converted twice", a, a + "[1].bak"},
+        {"converted by the first run only", b, b + ".bak"},
+        {"never converted", c, ""},
+    };
+    for (const auto& row : before)
+        EXPECT_EQ(core::PageBackup(row.page, state.path()), row.backup) << row.when;
+
+    // Once the second run is undone, the first one's backup is the page's again.
+    ASSERT_EQ(core::UndoRun(second.runId, state.path()).status, Status::Done);
+    EXPECT_EQ(core::PageBackup(a, state.path()), a + ".bak");
+    // A backup that is gone is none.
+    platform::RemoveFile(b + ".bak");
+    EXPECT_EQ(core::PageBackup(b, state.path()), "");
+    // Without backups a run names none, whatever lies beside the page.
+    WriteFile(a, Fixture("release5_menu.htm"));
+    ASSERT_EQ(Run(false).tally.convertedFiles, 1);
+    EXPECT_EQ(core::PageBackup(a, state.path()), "");
+}
+
 TEST_F(RunUndoTest, AnUndoGivesBackTheTreeByteForByteWithItsTimesAndNoBackups)
 {
     const std::vector<testfiles::FileState> before = testfiles::Snapshot(site.path());

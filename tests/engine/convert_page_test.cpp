@@ -24,13 +24,16 @@ namespace {
 
 const char* const kUntouched = "(untouched)";
 
+// The read-only rule and the two converters, as a run that writes prepares
+// a page (PreparePage) and as a preview converts it in memory (ConvertPage).
+// The engine writes nothing itself: what a run writes is the group commit's
+// (core/page_commit.h), whose tests write read-only pages too.
 class ConvertPageTest : public PageFileFixture {
 protected:
-    static ConvertOptions Options(bool skipReadOnly, bool backup = true)
+    static ConvertOptions Options(bool skipReadOnly)
     {
         ConvertOptions options;
         options.skipReadOnly = skipReadOnly;
-        options.backup = backup;
         return options;
     }
     std::string Page(const std::string& name, const std::string& fixture, unsigned mode)
@@ -45,32 +48,41 @@ protected:
         testsupport::SetMTime(path, 1700000000, 424242);
         return path;
     }
+    ConvertResult Prepare(const std::string& path, bool skipReadOnly)
+    {
+        return engine::PreparePage(path, Options(skipReadOnly), supportFolder, Context(), prepared);
+    }
 
     std::string supportFolder = kUntouched;
+    engine::PreparedPage prepared;
 };
 
 #ifndef _WIN32
 TEST_F(ConvertPageTest, ReadOnlyPageIsSkippedWhenAsked)
 {
     const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
-    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()),
-              ConvertResult::ReadOnlySkipped);
+    EXPECT_EQ(Prepare(path, true), ConvertResult::ReadOnlySkipped);
+    EXPECT_FALSE(prepared.Held());
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.htm"));
     EXPECT_EQ(Mode(path), 0444u);
     EXPECT_EQ(testsupport::MTime(path).tv_nsec, 424242);
-    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
     EXPECT_EQ(supportFolder, kUntouched);
     EXPECT_TRUE(sink.errors.empty());
 }
 #endif  // !_WIN32
 
 #ifndef _WIN32
-TEST_F(ConvertPageTest, ReadOnlyPageIsConvertedAndReadOnlyAgain)
+// Writable while it is held for the write, read-only again once released.
+TEST_F(ConvertPageTest, ReadOnlyPageIsHeldWritableAndReadOnlyAgain)
 {
     // Set-group-id and sticky bits show that the whole mode comes back.
     const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 02555);
-    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context()), ConvertResult::Converted);
-    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(Prepare(path, false), ConvertResult::Converted);
+    ASSERT_TRUE(prepared.Held());
+    EXPECT_EQ(prepared.newBytes, ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_TRUE(Mode(path) & 0200);
+    EXPECT_EQ(prepared.restoreMode & 07777, 02555u);
+    prepared.Release();
     EXPECT_EQ(Mode(path), 02555u);
     EXPECT_EQ(testsupport::MTime(path).tv_nsec, 424242);
 }
@@ -80,8 +92,8 @@ TEST_F(ConvertPageTest, ReadOnlyPageIsConvertedAndReadOnlyAgain)
 TEST_F(ConvertPageTest, ModeIsRestoredWhateverTheResult)
 {
     const std::string path = Page("ro.htm", "engine/release6/already_640.htm", 0440);
-    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context()),
-              ConvertResult::NothingToConvert);
+    EXPECT_EQ(Prepare(path, false), ConvertResult::NothingToConvert);
+    EXPECT_FALSE(prepared.Held());
     EXPECT_EQ(Mode(path), 0440u);
 }
 #endif  // !_WIN32
@@ -91,7 +103,9 @@ TEST_F(ConvertPageTest, AnyWriteBitMeansWritable)
 {
     // Only the group may write: not read-only, so not skipped, and the mode stays.
     const std::string path = Page("group.htm", "engine/release6/one_menu.htm", 0464);
-    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
+    EXPECT_EQ(Prepare(path, true), ConvertResult::Converted);
+    EXPECT_FALSE(prepared.modeCleared);
+    prepared.Release();
     EXPECT_EQ(Mode(path), 0464u);
 }
 #endif  // !_WIN32
@@ -99,23 +113,22 @@ TEST_F(ConvertPageTest, AnyWriteBitMeansWritable)
 TEST_F(ConvertPageTest, SecondConverterTakesOverAndItsCodeIsReturned)
 {
     const std::string path = Page("six.htm", "engine/release6/one_menu.htm", 0644);
-    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
-    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
-    EXPECT_EQ(ReadFile(path + ".bak"), ReadFixture("engine/release6/one_menu.htm"));
+    EXPECT_EQ(Prepare(path, true), ConvertResult::Converted);
+    EXPECT_EQ(prepared.oldBytes, ReadFixture("engine/release6/one_menu.htm"));
+    EXPECT_EQ(prepared.newBytes, ReadFixture("engine/release6/one_menu.expected.htm"));
     EXPECT_EQ(supportFolder, dir.path() + platform::kPathSeparator + "menu/");
 
     // A page of the new form with nothing left to do: its code, never the hand-over code.
     const std::string done = Page("done.htm", "engine/release6/already_640.htm", 0644);
-    EXPECT_EQ(engine::ConvertPage(done, Options(true), supportFolder, Context()),
-              ConvertResult::NothingToConvert);
-    EXPECT_FALSE(testsupport::fs::exists(done + ".bak"));
+    EXPECT_EQ(Prepare(done, true), ConvertResult::NothingToConvert);
+    EXPECT_FALSE(prepared.Held());
 }
 
 TEST_F(ConvertPageTest, ReleaseFivePageIsConvertedByTheMenuConverter)
 {
     const std::string path = Page("five.htm", "engine/menu/release5_page.htm", 0644);
-    EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, Context()), ConvertResult::Converted);
-    const std::string text = ReadFile(path);
+    EXPECT_EQ(Prepare(path, true), ConvertResult::Converted);
+    const std::string& text = prepared.newBytes;
     EXPECT_NE(text.find("vqmenu.js"), std::string::npos);
     EXPECT_EQ(text.find("vqm31.js"), std::string::npos);
     EXPECT_EQ(supportFolder, dir.path() + platform::kPathSeparator + "menu/");
@@ -124,18 +137,22 @@ TEST_F(ConvertPageTest, ReleaseFivePageIsConvertedByTheMenuConverter)
 TEST_F(ConvertPageTest, MissingPageFailsWhateverSkipReadOnlySays)
 {
     for (bool skip : {true, false}) {
-        sink.errors.clear();
-        EXPECT_EQ(engine::ConvertPage(dir.file("gone.htm"), Options(skip), supportFolder, Context()),
-                  ConvertResult::Failed);
-        ASSERT_EQ(sink.errors.size(), 1u);
-        EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::FileNotFound);
-        EXPECT_EQ(sink.errors[0].path, dir.file("gone.htm"));
-        EXPECT_EQ(supportFolder, kUntouched);
+        for (bool inMemory : {true, false}) {
+            sink.errors.clear();
+            const ConvertResult result =
+                inMemory ? engine::ConvertPage(dir.file("gone.htm"), Options(skip), supportFolder, Context())
+                         : Prepare(dir.file("gone.htm"), skip);
+            EXPECT_EQ(result, ConvertResult::Failed);
+            ASSERT_EQ(sink.errors.size(), 1u);
+            EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::FileNotFound);
+            EXPECT_EQ(sink.errors[0].path, dir.file("gone.htm"));
+            EXPECT_EQ(supportFolder, kUntouched);
+        }
     }
 }
 
 #ifndef _WIN32
-TEST_F(ConvertPageTest, DryRunLeavesReadOnlyPageAlone)
+TEST_F(ConvertPageTest, AConversionInMemoryLeavesAReadOnlyPageAlone)
 {
     const std::string path = Page("ro.htm", "engine/release6/one_menu.htm", 0444);
     const struct timespec ctimeBefore = [&] {
@@ -144,8 +161,7 @@ TEST_F(ConvertPageTest, DryRunLeavesReadOnlyPageAlone)
         return st.st_ctim;
     }();
     ::usleep(20000);
-    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context(true)),
-              ConvertResult::Converted);
+    EXPECT_EQ(engine::ConvertPage(path, Options(false), supportFolder, Context()), ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.htm"));
     EXPECT_EQ(Mode(path), 0444u);
     struct stat st {};
@@ -158,9 +174,10 @@ TEST_F(ConvertPageTest, DryRunLeavesReadOnlyPageAlone)
 #endif  // !_WIN32
 
 #ifndef _WIN32
-// As an ordinary user, permission bits really stop a write: converting a
-// read-only page works only because the owner's write bit is added for it.
-TEST_F(ConvertPageTest, OrdinaryUserConvertsOwnReadOnlyPage)
+// As an ordinary user, permission bits really stop a write: a read-only
+// page is held open for writing only because the owner's write bit is added
+// for it.
+TEST_F(ConvertPageTest, OrdinaryUserPreparesOwnReadOnlyPage)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the page to an unprivileged user";
     const uid_t nobody = 65534;
@@ -177,19 +194,23 @@ TEST_F(ConvertPageTest, OrdinaryUserConvertsOwnReadOnlyPage)
         std::string folder;
         ConvertOptions options;
         options.skipReadOnly = 0;
-        options.backup = 0;
-        const ConvertResult r = engine::ConvertPage(path, options, folder, context);
-        return r == ConvertResult::Converted && childSink.errors.empty() ? 0 : 10 + engine::ToInt(r);
+        engine::PreparedPage page;
+        const ConvertResult r = engine::PreparePage(path, options, folder, context, page);
+        if (r != ConvertResult::Converted || !childSink.errors.empty()) return 10 + engine::ToInt(r);
+        // The descriptor held takes the new bytes.
+        if (::pwrite(page.fd, "x", 1, 0) != 1) return 92;
+        return 0;
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(ReadFile(path)[0], 'x');
     EXPECT_EQ(Mode(path), 0444u);
 }
 #endif  // !_WIN32
 
-// The changes a dry run collects give exactly the bytes a real run writes,
-// whichever converter does the work; a page that does not convert has none.
-TEST_F(ConvertPageTest, DryRunChangesGiveWhatTheRunWrites)
+// The changes a conversion in memory collects give exactly the bytes a run
+// writes, whichever converter does the work; a page that does not convert
+// has none.
+TEST_F(ConvertPageTest, ChangesInMemoryGiveWhatTheRunWrites)
 {
     const struct {
         const char* what;
@@ -205,6 +226,7 @@ TEST_F(ConvertPageTest, DryRunChangesGiveWhatTheRunWrites)
         {"older than 4.0", "engine/menu/older_than_40.htm", "", ConvertResult::OlderThan40},
     };
     for (const auto& c : cases) {
+        prepared = engine::PreparedPage{};  // the last case's page is let go before it is written again
         const std::string bytes = ReadFixture(c.fixture) + c.tail;
         const std::string preview = dir.file("preview.htm");
         const std::string real = dir.file("real.htm");
@@ -213,17 +235,15 @@ TEST_F(ConvertPageTest, DryRunChangesGiveWhatTheRunWrites)
 
         engine::PageChanges changes;
         changes.edits = {{0, 1, "stale"}};
-        engine::EngineContext context = Context(true);
+        engine::EngineContext context = Context();
         context.changes = &changes;
-        EXPECT_EQ(engine::ConvertPage(preview, Options(true, false), supportFolder, context), c.result)
-            << c.what;
+        EXPECT_EQ(engine::ConvertPage(preview, Options(true), supportFolder, context), c.result) << c.what;
         EXPECT_EQ(ReadFile(preview), bytes) << c.what;
-        EXPECT_EQ(engine::ConvertPage(real, Options(true, false), supportFolder, Context()), c.result)
-            << c.what;
+        EXPECT_EQ(Prepare(real, true), c.result) << c.what;
         if (c.result == ConvertResult::Converted) {
             EXPECT_EQ(changes.oldBytes, bytes) << c.what;
             EXPECT_FALSE(changes.edits.empty()) << c.what;
-            EXPECT_EQ(engine::ApplyEdits(changes.oldBytes, changes.edits), ReadFile(real)) << c.what;
+            EXPECT_EQ(engine::ApplyEdits(changes.oldBytes, changes.edits), prepared.newBytes) << c.what;
         } else {
             EXPECT_TRUE(changes.oldBytes.empty()) << c.what;
             EXPECT_TRUE(changes.edits.empty()) << c.what;

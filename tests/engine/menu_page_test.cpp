@@ -816,36 +816,40 @@ INSTANTIATE_TEST_SUITE_P(Paths, SupportFolder,
 // ---------------------------------------------------------------------------
 // ConvertMenuPage on real files.
 
+// As a run that writes prepares a page: a converted page is handed over to
+// prepared, never written here.
 class MenuPageFile : public ::testing::Test {
 protected:
     TempDir dir;
     testsupport::RecordingSink sink;
-    EngineContext context{&sink, CodePageGbk, false};
-    ConvertOptions options;
+    PreparedPage prepared;
+    EngineContext context{.errors = &sink, .codePage = CodePageGbk, .prepared = &prepared};
 };
 
-TEST_F(MenuPageFile, ConvertedPageIsRewrittenWithBackup)
+TEST_F(MenuPageFile, ConvertedPageIsHandedOverWithItsNewBytesAndLeftAsItWas)
 {
     const std::string path = dir.file("index.htm");
     const std::string page = ReadFixture("engine/menu/release5_page.htm");
     WriteFile(path, page);
     std::string folder = "unset";
-    EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::Converted);
-    EXPECT_EQ(ReadFile(path), ReadFixture("engine/menu/release5_page.expected.htm"));
-    EXPECT_EQ(ReadFile(path + ".bak"), page);
+    EXPECT_EQ(ConvertMenuPage(path, folder, context), ConvertResult::Converted);
+    EXPECT_EQ(prepared.oldBytes, page);
+    EXPECT_EQ(prepared.newBytes, ReadFixture("engine/menu/release5_page.expected.htm"));
+    prepared.Release();
+    EXPECT_EQ(ReadFile(path), page);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
     EXPECT_EQ(folder, dir.path() + platform::kPathSeparator + "menu/");
     EXPECT_TRUE(sink.errors.empty());
 }
 
-TEST_F(MenuPageFile, BytesBehindNulArePutBackBehindTheConvertedText)
+TEST_F(MenuPageFile, BytesBehindNulGoBehindTheConvertedText)
 {
     const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
     const std::string tail = std::string("\0vqm_ai([0,\"&amp;\"]);\r\n", 24);
     WriteFile(path, ReadFixture("engine/menu/release5_page.htm") + tail);
     std::string folder;
-    options.backup = 0;
-    EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::Converted);
-    EXPECT_EQ(ReadFile(path), ReadFixture("engine/menu/release5_page.expected.htm") + tail);
+    EXPECT_EQ(ConvertMenuPage(path, folder, context), ConvertResult::Converted);
+    EXPECT_EQ(prepared.newBytes, ReadFixture("engine/menu/release5_page.expected.htm") + tail);
 }
 
 struct UntouchedCase {
@@ -857,7 +861,7 @@ struct UntouchedCase {
 
 class MenuPageUntouched : public MenuPageFile, public ::testing::WithParamInterface<UntouchedCase> {};
 
-TEST_P(MenuPageUntouched, PageKeepsBytesAndTimeAndGetsNoBackup)
+TEST_P(MenuPageUntouched, PageKeepsBytesAndTimeAndIsNotHandedOver)
 {
     const UntouchedCase& c = GetParam();
     const std::string path = dir.file("page.htm");
@@ -866,7 +870,9 @@ TEST_P(MenuPageUntouched, PageKeepsBytesAndTimeAndGetsNoBackup)
     WriteFile(path, page);
     testsupport::SetMTime(path, 1000000000, 123456789);
     std::string folder = "unset";
-    EXPECT_EQ(ConvertMenuPage(path, options, folder, context), c.result);
+    EXPECT_EQ(ConvertMenuPage(path, folder, context), c.result);
+    EXPECT_FALSE(prepared.Held());
+    EXPECT_TRUE(prepared.newBytes.empty());
     EXPECT_EQ(ReadFile(path), page);
     const timespec t = testsupport::MTime(path);
     EXPECT_EQ(t.tv_sec, 1000000000);
@@ -893,7 +899,7 @@ TEST_F(MenuPageFile, MissingPageFailsWithTheErrorReported)
 {
     std::string folder = "unset";
     const std::string path = dir.file("gone.htm");
-    EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::Failed);
+    EXPECT_EQ(ConvertMenuPage(path, folder, context), ConvertResult::Failed);
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].kind, FileErrorKind::FileNotFound);
     EXPECT_EQ(sink.errors[0].path, path);
@@ -905,19 +911,20 @@ TEST_F(MenuPageFile, EmptyPageHasNothingToConvert)
     const std::string path = dir.file("empty.htm");
     WriteFile(path, "");
     std::string folder = "unset";
-    EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::NothingToConvert);
+    EXPECT_EQ(ConvertMenuPage(path, folder, context), ConvertResult::NothingToConvert);
     EXPECT_EQ(folder, "unset");
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
 }
 
-TEST_F(MenuPageFile, DryRunReportsConvertedAndWritesNothing)
+TEST_F(MenuPageFile, InMemoryReportsConvertedAndHandsNothingOver)
 {
     const std::string path = dir.file("index.htm");
     const std::string page = ReadFixture("engine/menu/cross_frame_page.htm");
     WriteFile(path, page);
-    context.dryRun = true;
+    context.prepared = nullptr;
     std::string folder;
-    EXPECT_EQ(ConvertMenuPage(path, options, folder, context), ConvertResult::Converted);
+    EXPECT_EQ(ConvertMenuPage(path, folder, context), ConvertResult::Converted);
+    EXPECT_FALSE(prepared.Held());
     EXPECT_EQ(ReadFile(path), page);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
     EXPECT_EQ(folder, dir.path() + platform::kPathSeparator + "js/");

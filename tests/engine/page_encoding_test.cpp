@@ -10,7 +10,6 @@
 #include "support/page_test_support.h"
 
 using engine::CodePageSource;
-using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -149,10 +148,11 @@ TEST(PageEncodingInTheRun, AUtf8PageDecodesItsCaptionsWhateverTheLocale)
         context.codePage = c.forced;
         context.encoding = &encoding;
         std::string supportFolder;
-        ASSERT_EQ(engine::ConvertPage(path, options, supportFolder, context),
+        engine::PreparedPage prepared;
+        ASSERT_EQ(engine::PreparePage(path, options, supportFolder, context, prepared),
                   engine::ConvertResult::Converted)
             << c.description;
-        const std::string after = ReadFile(path);
+        const std::string after = prepared.newBytes;
         EXPECT_EQ(after.find(decoded) != std::string::npos, c.captionDecoded) << c.description << "\n"
                                                                               << after;
         EXPECT_EQ(encoding.codePage, c.codePage) << c.description;

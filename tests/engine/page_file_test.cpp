@@ -5,7 +5,6 @@
 #include "engine/engine.h"
 #ifndef _WIN32
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -30,32 +29,11 @@ bool SameTime(const struct timespec& a, const struct timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-TEST(MakeUniquePath, FirstFreeNameBeforeTheLastExtension)
-{
-    TempDir dir;
-    const std::string d = dir.path();
-    testsupport::fs::create_directory(testsupport::FsPath(d + "/site.old"));
-    testsupport::fs::create_directory(testsupport::FsPath(d + "/folder.bak"));
-    for (const char* name : {"page.htm.bak", "page.htm[1].bak", "README", "site.old/README", "one.bak"})
-        WriteFile(d + "/" + name, "x");
-
-    const struct {
-        const char* path;
-        const char* expected;
-    } cases[] = {
-        {"free.htm.bak", "free.htm.bak"},          {"one.bak", "one[1].bak"},
-        {"page.htm.bak", "page.htm[2].bak"},       {"README", "README[1]"},
-        {"site.old/README", "site.old/README[1]"},  // a dot in a folder name is no extension
-        {"folder.bak", "folder[1].bak"},            // an existing folder takes the name too
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(engine::MakeUniquePath(d + "/" + c.path), d + "/" + c.expected) << c.path;
-}
-
 class PageFileTest : public PageFileFixture {};
 
 TEST_F(PageFileTest, OpenErrorsAreReportedByKind)
 {
+    engine::PreparedPage prepared;
     WriteFile(dir.file("plain.htm"), "x");
     testsupport::fs::create_directory(testsupport::FsPath(dir.file("folder.htm")));
     const struct {
@@ -72,7 +50,7 @@ TEST_F(PageFileTest, OpenErrorsAreReportedByKind)
     };
     for (const auto& c : cases) {
         sink.errors.clear();
-        const auto context = Context();
+        const auto context = Context(&prepared);
         PageFile page(context);
         EXPECT_FALSE(page.Open(c.path)) << c.path;
         ASSERT_EQ(sink.errors.size(), 1u) << c.path;
@@ -92,83 +70,53 @@ TEST_F(PageFileTest, EmptyPageReadsAsEmpty)
     EXPECT_TRUE(sink.errors.empty());
 }
 
-TEST_F(PageFileTest, CommitWritesBytesExactlyAndKeepsTheTime)
+// A converted page is handed over with both forms of its bytes (the ones
+// from the first NUL on behind the new text) and its time; the engine
+// writes nothing: the run's group commit does.
+TEST_F(PageFileTest, AConvertedPageIsHandedOverWithItsBytesAndTimeAndNothingIsWritten)
 {
-    const std::string path = dir.file("a.htm");
-    WriteFile(path, "old\r\nline\n");
-    testsupport::SetMTime(path, 1234567890, 123456789);
-    const struct timespec before = testsupport::MTime(path);
-    const std::string newText = "new\r\nlone LF\n\xB2\xCB\x81\x40 \x95\x5C end";
-
-    const auto context = Context();
-    PageFile page(context);
-    ASSERT_TRUE(page.Open(path));
-    ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    EXPECT_EQ(page.Text(), "old\r\nline\n");
-    ASSERT_TRUE(page.Commit(newText, /*backup=*/false, /*keepFileTime=*/true));
-    EXPECT_EQ(ReadFile(path), newText);
-    EXPECT_TRUE(SameTime(testsupport::MTime(path), before));
-    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
-    EXPECT_TRUE(sink.errors.empty());
-}
-
-TEST_F(PageFileTest, WithoutKeepFileTimeThePageTakesTheTimeOfTheRewrite)
-{
-    const std::string path = dir.file("a.htm");
-    WriteFile(path, "old");
-    testsupport::SetMTime(path, 1000000000, 0);
-    const auto context = Context();
-    PageFile page(context);
-    ASSERT_TRUE(page.Open(path));
-    ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    ASSERT_TRUE(page.Commit("new", false, false));
-    EXPECT_GT(testsupport::MTime(path).tv_sec, 1000000000);
-}
-
-TEST_F(PageFileTest, BackupsTakeTheFirstFreeNameAndKeepTimeAndMode)
-{
-    const std::string path = dir.file("a.htm");
-    const char* expectedBackups[] = {"a.htm.bak", "a.htm[1].bak", "a.htm[2].bak"};
-    for (int run = 0; run < 3; ++run) {
-        const std::string old = "version " + std::to_string(run);
-        WriteFile(path, old);
-#ifndef _WIN32
-        ::chmod(path.c_str(), run == 1 ? 0640 : 0604);
-#endif
-        testsupport::SetMTime(path, 1500000000 + run, 987654321);
+    const struct {
+        const char* what;
+        std::string old;
+        std::string text;     // as read: up to the first NUL
+        std::string newText;  // the conversion's
+        std::string handed;   // the new bytes handed over
+    } cases[] = {
+        {"text only", "old\r\nline\n", "old\r\nline\n", "new\r\nlone LF\n\xB2\xCB\x81\x40 \x95\x5C end",
+         "new\r\nlone LF\n\xB2\xCB\x81\x40 \x95\x5C end"},
+        {"bytes behind a NUL", std::string("head\0tail\0more", 14), "head", "HEAD!",
+         std::string("HEAD!\0tail\0more", 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
+        WriteFile(path, c.old);
+        testsupport::SetMTime(path, 1234567890, 123456789);
         const struct timespec before = testsupport::MTime(path);
-        const auto context = Context();
+        engine::PreparedPage prepared;
+        const auto context = Context(&prepared);
         PageFile page(context);
         ASSERT_TRUE(page.Open(path));
         ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-        ASSERT_TRUE(page.Commit("converted", true, true));
-        const std::string backup = dir.file(expectedBackups[run]);
-        EXPECT_EQ(page.BackupPath(), backup);
-        EXPECT_EQ(ReadFile(backup), old);
-        EXPECT_TRUE(SameTime(testsupport::MTime(backup), before)) << backup;
-        EXPECT_EQ(testsupport::Mode(backup), testsupport::Mode(path)) << backup;
+        EXPECT_EQ(page.Text(), c.text);
+        EXPECT_EQ(page.HasTail(), c.text.size() < c.old.size());
+        ASSERT_TRUE(page.HandOver(c.newText));
+        EXPECT_FALSE(page.IsOpen());
+        ASSERT_TRUE(prepared.Held());
+        EXPECT_EQ(prepared.path, path);
+        EXPECT_EQ(prepared.oldBytes, c.old);
+        EXPECT_EQ(prepared.newBytes, c.handed);
+        EXPECT_EQ(prepared.lastWriteSeconds, before.tv_sec);
+        EXPECT_EQ(prepared.lastWriteNanoseconds, before.tv_nsec);
+        prepared.Release();
+        EXPECT_EQ(ReadFile(path), c.old);
+        EXPECT_TRUE(SameTime(testsupport::MTime(path), before));
+        EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
+        EXPECT_TRUE(sink.errors.empty());
     }
-    // Earlier backups are left as they were.
-    EXPECT_EQ(ReadFile(dir.file("a.htm.bak")), "version 0");
-    EXPECT_EQ(ReadFile(dir.file("a.htm[1].bak")), "version 1");
 }
 
-TEST_F(PageFileTest, BytesBehindANulAreWrittenBackBehindTheNewText)
-{
-    const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
-    const std::string original("head\0tail\0more", 14);
-    WriteFile(path, original);
-    const auto context = Context();
-    PageFile page(context);
-    ASSERT_TRUE(page.Open(path));
-    ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    EXPECT_EQ(page.Text(), "head");
-    EXPECT_TRUE(page.HasTail());
-    ASSERT_TRUE(page.Commit("HEAD!", false, false));
-    EXPECT_EQ(ReadFile(path), std::string("HEAD!\0tail\0more", 15));
-}
-
-TEST_F(PageFileTest, CloseWithoutCommitLeavesEverything)
+TEST_F(PageFileTest, CloseWithoutHandOverLeavesEverything)
 {
     const std::string path = dir.file("a.htm");
     WriteFile(path, "old");
@@ -184,32 +132,35 @@ TEST_F(PageFileTest, CloseWithoutCommitLeavesEverything)
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
-TEST_F(PageFileTest, DryRunWritesNothing)
+TEST_F(PageFileTest, AConversionInMemoryHandsNothingOverAndWritesNothing)
 {
     const std::string path = dir.file("a.htm");
     WriteFile(path, "old");
     testsupport::SetMTime(path, 1300000000, 5);
-    const auto context = Context(/*dryRun=*/true);
+    const auto context = Context();
     PageFile page(context);
     ASSERT_TRUE(page.Open(path));
     ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    EXPECT_TRUE(page.Commit("new", true, false));
+    EXPECT_TRUE(page.HandOver("new"));
+    EXPECT_FALSE(page.IsOpen());
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_TRUE(SameTime(testsupport::MTime(path), {1300000000, testsupport::Stored(5)}));
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
 #ifndef _WIN32
-// Locks, file-size limits, small file systems and memory limits of a POSIX
-// system; the Windows tests hold their own versions.
+// Locks and memory limits of a POSIX system; the Windows tests hold their
+// own versions. (What a failed write leaves is the group commit's: see the
+// core's page commit tests.)
 TEST_F(PageFileTest, PageLockedByAnotherProcessIsASharingViolation)
 {
     const std::string path = dir.file("locked.htm");
     WriteFile(path, "page");
+    engine::PreparedPage prepared;
     {
         testsupport::ForeignLock lock(path);
         ASSERT_TRUE(lock.locked());
-        const auto context = Context();
+        const auto context = Context(&prepared);
         PageFile page(context);
         EXPECT_FALSE(page.Open(path));
         ASSERT_EQ(sink.errors.size(), 1u);
@@ -217,7 +168,7 @@ TEST_F(PageFileTest, PageLockedByAnotherProcessIsASharingViolation)
         EXPECT_EQ(sink.errors[0].path, path);
     }
     // Once the other program lets go, the page opens.
-    const auto context = Context();
+    const auto context = Context(&prepared);
     PageFile page(context);
     EXPECT_TRUE(page.Open(path));
 }
@@ -226,7 +177,8 @@ TEST_F(PageFileTest, OpenPageKeepsOtherWritersOutButLetsReadersIn)
 {
     const std::string path = dir.file("mine.htm");
     WriteFile(path, "page");
-    const auto context = Context();
+    engine::PreparedPage prepared;
+    const auto context = Context(&prepared);
     PageFile page(context);
     ASSERT_TRUE(page.Open(path));
     {
@@ -241,135 +193,14 @@ TEST_F(PageFileTest, OpenPageKeepsOtherWritersOutButLetsReadersIn)
     EXPECT_TRUE(later.locked());
 }
 
-// The outcome of a page commit run in a child process, as an exit code.
+// The outcome of a read in a child process, as an exit code.
 enum ChildOutcome {
     kOk = 0,
     kOpenFailed = 10,
     kReadFailed,
-    kCommitSucceeded,
+    kWrongResult,
     kWrongErrorCount,
-    kWrongErrorPath,
-    kWrongErrorKind,
 };
-
-int CommitInChild(const std::string& path, const std::string& newText, bool backup, rlim_t fileSizeLimit,
-                  const std::string& errorPath, int expectedKind)
-{
-    return testsupport::RunInChild([&]() -> int {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            fileSizeLimit, fileSizeLimit
-        };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
-        RecordingSink childSink;
-        engine::EngineContext context;
-        context.errors = &childSink;
-        PageFile page(context);
-        if (!page.Open(path)) return kOpenFailed;
-        if (page.Read() != PageFile::ReadStatus::Text) return kReadFailed;
-        if (page.Commit(newText, backup, true)) return kCommitSucceeded;
-        if (childSink.errors.size() != 1) return kWrongErrorCount;
-        if (childSink.errors[0].path != errorPath || childSink.errors[0].damaged) return kWrongErrorPath;
-        if (expectedKind >= 0 && static_cast<int>(childSink.errors[0].kind) != expectedKind)
-            return kWrongErrorKind;
-        return kOk;
-    });
-}
-
-TEST_F(PageFileTest, BackupThatCannotBeMadeStopsThePage)
-{
-    // A file-size limit below the page's size makes the backup copy fail.
-    const std::string path = dir.file("big.htm");
-    const std::string original(3000, 'o');
-    WriteFile(path, original);
-    testsupport::SetMTime(path, 1400000000, 42);
-    EXPECT_EQ(CommitInChild(path, "short", /*backup=*/true, 2000, path + ".bak", -1), kOk);
-    EXPECT_EQ(ReadFile(path), original);
-    EXPECT_TRUE(SameTime(testsupport::MTime(path), {1400000000, 42}));
-    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));  // no half backup left behind
-}
-
-TEST_F(PageFileTest, WriteThatFailsAfterTruncationPutsTheOldBytesBack)
-{
-    const std::string path = dir.file("grow.htm");
-    const std::string original(1000, 'o');
-    WriteFile(path, original);
-    testsupport::SetMTime(path, 1400000000, 42);
-    EXPECT_EQ(CommitInChild(path, std::string(5000, 'n'), /*backup=*/true, 3000, path, -1), kOk);
-    EXPECT_EQ(ReadFile(path), original);
-    EXPECT_TRUE(SameTime(testsupport::MTime(path), {1400000000, 42}));
-    EXPECT_EQ(ReadFile(path + ".bak"), original);
-}
-
-TEST_F(PageFileTest, PageThatCannotBePutBackIsReportedAsDamaged)
-{
-    // The old bytes are longer than the file-size limit too: neither the new
-    // text nor the old one fits, and no backup was asked for.
-    const std::string path = dir.file("lost.htm");
-    WriteFile(path, std::string(5000, 'o'));
-    const int code = testsupport::RunInChild([&]() -> int {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            3000, 3000
-        };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
-        RecordingSink childSink;
-        engine::EngineContext context;
-        context.errors = &childSink;
-        PageFile page(context);
-        if (!page.Open(path) || page.Read() != PageFile::ReadStatus::Text) return kOpenFailed;
-        if (page.Commit(std::string(4000, 'n'), false, false)) return kCommitSucceeded;
-        if (childSink.errors.size() != 1) return kWrongErrorCount;
-        const auto& e = childSink.errors[0];
-        if (!e.damaged || e.path != path || !e.backupPath.empty()) return kWrongErrorPath;
-        return kOk;
-    });
-    EXPECT_EQ(code, kOk);
-}
-
-TEST(PageFileDiskFull, BackupOnAFullDiskIsReportedForTheBackup)
-{
-    testsupport::SmallFileSystem small("64k");
-    if (!small.mounted()) GTEST_SKIP() << small.why();
-    const std::string path = small.file("page.htm");
-    const std::string original(20000, 'o');
-    WriteFile(path, original);
-    ASSERT_TRUE(small.FillLeaving(8192));
-    RecordingSink sink;
-    engine::EngineContext context;
-    context.errors = &sink;
-    PageFile page(context);
-    ASSERT_TRUE(page.Open(path));
-    ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    EXPECT_FALSE(page.Commit("tiny", true, true));
-    ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_EQ(sink.errors[0].kind, FileErrorKind::DiskFull);
-    EXPECT_EQ(sink.errors[0].path, path + ".bak");
-    EXPECT_EQ(ReadFile(path), original);
-    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
-}
-
-TEST(PageFileDiskFull, RewriteOnAFullDiskRestoresThePage)
-{
-    testsupport::SmallFileSystem small("64k");
-    if (!small.mounted()) GTEST_SKIP() << small.why();
-    const std::string path = small.file("page.htm");
-    const std::string original(8000, 'o');
-    WriteFile(path, original);
-    ASSERT_TRUE(small.FillLeaving(12288));
-    RecordingSink sink;
-    engine::EngineContext context;
-    context.errors = &sink;
-    PageFile page(context);
-    ASSERT_TRUE(page.Open(path));
-    ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    EXPECT_FALSE(page.Commit(std::string(40000, 'n'), false, false));
-    ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_EQ(sink.errors[0].kind, FileErrorKind::DiskFull);
-    EXPECT_EQ(sink.errors[0].path, path);
-    EXPECT_FALSE(sink.errors[0].damaged);
-    EXPECT_EQ(ReadFile(path), original);
-}
 
 TEST_F(PageFileTest, PageTooLargeForMemoryFailsWithTheWholeSizeRead)
 {
@@ -396,14 +227,17 @@ TEST_F(PageFileTest, PageTooLargeForMemoryFailsWithTheWholeSizeRead)
         if (!page.Open(path)) return kOpenFailed;
         const PageFile::ReadStatus status = page.Read();
         if (status != PageFile::ReadStatus::TooLarge) return kReadFailed;
-        if (PageFile::ResultFor(status) != engine::ConvertResult::Failed) return kCommitSucceeded;
+        if (PageFile::ResultFor(status) != engine::ConvertResult::Failed) return kWrongResult;
         if (childSink.errors.size() != 1 || childSink.errors[0].path != path) return kWrongErrorCount;
         page.Close();
-        // The whole driver gives the same answer, and writes nothing.
+        // The whole driver gives the same answer, and hands nothing over.
         std::string supportFolder;
         engine::ConvertOptions options;
-        if (engine::ConvertPage(path, options, supportFolder, context) != engine::ConvertResult::Failed)
-            return kCommitSucceeded;
+        engine::PreparedPage prepared;
+        if (engine::PreparePage(path, options, supportFolder, context, prepared) !=
+                engine::ConvertResult::Failed ||
+            prepared.Held())
+            return kWrongResult;
         return kOk;
     });
     EXPECT_EQ(code, kOk);

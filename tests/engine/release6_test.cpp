@@ -193,29 +193,27 @@ TEST(Release6Text, FixturePages)
     }
 }
 
+// As a run that writes prepares a page: a converted page is handed over to
+// prepared, never written here.
 class Release6PageTest : public PageFileFixture {
 protected:
-    static engine::ConvertOptions Options(bool backup, bool keepFileTime)
-    {
-        engine::ConvertOptions options;
-        options.backup = backup;
-        options.keepFileTime = keepFileTime;
-        return options;
-    }
+    engine::PreparedPage prepared;
 };
 
-TEST_F(Release6PageTest, ConvertedPageIsRewrittenWithBackupAndTime)
+TEST_F(Release6PageTest, ConvertedPageIsHandedOverWithItsNewBytesAndTime)
 {
     const std::string path = dir.file("one_menu.htm");
     const std::string original = ReadFixture("engine/release6/one_menu.htm");
     WriteFile(path, original);
     testsupport::SetMTime(path, 1600000000, 111222333);
-    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, true), Context()), ConvertResult::Converted);
-    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
-    EXPECT_EQ(ReadFile(path + ".bak"), original);
-    const struct timespec t = testsupport::MTime(path);
-    EXPECT_EQ(t.tv_sec, 1600000000);
-    EXPECT_EQ(t.tv_nsec, testsupport::Stored(111222333));
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Context(&prepared)), ConvertResult::Converted);
+    EXPECT_EQ(prepared.oldBytes, original);
+    EXPECT_EQ(prepared.newBytes, ReadFixture("engine/release6/one_menu.expected.htm"));
+    EXPECT_EQ(prepared.lastWriteSeconds, 1600000000);
+    EXPECT_EQ(prepared.lastWriteNanoseconds, testsupport::Stored(111222333));
+    prepared.Release();
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
     EXPECT_TRUE(sink.errors.empty());
 }
 
@@ -225,23 +223,21 @@ TEST_F(Release6PageTest, PageWithNothingToDoIsNotTouched)
     const std::string original = ReadFixture("engine/release6/already_640.htm");
     WriteFile(path, original);
     testsupport::SetMTime(path, 1600000000, 5);
-    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, false), Context()),
-              ConvertResult::NothingToConvert);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Context(&prepared)), ConvertResult::NothingToConvert);
+    EXPECT_FALSE(prepared.Held());
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(testsupport::MTime(path).tv_nsec, testsupport::Stored(5));
-    EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
 }
 
 TEST_F(Release6PageTest, EmptyAndMissingPages)
 {
     WriteFile(dir.file("empty.htm"), "");
-    EXPECT_EQ(engine::ConvertRelease6Page(dir.file("empty.htm"), Options(true, true), Context()),
+    EXPECT_EQ(engine::ConvertRelease6Page(dir.file("empty.htm"), Context(&prepared)),
               ConvertResult::NothingToConvert);
-    EXPECT_FALSE(testsupport::fs::exists(dir.file("empty.htm.bak")));
+    EXPECT_FALSE(prepared.Held());
     EXPECT_TRUE(sink.errors.empty());
 
-    EXPECT_EQ(engine::ConvertRelease6Page(dir.file("gone.htm"), Options(true, true), Context()),
-              ConvertResult::Failed);
+    EXPECT_EQ(engine::ConvertRelease6Page(dir.file("gone.htm"), Context(&prepared)), ConvertResult::Failed);
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::FileNotFound);
     EXPECT_EQ(sink.errors[0].path, dir.file("gone.htm"));
@@ -252,18 +248,17 @@ TEST_F(Release6PageTest, TextBeforeANulIsConvertedAndTheRestKept)
     const std::string path = dir.file("zero.htm");  // ("nul.htm" names a device on Windows)
     const std::string tail("\0vqm_bm([\"z\",600]);vqm_em();\xFF", 30);
     WriteFile(path, std::string("vqm_bm([\"m\",600]);vqm_em();") + tail);
-    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(false, false), Context()), ConvertResult::Converted);
-    EXPECT_EQ(ReadFile(path), std::string("vqm_bm([\"m\",640]);vqm_em();") + tail);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Context(&prepared)), ConvertResult::Converted);
+    EXPECT_EQ(prepared.newBytes, std::string("vqm_bm([\"m\",640]);vqm_em();") + tail);
 }
 
-TEST_F(Release6PageTest, DryRunReportsButWritesNothing)
+TEST_F(Release6PageTest, InMemoryReportsButHandsNothingOverAndWritesNothing)
 {
     const std::string path = dir.file("one_menu.htm");
     const std::string original = ReadFixture("engine/release6/one_menu.htm");
     WriteFile(path, original);
     testsupport::SetMTime(path, 1600000000, 7);
-    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, false), Context(true)),
-              ConvertResult::Converted);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Context()), ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(testsupport::MTime(path).tv_nsec, testsupport::Stored(7));
     EXPECT_FALSE(testsupport::fs::exists(path + ".bak"));
@@ -276,7 +271,7 @@ TEST_F(Release6PageTest, LockedPageFails)
     WriteFile(path, ReadFixture("engine/release6/one_menu.htm"));
     testsupport::ForeignLock lock(path);
     ASSERT_TRUE(lock.locked());
-    EXPECT_EQ(engine::ConvertRelease6Page(path, Options(true, true), Context()), ConvertResult::Failed);
+    EXPECT_EQ(engine::ConvertRelease6Page(path, Context(&prepared)), ConvertResult::Failed);
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].kind, engine::FileErrorKind::SharingViolation);
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/backup_name.h"
+#include "core/site_run.h"
 #include "engine/engine.h"
 #include "engine/page_file.h"
 #include "engine/platform/error_text.h"
@@ -90,7 +92,24 @@ DWORD Attributes(const std::string& path)
     return ::GetFileAttributesW(Widen(path).c_str());
 }
 
-class WindowsPageFileTest : public PageFileFixture {};
+// Opens pages as a run that writes does (for writing, locked), and converts
+// them as a run does: prepared, then written by the group commit.
+class WindowsPageFileTest : public PageFileFixture {
+protected:
+    core::ConversionReport Run(const std::string& path, const engine::ConvertOptions& options)
+    {
+        core::PageList list;
+        list.Add(path);
+        core::RunSettings settings;
+        settings.options = options;
+        settings.journalFolder = state.path();
+        core::RunObserver observer;
+        return core::ConvertPages(list, settings, observer);
+    }
+
+    engine::PreparedPage prepared;
+    testsupport::TempDir state;
+};
 
 TEST_F(WindowsPageFileTest, APageOpenElsewhereForWritingIsASharingViolation)
 {
@@ -99,7 +118,7 @@ TEST_F(WindowsPageFileTest, APageOpenElsewhereForWritingIsASharingViolation)
     {
         OtherProcess writer("write", path);
         ASSERT_EQ(writer.answer(), "ready");
-        const auto context = Context();
+        const auto context = Context(&prepared);
         PageFile page(context);
         EXPECT_FALSE(page.Open(path));
         ASSERT_EQ(sink.errors.size(), 1u);
@@ -111,7 +130,7 @@ TEST_F(WindowsPageFileTest, APageOpenElsewhereForWritingIsASharingViolation)
         // A reader elsewhere is no obstacle.
         OtherProcess reader("read", path);
         ASSERT_EQ(reader.answer(), "ready");
-        const auto context = Context();
+        const auto context = Context(&prepared);
         PageFile page(context);
         EXPECT_TRUE(page.Open(path));
     }
@@ -121,7 +140,7 @@ TEST_F(WindowsPageFileTest, AnOpenPageKeepsWritersOutAndLetsReadersIn)
 {
     const std::string path = dir.file("mine.htm");
     WriteFile(path, "page");
-    const auto context = Context();
+    const auto context = Context(&prepared);
     PageFile page(context);
     ASSERT_TRUE(page.Open(path));
     EXPECT_EQ(OtherProcess("write", path).answer(), "failed 32");  // ERROR_SHARING_VIOLATION
@@ -133,14 +152,11 @@ TEST_F(WindowsPageFileTest, AnOpenPageKeepsWritersOutAndLetsReadersIn)
 TEST_F(WindowsPageFileTest, TheLastWriteTimeComesBackToTheHundredNanoseconds)
 {
     const std::string path = dir.file("a.htm");
-    WriteFile(path, "old");
+    WriteFile(path, ReadFixture("engine/release6/one_menu.htm"));
     testsupport::SetMTime(path, 1234567890, 123456700);
-    const auto context = Context();
-    PageFile page(context);
-    ASSERT_TRUE(page.Open(path));
-    ASSERT_EQ(page.Read(), PageFile::ReadStatus::Text);
-    ASSERT_TRUE(page.Commit("new text", /*backup=*/true, /*keepFileTime=*/true));
-    EXPECT_EQ(ReadFile(path), "new text");
+    const core::ConversionReport report = Run(path, engine::ConvertOptions{});
+    ASSERT_EQ(report.outcomes[0].result, ConvertResult::Converted);
+    EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     for (const std::string& file : {path, path + ".bak"}) {
         EXPECT_EQ(testsupport::MTime(file).tv_sec, 1234567890) << file;
         EXPECT_EQ(testsupport::MTime(file).tv_nsec, 123456700) << file;
@@ -181,13 +197,13 @@ TEST_F(WindowsPageFileTest, AReadOnlyPageIsConvertedAndReadOnlyAgainOrSkipped)
     // (Wine keeps the hidden attribute in an extended attribute, which not
     // every file system takes from every user.)
     const DWORD hidden = Attributes(path) & FILE_ATTRIBUTE_HIDDEN;
-    std::string folder;
     engine::ConvertOptions options;
-    EXPECT_EQ(engine::ConvertPage(path, options, folder, Context()), ConvertResult::ReadOnlySkipped);
+    EXPECT_EQ(Run(path, options).outcomes[0].result, ConvertResult::ReadOnlySkipped);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.htm"));
 
     options.skipReadOnly = 0;
-    EXPECT_EQ(engine::ConvertPage(path, options, folder, Context()), ConvertResult::Converted);
+    const core::ConversionReport report = Run(path, options);
+    EXPECT_EQ(report.outcomes[0].result, ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     const DWORD after = Attributes(path);
     EXPECT_TRUE(after & FILE_ATTRIBUTE_READONLY);
@@ -195,7 +211,7 @@ TEST_F(WindowsPageFileTest, AReadOnlyPageIsConvertedAndReadOnlyAgainOrSkipped)
     // The backup is made while the page is writable: it keeps the other
     // attributes.
     EXPECT_EQ(Attributes(path + ".bak") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), hidden);
-    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_TRUE(report.outcomes[0].errors.empty());
 }
 
 TEST_F(WindowsPageFileTest, AReadOnlyPageRefusesAWriterAsAnOrdinaryUser)
@@ -203,7 +219,7 @@ TEST_F(WindowsPageFileTest, AReadOnlyPageRefusesAWriterAsAnOrdinaryUser)
     const std::string path = dir.file("ro.htm");
     WriteFile(path, "page");
     ::SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
-    const auto context = Context();
+    const auto context = Context(&prepared);
     PageFile page(context);
     if (page.Open(path)) {
         GTEST_SKIP() << "the read-only attribute did not stop a writer: Wine running as root ignores it for "
@@ -230,7 +246,7 @@ TEST_F(WindowsPageFileTest, OpenErrorsAreReportedByKind)
     };
     for (const auto& c : cases) {
         sink.errors.clear();
-        const auto context = Context();
+        const auto context = Context(&prepared);
         PageFile page(context);
         EXPECT_FALSE(page.Open(c.path)) << c.path;
         ASSERT_EQ(sink.errors.size(), 1u) << c.path;
@@ -249,24 +265,20 @@ TEST_F(WindowsPageFileTest, PagesBeyondTheOldPathLimitAreConvertedWithTheirBacku
     const std::string path = folder + "\\页面.htm";
     ASSERT_GT(Widen(path).size(), 300u);
     WriteFile(path, ReadFixture("engine/release6/one_menu.htm"));
-    std::string supportFolder;
-    engine::ConvertOptions options;
-    EXPECT_EQ(engine::ConvertPage(path, options, supportFolder, Context()), ConvertResult::Converted);
+    const core::ConversionReport report = Run(path, engine::ConvertOptions{});
+    EXPECT_EQ(report.outcomes[0].result, ConvertResult::Converted);
     EXPECT_EQ(ReadFile(path), ReadFixture("engine/release6/one_menu.expected.htm"));
     EXPECT_EQ(ReadFile(path + ".bak"), ReadFixture("engine/release6/one_menu.htm"));
-    EXPECT_EQ(engine::MakeUniquePath(path + ".bak"), folder + "\\页面.htm[1].bak");
-    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_EQ(core::FirstFreeBackupName(path), folder + "\\页面.htm[1].bak");
+    EXPECT_TRUE(report.outcomes[0].errors.empty());
 }
 
-TEST(MakeUniquePathOnWindows, BackslashesSeparateFoldersToo)
+TEST(BackupNameOnWindows, ANameTakenInAnotherCaseIsTaken)
 {
     testsupport::TempDir dir;
-    ::CreateDirectoryW(Widen(dir.file("site.old")).c_str(), nullptr);
-    WriteFile(dir.file("site.old\\README"), "x");
-    EXPECT_EQ(engine::MakeUniquePath(dir.file("site.old\\README")), dir.file("site.old\\README[1]"));
     WriteFile(dir.file("Page.HTM.bak"), "x");
     // Windows ignores case: page.htm.bak is taken.
-    EXPECT_EQ(engine::MakeUniquePath(dir.file("page.htm.bak")), dir.file("page.htm[1].bak"));
+    EXPECT_EQ(core::FirstFreeBackupName(dir.file("page.htm")), dir.file("page.htm[1].bak"));
 }
 
 TEST(CopyFileExactOnWindows, CreateExclusiveKeepsTimeAndAttributes)

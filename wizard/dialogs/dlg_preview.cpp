@@ -1,7 +1,6 @@
 #include "wizard/dialogs/dlg_preview.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -15,6 +14,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "core/recovery.h"
 #include "engine/engine.h"
 #include "engine/file_error.h"
 #include "engine/page_encoding.h"
@@ -490,7 +490,6 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
     engine::EngineContext context;
     context.errors = &errors;
     context.codePage = codePage;
-    context.dryRun = true;
     context.changes = &changes;
     encoding_ = {};
     context.encoding = &encoding_;
@@ -514,7 +513,9 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
 
 void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
 {
-    const std::string backup = NewestBackup(path);
+    // The backup the page's last run made, as its journal names it: a
+    // ".bak" beside the page that no run recorded may hold anything.
+    const std::string backup = core::PageBackup(path);
     oldHeading_->setText(tr("备份"));
     newHeading_->setText(tr("现在的页面"));
     if (backup.empty()) {
@@ -537,23 +538,6 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
         noteLabel_->setText(tr("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
         noteLabel_->show();
     }
-}
-
-std::string CDlgPreview::NewestBackup(const std::string& path)
-{
-    // A run backs a page up to "<page>.bak", or to "<page>[n].bak" with the
-    // smallest free n when that is taken: the newest has the largest n.
-    const auto exists = [](const std::string& name) {
-        return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(name)));
-    };
-    std::string newest;
-    if (exists(path + ".bak")) newest = path + ".bak";
-    for (int n = 1;; ++n) {
-        const std::string name = path + "[" + std::to_string(n) + "].bak";
-        if (!exists(name)) break;
-        newest = name;
-    }
-    return newest;
 }
 
 QDialog::DialogCode CDlgPreview::Run()

@@ -34,8 +34,9 @@ public:
     // What a run with these options would change in the page: the page is
     // converted in memory, nothing is written.
     void ShowConversion(const std::string& path, const engine::ConvertOptions& options, int codePage);
-    // A converted page against its backup (the newest "<page>.bak" or
-    // "<page>[n].bak"): converting the backup in memory again gives the changes.
+    // A converted page against the backup its last run made (as the run's
+    // journal names it; without one, none is known): converting the backup
+    // in memory again gives the changes.
     void ShowAgainstBackup(const std::string& path, int codePage);
 
     // Runs the dialog modally (through the seam).
@@ -64,9 +65,6 @@ public:
     void GoToChange(int change);
     void NextChange() { GoToChange(current_ + 1); }
     void PreviousChange() { GoToChange(current_ - 1); }
-
-    // The newest backup of a page; empty when there is none.
-    static std::string NewestBackup(const std::string& path);
 
 private:
     // Converts file without writing it: true with changes filled in, or

@@ -283,11 +283,13 @@ private:
 // tests that convert real page files.
 class PageFileFixture : public ::testing::Test {
 protected:
-    engine::EngineContext Context(bool dryRun = false)
+    // A conversion in memory; with prepared, a page prepared for a run that
+    // writes (opened for writing, handed over to prepared).
+    engine::EngineContext Context(engine::PreparedPage* prepared = nullptr)
     {
         engine::EngineContext context;
         context.errors = &sink;
-        context.dryRun = dryRun;
+        context.prepared = prepared;
         return context;
     }
 

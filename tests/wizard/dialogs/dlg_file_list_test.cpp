@@ -273,8 +273,7 @@ TEST_F(FileListDialogTest, PreviewComparesAConvertedPageWithItsBackup)
     ASSERT_TRUE(dir.isValid());
     const std::string page = QFile::encodeName(dir.path()).toStdString() + "/menu.htm";
     fixture::WriteFileAt(page, fixture::ConvertiblePage());
-    std::string folder;
-    ASSERT_EQ(engine::ConvertPage(page, engine::ConvertOptions{}, folder), engine::ConvertResult::Converted);
+    ASSERT_TRUE(fixture::ConvertAsARun(page));
 
     int changes = -1;
     seam::test::PushDialogHandler([&changes](QDialog& dialog) {

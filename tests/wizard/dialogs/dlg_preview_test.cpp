@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "engine/engine.h"
+#include "support/fixture_site.h"
 #include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/preferences.h"
@@ -179,8 +180,7 @@ TEST_F(PreviewDialogTest, TextIsDecodedWithTheRunsCodePage)
 TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
 {
     const std::string path = Page("done.htm", Fixture("release5_menu.htm"));
-    std::string folder;
-    ASSERT_EQ(engine::ConvertPage(path, engine::ConvertOptions{}, folder), engine::ConvertResult::Converted);
+    ASSERT_TRUE(fixture::ConvertAsARun(path));
     {
         CDlgPreview dialog;
         dialog.ShowAgainstBackup(path, 0);
@@ -195,11 +195,20 @@ TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
         EXPECT_EQ(dialog.ChangeCount(), 3);
         EXPECT_EQ(dialog.Note(), QString::fromUtf8("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
     }
-    // A later run backs up to "done.htm[1].bak": the newest is taken.
-    Write(path + "[1].bak", Fixture("release6_menu.htm"));
-    EXPECT_EQ(CDlgPreview::NewestBackup(path), path + "[1].bak");
+    // The backup is the one the page's last run recorded: a later run backs
+    // up to "done.htm[1].bak".
+    Write(path, Fixture("release5_menu.htm"));
+    ASSERT_TRUE(fixture::ConvertAsARun(path));
+    {
+        CDlgPreview dialog;
+        dialog.ShowAgainstBackup(path, 0);
+        EXPECT_TRUE(dialog.Heading().contains(QString::fromStdString(path + "[1].bak")))
+            << dialog.Heading().toStdString();
+    }
 
+    // A ".bak" beside a page no run recorded is no known backup.
     const std::string alone = Page("alone.htm", Fixture("release5_menu.htm"));
+    Write(alone + ".bak", Fixture("release5_menu.htm"));
     CDlgPreview dialog;
     dialog.ShowAgainstBackup(alone, 0);
     EXPECT_EQ(dialog.ChangeCount(), 0);
@@ -259,8 +268,7 @@ TEST_F(PreviewDialogTest, ALongNameIsCutInTheMiddleAndTheBackupSidesAreNamed)
         EXPECT_EQ(dialog.OldSideHeading(), QString::fromUtf8("原来的页面"));
         EXPECT_EQ(dialog.NewSideHeading(), QString::fromUtf8("转换后的页面"));
     }
-    std::string folder;
-    ASSERT_EQ(engine::ConvertPage(path, engine::ConvertOptions{}, folder), engine::ConvertResult::Converted);
+    ASSERT_TRUE(fixture::ConvertAsARun(path));
     CDlgPreview dialog;
     dialog.ShowAgainstBackup(path, 0);
     EXPECT_EQ(dialog.OldSideHeading(), QString::fromUtf8("备份"));

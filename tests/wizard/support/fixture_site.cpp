@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/site_run.h"
 #include "core/support_files.h"
 
 namespace fixture {
@@ -96,6 +97,15 @@ std::string ReadFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll().toStdString();
+}
+
+bool ConvertAsARun(const std::string& path)
+{
+    core::PageList list;
+    list.Add(path);
+    core::RunObserver observer;
+    const core::ConversionReport report = core::ConvertPages(list, core::RunSettings{}, observer);
+    return report.outcomes.size() == 1 && report.outcomes[0].result == engine::ConvertResult::Converted;
 }
 
 bool IsReadOnly(const QString& path)

@@ -25,6 +25,10 @@ void RemoveTree(const std::string& path);
 std::string ReadFile(const QString& path);
 bool IsReadOnly(const QString& path);
 void MakeReadOnly(const QString& path);
+// Converts one page as the wizard's run does (written by the group commit,
+// recorded in the run journal of the user's state folder, backed up):
+// whether it converted.
+bool ConvertAsARun(const std::string& path);
 
 class Site {
 public:
