@@ -85,7 +85,8 @@ void ScanThroughThePage(benchmark::State& state, bool allFiles)
         auto sheet = std::make_unique<CSheet>();
         sheet->show();
         sheet->button(QWizard::CommitButton)->click();
-        lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+        lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet.get()), "acknowledgeBox")
+            ->setChecked(true);
         sheet->button(QWizard::NextButton)->click();
         seam::test::PushFolder(QString::fromLocal8Bit(tree));
         seam::test::PushDialogHandler([allFiles](QDialog& d) {

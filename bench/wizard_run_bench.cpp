@@ -131,7 +131,7 @@ Timing TimeWizardRun(const QString& site, bool printGaps, int* converted)
     auto sheet = std::make_unique<CSheet>();
     sheet->show();
     sheet->button(QWizard::CommitButton)->click();
-    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+    lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet.get()), "acknowledgeBox")->setChecked(true);
     sheet->button(QWizard::NextButton)->click();
     // The same files in the same order as the batch command lists them.
     FileListModel& files = sheet->State().Files();
@@ -139,7 +139,7 @@ Timing TimeWizardRun(const QString& site, bool printGaps, int* converted)
                      [&files](const std::string& path) { files.Add(path); });
     sheet->button(QWizard::NextButton)->click();  // to the settings page
 
-    CPageConvert* page = sheet->PageConvert();
+    CPageConvert* page = lookup::Page<CPageConvert>(sheet.get());
     QElapsedTimer timer;
     QEventLoop loop;
     double cpuBefore = 0;
@@ -162,7 +162,7 @@ Timing TimeWizardRun(const QString& site, bool printGaps, int* converted)
     });
     QObject::connect(page, &CPageConvert::RunFinished, [&] { timing.lastPage = timer.nsecsElapsed() / 1e9; });
     QObject::connect(page, &QWizardPage::completeChanged, [&] {
-        if (!page->RunDone()) return;
+        if (!page->isComplete()) return;
         timing.seconds = timer.nsecsElapsed() / 1e9;
         timing.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
         // The gap up to this moment counts too.

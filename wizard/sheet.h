@@ -49,13 +49,7 @@ public:
     int ExitCode() const { return exitCode_; }
 
     CPropertyPageFixed* Page(int id) const;
-    CPageWelcome* PageWelcome() const { return pageWelcome_; }
-    CPageImportInfo* PageImportInfo() const { return pageImportInfo_; }
     CPageAddFiles* PageAddFiles() const { return pageAddFiles_; }
-    CPageSettings* PageSettings() const { return pageSettings_; }
-    CPageConvert* PageConvert() const { return pageConvert_; }
-    CPageCopySupportFiles* PageCopySupportFiles() const { return pageCopySupportFiles_; }
-    CPageFinished* PageFinished() const { return pageFinished_; }
 
 public slots:
     // Cancel and Escape: the current page may refuse (the run asks first);

@@ -128,7 +128,7 @@ TEST_F(KeyboardTest, EveryPageHasOneAccessKeyPerControlInBothLanguages)
         wizard::ApplyLanguage(language);
         // Up to the settings page: the add-files page holds the file list by then.
         CSheet* sheet = StartAt(CSheet::kPageSettings);
-        lookup::Child<QPushButton>(sheet->PageFinished(), "undoRunButton")->setVisible(true);
+        lookup::Child<QPushButton>(lookup::Page<CPageFinished>(sheet), "undoRunButton")->setVisible(true);
         for (int id : sheet->pageIds()) {
             SCOPED_TRACE(id);
             Keys keys;
@@ -146,8 +146,9 @@ TEST_F(KeyboardTest, EveryPageHasOneAccessKeyPerControlInBothLanguages)
             EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
         }
         // The check box lets Back keep its B.
-        EXPECT_EQ(AccessKey(lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox")->text()),
-                  QLatin1Char('K'));
+        EXPECT_EQ(
+            AccessKey(lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "backupBox")->text()),
+            QLatin1Char('K'));
         EXPECT_EQ(AccessKey(sheet->buttonText(QWizard::BackButton)), QLatin1Char('B'));
 
         CDlgFileFilter filter;
@@ -179,7 +180,7 @@ TEST_F(KeyboardTest, TheAccessKeyOfTheCheckBoxTicksItAndBackStillGoesBack)
         QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, key, Qt::AltModifier);
         QTest::qWait(300);  // the button's click is animated
     };
-    QCheckBox* backup = lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox");
+    QCheckBox* backup = lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "backupBox");
     ASSERT_TRUE(backup->isChecked());
     press(Qt::Key_K);
     EXPECT_FALSE(backup->isChecked());
@@ -279,10 +280,11 @@ TEST_F(KeyboardTest, AfterNoOnTheCopyPageTheFinishedPageListsTheFoldersLeft)
     CSheet* sheet = RunWizard(site, {site.Path("site/index.htm"), site.Path("site/news/today.htm")});
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
-    lookup::Child<QRadioButton>(sheet->PageCopySupportFiles(), "copyLaterRadio")->setChecked(true);
+    lookup::Child<QRadioButton>(lookup::Page<CPageCopySupportFiles>(sheet), "copyLaterRadio")
+        ->setChecked(true);
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageFinished);
-    QListWidget* folders = lookup::Child<QListWidget>(sheet->PageFinished(), "foldersLeft");
+    QListWidget* folders = lookup::Child<QListWidget>(lookup::Page<CPageFinished>(sheet), "foldersLeft");
     ASSERT_TRUE(folders->isVisible());
     ASSERT_EQ(folders->count(), 2);
     EXPECT_TRUE(folders->item(0)->text().startsWith(site.Path("site")));

@@ -96,7 +96,7 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
 
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
-    QCheckBox* box = lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox");
+    QCheckBox* box = lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox");
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_FALSE(Buttons(sheet).next);
@@ -123,7 +123,7 @@ TEST_F(SheetTest, NoticeMustBeAcknowledgedAndNeverOffersBack)
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(Buttons(sheet).next);
     EXPECT_FALSE(Buttons(sheet).back);
-    EXPECT_TRUE(lookup::Child<QPlainTextEdit>(sheet->PageImportInfo(), "noticeEdit")
+    EXPECT_TRUE(lookup::Child<QPlainTextEdit>(lookup::Page<CPageImportInfo>(sheet), "noticeEdit")
                     ->toPlainText()
                     .startsWith(QString::fromUtf8("注意:\n   * 7.*")));
 }
@@ -136,7 +136,7 @@ TEST_F(SheetTest, QWizardRecomputingItsButtonsKeepsBackOffOnTheNotice)
     EXPECT_FALSE(Buttons(sheet).next);
     EXPECT_FALSE(Buttons(sheet).back);
 
-    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+    lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox")->setChecked(true);
     ClickNext(sheet);
     sheet->button(QWizard::BackButton)->click();
     emit page->completeChanged();
@@ -152,7 +152,7 @@ TEST_F(SheetTest, EnterPressesNextOnlyWhileItIsEnabled)
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageImportInfo);
     // Space on the focused box ticks it, Enter then goes on.
-    QCheckBox* box = lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox");
+    QCheckBox* box = lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox");
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     ASSERT_TRUE(box->isChecked());
@@ -182,7 +182,8 @@ TEST_F(SheetTest, OneFixedSizeOnEveryPage)
         EXPECT_EQ(sheet->minimumSize(), CSheet::kSize);
         EXPECT_EQ(sheet->maximumSize(), CSheet::kSize);
         if (id == CSheet::kPageImportInfo)
-            lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+            lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox")
+                ->setChecked(true);
         if (id == CSheet::kPageAddFiles) sheet->State().Files().Add("/tmp/page.htm");
         if (id < CSheet::kPageSettings) ClickNext(sheet);
     }
@@ -214,7 +215,7 @@ TEST_F(SheetTest, CancelEscapeAndTheCloseBoxEndTheWizard)
 TEST_F(SheetTest, FirstRunShowsEveryOptionTickedAndStoresThemAtTheEnd)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
-    const CPageSettings* page = sheet->PageSettings();
+    const CPageSettings* page = lookup::Page<CPageSettings>(sheet);
     EXPECT_TRUE(lookup::Child<QCheckBox>(page, "backupBox")->isChecked());
     EXPECT_TRUE(lookup::Child<QCheckBox>(page, "keepFileTimeBox")->isChecked());
     EXPECT_TRUE(lookup::Child<QCheckBox>(page, "skipReadOnlyBox")->isChecked());
@@ -242,7 +243,7 @@ TEST_F(SheetTest, CancelOnTheWelcomePageStoresTheOptionsUnchanged)
 TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
-    CPageSettings* page = sheet->PageSettings();
+    CPageSettings* page = lookup::Page<CPageSettings>(sheet);
     lookup::Child<QCheckBox>(page, "backupBox")->click();
     lookup::Child<QCheckBox>(page, "skipReadOnlyBox")->click();
     EXPECT_EQ(lookup::Child<QComboBox>(page, "languageBox")->currentIndex(), 0);  // automatic
@@ -258,22 +259,23 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
     EXPECT_FALSE(prefs::ReadBool(prefs::Key::Backup));
     EXPECT_FALSE(prefs::ReadBool(prefs::Key::SkipReadOnly));
     sheet = StartAt(CSheet::kPageSettings);
-    EXPECT_FALSE(lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox")->isChecked());
-    EXPECT_TRUE(lookup::Child<QCheckBox>(sheet->PageSettings(), "keepFileTimeBox")->isChecked());
-    EXPECT_FALSE(lookup::Child<QCheckBox>(sheet->PageSettings(), "skipReadOnlyBox")->isChecked());
+    EXPECT_FALSE(lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "backupBox")->isChecked());
+    EXPECT_TRUE(lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "keepFileTimeBox")->isChecked());
+    EXPECT_FALSE(
+        lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "skipReadOnlyBox")->isChecked());
     EXPECT_EQ(prefs::ReadInt(prefs::Key::Language), 2);
-    EXPECT_EQ(lookup::Child<QComboBox>(sheet->PageSettings(), "languageBox")->currentText(),
+    EXPECT_EQ(lookup::Child<QComboBox>(lookup::Page<CPageSettings>(sheet), "languageBox")->currentText(),
               QStringLiteral("English"));
 }
 
 TEST_F(SheetTest, BoxesChangedButLeftWithBackAreNotTaken)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
-    lookup::Child<QCheckBox>(sheet->PageSettings(), "keepFileTimeBox")->click();
+    lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "keepFileTimeBox")->click();
     sheet->button(QWizard::BackButton)->click();
     EXPECT_TRUE(sheet->State().options.keepFileTime);
     ClickNext(sheet);
-    EXPECT_FALSE(lookup::Child<QCheckBox>(sheet->PageSettings(), "keepFileTimeBox")->isChecked())
+    EXPECT_FALSE(lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "keepFileTimeBox")->isChecked())
         << "the page keeps what was ticked";
     CloseWizard();
     EXPECT_TRUE(prefs::ReadBool(prefs::Key::NoChangeFileTime));
@@ -303,7 +305,7 @@ TEST_F(SheetTest, WelcomePageShowsTheWatermarkAndABigBoldTitle)
 {
     CSheet* sheet = Start();
     const QFont normal = QApplication::font();
-    const CStaticLabel* title = lookup::Child<CStaticLabel>(sheet->PageWelcome(), "titleLabel");
+    const CStaticLabel* title = lookup::Child<CStaticLabel>(lookup::Page<CPageWelcome>(sheet), "titleLabel");
     EXPECT_EQ(title->font().pointSize(), 14);
     EXPECT_TRUE(title->font().bold());
     EXPECT_EQ(title->font().family(), normal.family());

@@ -216,7 +216,6 @@ public:
         setToolTip(text);
         Elide();
     }
-    QString FullText() const { return full_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -376,20 +375,25 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
     setWindowTitle(tr("预览"));
     auto* layout = new QGridLayout(this);
     headingLabel_ = new CElidedLabel(this);
+    headingLabel_->setObjectName(QStringLiteral("headingLabel"));
     layout->addWidget(headingLabel_, 0, 0, 1, 2);
     // Why a page would not change, and notes, above the text they are about.
     reasonLabel_ = new QLabel(this);
+    reasonLabel_->setObjectName(QStringLiteral("reasonLabel"));
     reasonLabel_->setWordWrap(true);
     reasonLabel_->setTextFormat(Qt::PlainText);
     reasonLabel_->hide();
     layout->addWidget(reasonLabel_, 1, 0, 1, 2);
     noteLabel_ = new QLabel(this);
+    noteLabel_->setObjectName(QStringLiteral("noteLabel"));
     noteLabel_->setWordWrap(true);
     noteLabel_->setTextFormat(Qt::PlainText);
     noteLabel_->hide();
     layout->addWidget(noteLabel_, 2, 0, 1, 2);
     oldHeading_ = new QLabel(tr("原来的页面"), this);
     newHeading_ = new QLabel(tr("转换后的页面"), this);
+    oldHeading_->setObjectName(QStringLiteral("oldHeading"));
+    newHeading_->setObjectName(QStringLiteral("newHeading"));
     layout->addWidget(oldHeading_, 3, 0);
     layout->addWidget(newHeading_, 3, 1);
     for (CPreviewView** view : {&oldView_, &newView_}) {
@@ -449,26 +453,6 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
 }
 
 CDlgPreview::~CDlgPreview() = default;
-
-QString CDlgPreview::Heading() const
-{
-    return headingLabel_->FullText();
-}
-
-QString CDlgPreview::ShownHeading() const
-{
-    return headingLabel_->text();
-}
-
-QString CDlgPreview::OldSideHeading() const
-{
-    return oldHeading_->text();
-}
-
-QString CDlgPreview::NewSideHeading() const
-{
-    return newHeading_->text();
-}
 
 int CDlgPreview::LineNumberOfRow(bool newSide, int row) const
 {
@@ -543,26 +527,6 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
 QDialog::DialogCode CDlgPreview::Run()
 {
     return seam::RunModal(*this);
-}
-
-int CDlgPreview::OldLineOf(int change) const
-{
-    return static_cast<int>(changes_.at(static_cast<std::size_t>(change)).oldFirst) + 1;
-}
-
-int CDlgPreview::NewLineOf(int change) const
-{
-    return static_cast<int>(changes_.at(static_cast<std::size_t>(change)).newFirst) + 1;
-}
-
-QString CDlgPreview::Reason() const
-{
-    return reasonLabel_->isVisibleTo(this) ? reasonLabel_->text() : QString();
-}
-
-QString CDlgPreview::Note() const
-{
-    return noteLabel_->isVisibleTo(this) ? noteLabel_->text() : QString();
 }
 
 void CDlgPreview::ShowReason(const QString& reason)
@@ -665,11 +629,6 @@ void CDlgPreview::GoToChange(int change)
     // The change a few rows from the top, with its context above it.
     oldView_->verticalScrollBar()->setValue(std::max(0, row - 3));
     UpdatePosition();
-}
-
-QColor CDlgPreview::CurrentChangeColor(bool newSide)
-{
-    return newSide ? kCurrentNew : kCurrentOld;
 }
 
 void CDlgPreview::UpdatePosition()

@@ -43,24 +43,9 @@ public:
     QDialog::DialogCode Run();
 
     int ChangeCount() const { return static_cast<int>(changes_.size()); }
-    int CurrentChange() const { return current_; }  // -1: none
-    // The first line (from 1) of a change on either side.
-    int OldLineOf(int change) const;
-    int NewLineOf(int change) const;
-    // Why nothing changes; empty when something does.
-    QString Reason() const;
-    QString Note() const;
-
-    // The name above the sides, whole and as shown (cut in the middle to fit).
-    QString Heading() const;
-    QString ShownHeading() const;
-    QString OldSideHeading() const;
-    QString NewSideHeading() const;
-    // The line number the margin shows for a row (0: a filler row), and the
-    // margin itself.
+    // The line number the margin shows for a row of a side (0: a filler
+    // row). The margin paints it; no widget holds it as text.
     int LineNumberOfRow(bool newSide, int row) const;
-    // The colour of the current change's rows.
-    static QColor CurrentChangeColor(bool newSide);
 
     void GoToChange(int change);
     void NextChange() { GoToChange(current_ + 1); }

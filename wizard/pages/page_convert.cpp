@@ -25,7 +25,11 @@ namespace {
 
 using engine::ConvertResult;
 
-constexpr int kDefaultCatchUpMs = 50;
+// The list, the selection and the bar catch up with the run this often.
+constexpr int kCatchUpMs = 50;
+// The pause before the bar gives way to the note, and again before Next is
+// offered, so that each state is seen.
+constexpr int kEndPauseMs = 100;
 
 }  // namespace
 
@@ -133,7 +137,7 @@ CPageConvert::CPageConvert(WizardState& state, QWidget* parent)
     list_ = new CListCtrlMain(&state.Files(), this);
     ui_->listFrameLayout->addWidget(list_);
     catchUpTimer_ = new QTimer(this);
-    catchUpTimer_->setInterval(kDefaultCatchUpMs);
+    catchUpTimer_->setInterval(kCatchUpMs);
     connect(catchUpTimer_, &QTimer::timeout, this, &CPageConvert::CatchUp);
     connect(worker_.get(), &RunWorker::Finished, this, &CPageConvert::OnRunDone);
 }
@@ -146,11 +150,6 @@ CPageConvert::~CPageConvert()
 void CPageConvert::AbandonRun()
 {
     worker_->Abandon();
-}
-
-void CPageConvert::SetRepaintInterval(int milliseconds)
-{
-    catchUpTimer_->setInterval(milliseconds);
 }
 
 void CPageConvert::initializePage()
@@ -221,11 +220,8 @@ void CPageConvert::OnQuitRequested()
 
 void CPageConvert::Post(const Change& change)
 {
-    const bool onWindowThread = QThread::currentThread() == thread();
     std::lock_guard<std::mutex> lock(changesMutex_);
     changes_.push_back(change);
-    reportsSeen_ = true;
-    reportOnWindowThread_ = reportOnWindowThread_ || onWindowThread;
 }
 
 void CPageConvert::CatchUp()
@@ -325,9 +321,9 @@ void CPageConvert::OnRunDone()
         return;
     }
     // Let the final state show before the bar gives way to the note.
-    QTimer::singleShot(endPauseMs_, this, [this] {
+    QTimer::singleShot(kEndPauseMs, this, [this] {
         ui_->progressBar->hide();
-        QTimer::singleShot(endPauseMs_, this, &CPageConvert::EndRun);
+        QTimer::singleShot(kEndPauseMs, this, &CPageConvert::EndRun);
     });
 }
 void CPageConvert::EndRun()

@@ -7,7 +7,6 @@
 // never offered (the settings page before it is a commit page); Next only
 // once the run is over, to the copy page when a folder was collected, else
 // to the finished page.
-#include <QThread>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -43,24 +42,9 @@ public:
     // waits before its next page meanwhile).
     bool ConfirmCancel() override;
 
-    bool IsRunning() const { return running_; }
-    bool StopRequested() const { return stopRequested_; }
-    bool RunDone() const { return runDone_; }
-    // A request to quit the program came during the run: the run stopped,
-    // and the wizard ended with exit code 1.
-    bool QuitRequested() const { return quitRequested_; }
-
-    // Every report of the run came from a thread other than the window's.
-    bool ReportsCameFromAnotherThread() const { return reportsSeen_ && !reportOnWindowThread_; }
     // This page's view of the file list (the add-files page has its own).
     CListCtrlMain* FileList() const { return list_; }
 
-    // The run converts on a thread of its own; the list, the selection and
-    // the bar catch up with it this often, and always before a question.
-    void SetRepaintInterval(int milliseconds);
-    // The pause before the bar gives way to the note, and again before
-    // Next is offered, so that each state is seen.
-    void SetEndPause(int milliseconds) { endPauseMs_ = milliseconds; }
     // Tests: the run waits at the start of every page until the page has
     // shown it (FileStarted was handled), so that a test can act between
     // two pages.
@@ -108,7 +92,6 @@ private:
     bool runLaunched_ = false;
     int currentRow_ = -1;
     int pagesDone_ = 0;
-    int endPauseMs_ = 100;
     std::unique_ptr<QuitWatcher> quitWatcher_;
 
     // The worker's own: its copy of the list, its settings, its report
@@ -119,8 +102,6 @@ private:
 
     std::mutex changesMutex_;
     std::deque<Change> changes_;  // under changesMutex_
-    bool reportsSeen_ = false;    // under changesMutex_
-    bool reportOnWindowThread_ = false;
 
     std::unique_ptr<RunWorker> worker_;  // last: joined before the rest goes
 };

@@ -49,6 +49,43 @@ QString Row(const QPlainTextEdit* view, int row)
     return view->document()->findBlockByNumber(row).text();
 }
 
+// The number the margin shows for the row the view's cursor is on.
+int LineAtCursor(const CDlgPreview& dialog, bool newSide)
+{
+    const QPlainTextEdit* view = newSide ? NewView(dialog) : OldView(dialog);
+    return dialog.LineNumberOfRow(newSide, view->textCursor().blockNumber());
+}
+
+QString Position(const CDlgPreview& dialog)
+{
+    return lookup::Child<QLabel>(dialog, "positionLabel")->text();
+}
+
+QString Reason(const CDlgPreview& dialog)
+{
+    return lookup::ShownText(dialog, "reasonLabel");
+}
+
+QString Note(const CDlgPreview& dialog)
+{
+    return lookup::ShownText(dialog, "noteLabel");
+}
+
+QLabel* Heading(const CDlgPreview& dialog)
+{
+    return lookup::Child<QLabel>(dialog, "headingLabel");
+}
+
+// The background colours laid over a row of the old side.
+QList<QColor> RowColours(const CDlgPreview& dialog, int row)
+{
+    QList<QColor> colours;
+    for (const QTextEdit::ExtraSelection& mark : OldView(dialog)->extraSelections())
+        if (mark.cursor.blockNumber() == row && mark.format.hasProperty(QTextFormat::FullWidthSelection))
+            colours.append(mark.format.background().color());
+    return colours;
+}
+
 class PreviewDialogTest : public driver::WizardTest {
 protected:
     std::string Page(const std::string& name, const std::string& bytes)
@@ -86,7 +123,7 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
         dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
         ASSERT_EQ(dialog.ChangeCount(), c.changes);
         if (c.changes == 0) {
-            EXPECT_EQ(dialog.Reason(), QString::fromUtf8(c.reason));
+            EXPECT_EQ(Reason(dialog), QString::fromUtf8(c.reason));
             // The page is shown as it is, under the reason, on both sides.
             EXPECT_FALSE(OldView(dialog)->isHidden());
             EXPECT_EQ(OldView(dialog)->toPlainText(), NewView(dialog)->toPlainText());
@@ -94,18 +131,17 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
                 QString::fromUtf8(c.bytes.substr(0, c.bytes.find_first_of("\r\n")))));
             EXPECT_EQ(dialog.LineNumberOfRow(false, 0), 1);
             EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "nextButton")->isEnabled());
-            EXPECT_TRUE(lookup::Child<QLabel>(dialog, "positionLabel")->text().isEmpty());
+            EXPECT_TRUE(Position(dialog).isEmpty());
             continue;
         }
-        EXPECT_TRUE(dialog.Reason().isEmpty());
-        EXPECT_EQ(dialog.CurrentChange(), 0);
-        EXPECT_EQ(dialog.OldLineOf(0), c.firstOldLine);
-        EXPECT_EQ(dialog.NewLineOf(0), c.firstNewLine);
-        // Both sides hold one row per line, lined up; the cursor is on the first change.
+        EXPECT_TRUE(Reason(dialog).isEmpty());
+        EXPECT_EQ(Position(dialog), QString::fromUtf8("第 1 处改动，共 %1 处").arg(c.changes));
+        // Both sides hold one row per line, lined up; the cursor is on the
+        // first change, on the same row of both sides.
         EXPECT_EQ(OldView(dialog)->blockCount(), NewView(dialog)->blockCount());
-        const int row = OldView(dialog)->textCursor().blockNumber();
-        EXPECT_EQ(dialog.LineNumberOfRow(false, row), c.firstOldLine);
-        EXPECT_EQ(dialog.LineNumberOfRow(true, row), c.firstNewLine);
+        EXPECT_EQ(OldView(dialog)->textCursor().blockNumber(), NewView(dialog)->textCursor().blockNumber());
+        EXPECT_EQ(LineAtCursor(dialog, false), c.firstOldLine);
+        EXPECT_EQ(LineAtCursor(dialog, true), c.firstNewLine);
         EXPECT_EQ(std::remove(path.c_str()), 0);
     }
     // Nothing was written: a preview converts in memory.
@@ -143,22 +179,21 @@ TEST_F(PreviewDialogTest, NextAndPreviousWalkTheChangesAndBothSidesScrollTogethe
     dialog.show();
     dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
     ASSERT_EQ(dialog.ChangeCount(), 3);
-    EXPECT_EQ(lookup::Child<QLabel>(dialog, "positionLabel")->text(),
-              QString::fromUtf8("第 1 处改动，共 3 处"));
+    EXPECT_EQ(Position(dialog), QString::fromUtf8("第 1 处改动，共 3 处"));
     EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "previousButton")->isEnabled());
     EXPECT_TRUE(lookup::Child<QPushButton>(dialog, "nextButton")->isEnabled());
 
     lookup::Child<QPushButton>(dialog, "nextButton")->click();
-    EXPECT_EQ(dialog.CurrentChange(), 1);
-    EXPECT_EQ(dialog.OldLineOf(1), 209);
+    EXPECT_EQ(Position(dialog), QString::fromUtf8("第 2 处改动，共 3 处"));
+    EXPECT_EQ(LineAtCursor(dialog, false), 209);
     EXPECT_GT(OldView(dialog)->verticalScrollBar()->value(), 0);
     EXPECT_EQ(NewView(dialog)->verticalScrollBar()->value(), OldView(dialog)->verticalScrollBar()->value());
     lookup::Child<QPushButton>(dialog, "nextButton")->click();
-    EXPECT_EQ(lookup::Child<QLabel>(dialog, "positionLabel")->text(),
-              QString::fromUtf8("第 3 处改动，共 3 处"));
+    EXPECT_EQ(Position(dialog), QString::fromUtf8("第 3 处改动，共 3 处"));
     EXPECT_FALSE(lookup::Child<QPushButton>(dialog, "nextButton")->isEnabled());
     lookup::Child<QPushButton>(dialog, "previousButton")->click();
-    EXPECT_EQ(dialog.CurrentChange(), 1);
+    EXPECT_EQ(Position(dialog), QString::fromUtf8("第 2 处改动，共 3 处"));
+    EXPECT_EQ(LineAtCursor(dialog, false), 209);
 
     NewView(dialog)->verticalScrollBar()->setValue(5);
     EXPECT_EQ(OldView(dialog)->verticalScrollBar()->value(), 5);
@@ -185,7 +220,7 @@ TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
         CDlgPreview dialog;
         dialog.ShowAgainstBackup(path, 0);
         EXPECT_EQ(dialog.ChangeCount(), 3);
-        EXPECT_TRUE(dialog.Note().isEmpty());
+        EXPECT_TRUE(Note(dialog).isEmpty());
     }
     // Changed by hand after the run: the view still shows what the run wrote, and says so.
     Write(path, "edited\n");
@@ -193,7 +228,7 @@ TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
         CDlgPreview dialog;
         dialog.ShowAgainstBackup(path, 0);
         EXPECT_EQ(dialog.ChangeCount(), 3);
-        EXPECT_EQ(dialog.Note(), QString::fromUtf8("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
+        EXPECT_EQ(Note(dialog), QString::fromUtf8("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
     }
     // The backup is the one the page's last run recorded: a later run backs
     // up to "done.htm[1].bak".
@@ -202,8 +237,9 @@ TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
     {
         CDlgPreview dialog;
         dialog.ShowAgainstBackup(path, 0);
-        EXPECT_TRUE(dialog.Heading().contains(QString::fromStdString(path + "[1].bak")))
-            << dialog.Heading().toStdString();
+        // The whole name is the heading's tooltip.
+        EXPECT_TRUE(Heading(dialog)->toolTip().contains(QString::fromStdString(path + "[1].bak")))
+            << Heading(dialog)->toolTip().toStdString();
     }
 
     // A ".bak" beside a page no run recorded is no known backup.
@@ -212,7 +248,7 @@ TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)
     CDlgPreview dialog;
     dialog.ShowAgainstBackup(alone, 0);
     EXPECT_EQ(dialog.ChangeCount(), 0);
-    EXPECT_TRUE(dialog.Reason().startsWith(QString::fromUtf8("没有找到 ")));
+    EXPECT_TRUE(Reason(dialog).startsWith(QString::fromUtf8("没有找到 ")));
 }
 
 TEST_F(PreviewDialogTest, TheCurrentChangeIsMarkedAndTheLineNumbersStayWhenScrollingSideways)
@@ -227,18 +263,19 @@ TEST_F(PreviewDialogTest, TheCurrentChangeIsMarkedAndTheLineNumbersStayWhenScrol
     dialog.show();
     dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
     ASSERT_GE(dialog.ChangeCount(), 2);
-    const auto markedCurrent = [&](int row) {
-        for (const QTextEdit::ExtraSelection& mark : OldView(dialog)->extraSelections())
-            if (mark.cursor.blockNumber() == row && mark.format.background().color() == CDlgPreview::CurrentChangeColor(false))
-                return true;
-        return false;
-    };
+    // The colour the first change loses when it is no longer the current
+    // one is the one the second change gets.
     const int first = OldView(dialog)->textCursor().blockNumber();
-    EXPECT_TRUE(markedCurrent(first));
+    const QList<QColor> firstWhileCurrent = RowColours(dialog, first);
     lookup::Child<QPushButton>(dialog, "nextButton")->click();
     const int second = OldView(dialog)->textCursor().blockNumber();
-    EXPECT_TRUE(markedCurrent(second));
-    EXPECT_FALSE(markedCurrent(first));
+    ASSERT_NE(second, first);
+    const QList<QColor> firstAfter = RowColours(dialog, first);
+    QList<QColor> lost;
+    for (const QColor& colour : firstWhileCurrent)
+        if (!firstAfter.contains(colour)) lost.append(colour);
+    ASSERT_FALSE(lost.isEmpty()) << "the current change is marked apart";
+    for (const QColor& colour : lost) EXPECT_TRUE(RowColours(dialog, second).contains(colour));
 
     // The numbers live in a margin of their own: scrolling the text sideways leaves them where they are.
     QWidget* margin = lookup::Child<QWidget>(OldView(dialog), "lineNumbers");
@@ -262,17 +299,17 @@ TEST_F(PreviewDialogTest, ALongNameIsCutInTheMiddleAndTheBackupSidesAreNamed)
         dialog.resize(500, 300);
         dialog.show();
         dialog.ShowConversion(path, engine::ConvertOptions{}, 0);
-        EXPECT_EQ(dialog.Heading(), QString::fromStdString(path));
-        EXPECT_TRUE(dialog.ShownHeading().contains(QChar(0x2026))) << dialog.ShownHeading().toStdString();
-        EXPECT_TRUE(dialog.ShownHeading().endsWith(QStringLiteral("page.htm")));
-        EXPECT_EQ(dialog.OldSideHeading(), QString::fromUtf8("原来的页面"));
-        EXPECT_EQ(dialog.NewSideHeading(), QString::fromUtf8("转换后的页面"));
+        EXPECT_EQ(Heading(dialog)->toolTip(), QString::fromStdString(path));
+        EXPECT_TRUE(Heading(dialog)->text().contains(QChar(0x2026))) << Heading(dialog)->text().toStdString();
+        EXPECT_TRUE(Heading(dialog)->text().endsWith(QStringLiteral("page.htm")));
+        EXPECT_EQ(lookup::Child<QLabel>(dialog, "oldHeading")->text(), QString::fromUtf8("原来的页面"));
+        EXPECT_EQ(lookup::Child<QLabel>(dialog, "newHeading")->text(), QString::fromUtf8("转换后的页面"));
     }
     ASSERT_TRUE(fixture::ConvertAsARun(path));
     CDlgPreview dialog;
     dialog.ShowAgainstBackup(path, 0);
-    EXPECT_EQ(dialog.OldSideHeading(), QString::fromUtf8("备份"));
-    EXPECT_EQ(dialog.NewSideHeading(), QString::fromUtf8("现在的页面"));
+    EXPECT_EQ(lookup::Child<QLabel>(dialog, "oldHeading")->text(), QString::fromUtf8("备份"));
+    EXPECT_EQ(lookup::Child<QLabel>(dialog, "newHeading")->text(), QString::fromUtf8("现在的页面"));
 }
 
 // Each page in the code page it declares: a UTF-8 page and a GBK page side

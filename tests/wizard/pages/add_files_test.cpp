@@ -226,7 +226,7 @@ TEST_F(AddFilesTest, PreviewShowsTheOneSelectedEntrysChanges)
     } seen;
     const auto capture = [&seen](QDialog& dialog) {
         auto& shown = dynamic_cast<CDlgPreview&>(dialog);
-        seen = {shown.ChangeCount(), shown.Reason()};
+        seen = {shown.ChangeCount(), lookup::ShownText(shown, "reasonLabel")};
         return static_cast<int>(QDialog::Accepted);
     };
     list.SelectOnly(0);

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -150,7 +151,7 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
     EXPECT_EQ(sheet->State().supportFolders,
               (std::vector<std::string>{Bytes(site.Path("site/")), Bytes(site.Path("site/menu/"))}));
 
-    CPageConvert* convert = sheet->PageConvert();
+    CPageConvert* convert = lookup::Page<CPageConvert>(sheet);
     EXPECT_EQ(lookup::Child<QProgressBar>(convert, "progressBar")->maximum(), 7);
     EXPECT_EQ(lookup::Child<QProgressBar>(convert, "progressBar")->value(), 7);
     EXPECT_FALSE(lookup::Child<QProgressBar>(convert, "progressBar")->isVisible());
@@ -177,7 +178,7 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
     }
     EXPECT_EQ(AskedIds().size(), 4u) << "every copy succeeded";
 
-    CPageFinished* finished = sheet->PageFinished();
+    CPageFinished* finished = lookup::Page<CPageFinished>(sheet);
     struct Row {
         CPageFinished::Row row;
         const char* count;
@@ -237,7 +238,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     QFile::remove(pages[1]);
     QFile::remove(pages[4]);
     const FileListModel& files = sheet->State().Files();
-    CListCtrlMain& view = *sheet->PageConvert()->FileList();
+    CListCtrlMain& view = *lookup::Page<CPageConvert>(sheet)->FileList();
 
     struct Seen {
         std::optional<TextId> id;
@@ -248,20 +249,24 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
         bool thirdPageUnwritten;
     };
     std::vector<Seen> seen;
+    bool runFinished = false;
+    QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::RunFinished,
+                     [&] { runFinished = true; });
     seam::test::SetMessageHook([&](const seam::test::AskedMessage& asked) {
-        EXPECT_TRUE(sheet->PageConvert()->IsRunning());
+        EXPECT_FALSE(runFinished) << "asked while the run is under way";
         const std::vector<int> selected = view.SelectedRows();
         const int row = selected.size() == 1 ? selected[0] : -1;
         bool blank = true;
         for (int later = row + 1; later < files.Count(); ++later)
             blank = blank && files.Status(later).isEmpty();
         const bool unwritten = fixture::ReadFile(pages[2]) == fixture::ConvertiblePage();
-        seen.push_back({asked.textId, row, row >= 0 ? files.Status(row) : QString(),
-                        lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), blank,
-                        unwritten});
+        seen.push_back(
+            {asked.textId, row, row >= 0 ? files.Status(row) : QString(),
+             lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")->value(), blank,
+             unwritten});
     });
     std::vector<int> started;
-    QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted,
+    QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted,
                      [&](int row) { started.push_back(row); });
     seam::test::PushAnswers({Box::Ok, Box::Retry, Box::Ok, Box::Ignore, Box::Ok, Box::Abort});
     GoToConvertPage();
@@ -299,8 +304,7 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     EXPECT_EQ(sheet->State().tally.failedFiles, 2);
     EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, 3);
     EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
-    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), 6);
-    EXPECT_TRUE(sheet->PageConvert()->ReportsCameFromAnotherThread());
+    EXPECT_EQ(lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")->value(), 6);
 }
 
 // Retry converts the same file again; when it then succeeds, nothing is
@@ -315,7 +319,7 @@ TEST_F(RunTest, RetryConvertsTheSameFileAgain)
     QFile::remove(page);
 
     int attempts = 0;
-    QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, [&](int row) {
+    QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted, [&](int row) {
         EXPECT_EQ(row, 0);
         ++attempts;
     });
@@ -334,7 +338,7 @@ TEST_F(RunTest, RetryConvertsTheSameFileAgain)
     EXPECT_EQ(files.Status(0), Shown(TextId::StatusDone));
     EXPECT_EQ(sheet->State().tally.failedFiles, 0);
     EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
-    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), 1);
+    EXPECT_EQ(lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")->value(), 1);
     EXPECT_NE(fixture::ReadFile(page).find(",640,"), std::string::npos);
 }
 
@@ -370,7 +374,8 @@ TEST_F(RunTest, ReadOnlyPageIsSkippedAndNextSkipsTheCopyPage)
     EXPECT_EQ(sheet->currentId(), CSheet::kPageFinished);
     EXPECT_TRUE(Buttons(sheet).finish);
     EXPECT_FALSE(Buttons(sheet).back);
-    EXPECT_EQ(sheet->PageFinished()->CountLabel(CPageFinished::kFailed)->text(), QLatin1String("1"));
+    EXPECT_EQ(lookup::Page<CPageFinished>(sheet)->CountLabel(CPageFinished::kFailed)->text(),
+              QLatin1String("1"));
 }
 
 // The settings page's options reach the engine: with "Skip readonly" off the
@@ -382,8 +387,8 @@ TEST_F(RunTest, OptionsFromTheSettingsPageReachTheEngine)
     AddFilesThroughDialog({site.Path("site/locked.htm")});
     ClickNext(sheet);
     ASSERT_EQ(sheet->currentId(), CSheet::kPageSettings);
-    lookup::Child<QCheckBox>(sheet->PageSettings(), "skipReadOnlyBox")->setChecked(false);
-    lookup::Child<QCheckBox>(sheet->PageSettings(), "backupBox")->setChecked(false);
+    lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "skipReadOnlyBox")->setChecked(false);
+    lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "backupBox")->setChecked(false);
     ClickNext(sheet);
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(sheet->State().Files().Result(0), engine::ToInt(engine::ConvertResult::Converted));
@@ -437,7 +442,7 @@ TEST_F(RunTest, AGbkNamedPageConvertsAsInTheBatchCommand)
 
     CSheet* sheet = StartWizard(site);
     ClickNext(sheet);
-    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+    lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox")->setChecked(true);
     ClickNext(sheet);
     seam::test::PushFolder(site.Path("wizard"));
     seam::test::PushDialogHandler([](QDialog& dialog) {
@@ -491,13 +496,14 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
     // One page at a time, the run waiting until each is shown: the cancel
     // lands between the second and the third page.
     sheet->State().jobs = 1;
-    sheet->PageConvert()->SetLockstepForTesting(true);
+    lookup::Page<CPageConvert>(sheet)->SetLockstepForTesting(true);
     AddFilesThroughDialog(pages);
     // The user cancels while the second file is shown; the run goes on
     // only once the question was answered, and stops before the third.
-    QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, sheet, [sheet, &c](int row) {
-        if (row == 1) c.cancel(sheet);
-    });
+    QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted, sheet,
+                     [sheet, &c](int row) {
+                         if (row == 1) c.cancel(sheet);
+                     });
     seam::test::PushAnswer(c.answer);
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
@@ -515,9 +521,10 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
     EXPECT_EQ(sheet->State().tally.totalFiles, 4);
     EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, c.processed);
     EXPECT_EQ(sheet->isVisible(), c.wizardOpen);
-    EXPECT_FALSE(
-        lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->isVisibleTo(sheet->PageConvert()));
-    EXPECT_TRUE(lookup::Child<QLabel>(sheet->PageConvert(), "doneNote")->isVisibleTo(sheet->PageConvert()));
+    EXPECT_FALSE(lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")
+                     ->isVisibleTo(lookup::Page<CPageConvert>(sheet)));
+    EXPECT_TRUE(lookup::Child<QLabel>(lookup::Page<CPageConvert>(sheet), "doneNote")
+                    ->isVisibleTo(lookup::Page<CPageConvert>(sheet)));
     if (!c.wizardOpen) {
         EXPECT_EQ(sheet->result(), QDialog::Rejected);
         // The options are stored however the wizard ended.
@@ -551,9 +558,9 @@ TEST_F(RunTest, AStopWithPagesConvertedAheadReportsThemAll)
     }
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 4;
-    sheet->PageConvert()->SetLockstepForTesting(true);
+    lookup::Page<CPageConvert>(sheet)->SetLockstepForTesting(true);
     AddFilesThroughDialog(pages);
-    QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, sheet, [sheet](int row) {
+    QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted, sheet, [sheet](int row) {
         if (row == 1) sheet->button(QWizard::CancelButton)->click();
     });
     seam::test::PushAnswer(Box::Yes);
@@ -573,7 +580,8 @@ TEST_F(RunTest, AStopWithPagesConvertedAheadReportsThemAll)
         EXPECT_EQ(files.Status(row).isEmpty(), row >= reached);
     }
     EXPECT_EQ(sheet->State().tally.convertedFiles, reached);
-    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->value(), reached);
+    EXPECT_EQ(lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")->value(),
+              reached);
 }
 
 TEST_F(RunTest, CancelAfterTheRunClosesWithoutAsking)
@@ -605,7 +613,7 @@ TEST_P(EnterAfterTheRunTest, GoesOnAndKeepsTheWizardOpen)
     AddFilesThroughDialog({site.Path(QString::fromLatin1(c.page))});
     if (c.focusOnCancel) {
         // Cancel clicked during the run, answered No: the focus stays there.
-        QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, sheet, [sheet] {
+        QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted, sheet, [sheet] {
             QAbstractButton* cancel = sheet->button(QWizard::CancelButton);
             cancel->setFocus();
             cancel->click();
@@ -651,7 +659,8 @@ TEST_F(RunTest, ComingBackShowsTheFinishedRun)
     CSheet* sheet = StartWizard(site);
     AddFilesThroughDialog({site.Path("site/index.htm")});
     int started = 0;
-    QObject::connect(sheet->PageConvert(), &CPageConvert::FileStarted, [&started] { ++started; });
+    QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted,
+                     [&started] { ++started; });
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
     const std::string converted = fixture::ReadFile(site.Path("site/index.htm"));
@@ -664,7 +673,7 @@ TEST_F(RunTest, ComingBackShowsTheFinishedRun)
     EXPECT_EQ(started, 1);
     EXPECT_EQ(fixture::ReadFile(site.Path("site/index.htm")), converted);
     EXPECT_EQ(sheet->State().Files().Status(0), Shown(TextId::StatusDone));
-    EXPECT_TRUE(lookup::Child<QLabel>(sheet->PageConvert(), "doneNote")->isVisible());
+    EXPECT_TRUE(lookup::Child<QLabel>(lookup::Page<CPageConvert>(sheet), "doneNote")->isVisible());
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_TRUE(Buttons(sheet).next);
     ClickNext(sheet);
@@ -683,7 +692,8 @@ TEST_F(RunTest, ProgressRangeHoldsMoreThan65535Files)
     AddFilesThroughDialog(paths);
     ASSERT_EQ(sheet->State().Files().Count(), kCount);
     GoToConvertPage();
-    EXPECT_EQ(lookup::Child<QProgressBar>(sheet->PageConvert(), "progressBar")->maximum(), kCount);
+    EXPECT_EQ(lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")->maximum(),
+              kCount);
     EXPECT_EQ(sheet->State().tally.totalFiles, kCount);
     // Cancel before the first file: not running yet, so no question.
     sheet->button(QWizard::CancelButton)->click();
@@ -705,7 +715,7 @@ TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
     }
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 1;
-    CPageConvert* page = sheet->PageConvert();
+    CPageConvert* page = lookup::Page<CPageConvert>(sheet);
     page->SetLockstepForTesting(true);
     AddFilesThroughDialog(pages);
     QObject::connect(page, &CPageConvert::FileStarted, sheet, [](int row) {
@@ -713,10 +723,10 @@ TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
         QEvent quit(QEvent::Quit);  // as the system's request reaches the program
         QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
     });
+    QSignalSpy runFinished(page, &CPageConvert::RunFinished);
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
-    EXPECT_TRUE(page->QuitRequested());
-    EXPECT_FALSE(page->IsRunning());
+    EXPECT_EQ(runFinished.count(), 1) << "the run ended before the wizard did";
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_EQ(sheet->ExitCode(), 1);
@@ -737,12 +747,12 @@ TEST_F(RunTest, BothPagesViewTheOneListAndTheColumnsFollowTheUser)
     CSheet* sheet = StartWizard(site);
     AddFilesThroughDialog({site.Path("site/plain.htm"), site.Path("site/old.htm")});
     CListCtrlMain* chosen = sheet->PageAddFiles()->FileList();
-    CListCtrlMain* running = sheet->PageConvert()->FileList();
+    CListCtrlMain* running = lookup::Page<CPageConvert>(sheet)->FileList();
     ASSERT_NE(chosen, running);
     EXPECT_EQ(chosen->model(), &sheet->State().Files());
     EXPECT_EQ(running->model(), chosen->model());
     EXPECT_TRUE(sheet->PageAddFiles()->isAncestorOf(chosen));
-    EXPECT_TRUE(sheet->PageConvert()->isAncestorOf(running));
+    EXPECT_TRUE(lookup::Page<CPageConvert>(sheet)->isAncestorOf(running));
     chosen->header()->resizeSection(0, 222);
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());

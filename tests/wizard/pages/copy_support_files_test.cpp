@@ -83,7 +83,7 @@ TEST_F(CopyPageTest, ShowsTheFoldersAndCopiesEveryFileIntoEach)
 {
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
-    CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+    CPageCopySupportFiles* page = lookup::Page<CPageCopySupportFiles>(sheet);
     QTreeWidget* list = lookup::Child<QTreeWidget>(page, "folderList");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), site.Path("site/"));
@@ -119,7 +119,7 @@ TEST_F(CopyPageTest, CopiesWhileTheWindowAnswersAndThenMovesOn)
 {
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
-    CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+    CPageCopySupportFiles* page = lookup::Page<CPageCopySupportFiles>(sheet);
     driver::ForwardButton(sheet)->click();  // not ClickNext, which waits for the copy
     EXPECT_FALSE(page->isComplete()) << "not while copying";
     EXPECT_EQ(sheet->currentId(), CSheet::kPageCopySupportFiles);
@@ -142,7 +142,7 @@ TEST_F(CopyPageTest, CancelWhileCopyingAsksAndThenStopsTheCopy)
         seam::test::Reset();
         fixture::Site site;
         CSheet* sheet = RunToCopyPage(site);
-        CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+        CPageCopySupportFiles* page = lookup::Page<CPageCopySupportFiles>(sheet);
         driver::ForwardButton(sheet)->click();
         ASSERT_FALSE(page->isComplete()) << "not while copying";
         seam::test::PushAnswer(answer);
@@ -237,7 +237,7 @@ TEST_P(CopyChoiceTest, IsShownAppliedAndStored)
     if (c.stored != INT_MIN) prefs::WriteInt(prefs::Key::CopySupportFiles, c.stored);
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
-    CPageCopySupportFiles* page = sheet->PageCopySupportFiles();
+    CPageCopySupportFiles* page = lookup::Page<CPageCopySupportFiles>(sheet);
     EXPECT_EQ(lookup::Child<QRadioButton>(page, "copyNowRadio")->isChecked(), c.shownChecked == Choice::Now);
     EXPECT_EQ(lookup::Child<QRadioButton>(page, "copyLaterRadio")->isChecked(),
               c.shownChecked == Choice::Later);
@@ -288,7 +288,7 @@ TEST_F(CopyPageTest, FolderColumnWidthIsRememberedWithAFloor)
         fixture::Site site;
         CSheet* sheet = RunToCopyPage(site);
         QHeaderView* header =
-            lookup::Child<QTreeWidget>(sheet->PageCopySupportFiles(), "folderList")->header();
+            lookup::Child<QTreeWidget>(lookup::Page<CPageCopySupportFiles>(sheet), "folderList")->header();
         EXPECT_EQ(header->sectionSize(0), c.shown);
         header->resizeSection(0, 180);
         CloseWizard();
@@ -303,7 +303,8 @@ TEST_F(CopyPageTest, ViewFilesListsTheNineSourcesEvenWhenMissing)
     fixture::Site site;
     CSheet* sheet = RunToCopyPage(site);
     QDir(site.Path("program/resource")).removeRecursively();
-    CStaticLink* link = lookup::Child<CStaticLink>(sheet->PageCopySupportFiles(), "viewFilesLink");
+    CStaticLink* link =
+        lookup::Child<CStaticLink>(lookup::Page<CPageCopySupportFiles>(sheet), "viewFilesLink");
     EXPECT_EQ(link->text(), QString::fromUtf8("查看文件(&V)"));
     driver::CapturedList captured;
     driver::CaptureNextFileList(&captured);

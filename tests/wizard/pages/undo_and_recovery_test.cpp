@@ -42,7 +42,7 @@ protected:
         GoToConvertPage();
         if (!WaitForRun()) return nullptr;
         while (sheet->currentId() != CSheet::kPageFinished) ClickNext(sheet);
-        return sheet->PageFinished();
+        return lookup::Page<CPageFinished>(sheet);
     }
 };
 

@@ -40,7 +40,7 @@ void ClickNext(CSheet* sheet)
     ForwardButton(sheet)->click();
     // The copy page copies on a thread of its own (not complete meanwhile)
     // and then goes on by itself: the user waits for it as for any Next.
-    const CPageCopySupportFiles* copy = sheet->PageCopySupportFiles();
+    const CPageCopySupportFiles* copy = lookup::Page<CPageCopySupportFiles>(sheet);
     (void)QTest::qWaitFor([copy] { return copy->isComplete(); }, 60000);
 }
 
@@ -107,7 +107,7 @@ CSheet* WizardTest::StartAt(int id, const std::string& fileForTheList)
     CSheet* sheet = Start();
     if (id >= CSheet::kPageImportInfo) ClickNext(sheet);
     if (id >= CSheet::kPageAddFiles) {
-        lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+        lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox")->setChecked(true);
         ClickNext(sheet);
     }
     if (id >= CSheet::kPageSettings) {
@@ -130,7 +130,7 @@ void WizardTest::AddFilesThroughDialog(const QStringList& paths)
 {
     CSheet* sheet = sheet_.get();
     ClickNext(sheet);
-    lookup::Child<QCheckBox>(sheet->PageImportInfo(), "acknowledgeBox")->setChecked(true);
+    lookup::Child<QCheckBox>(lookup::Page<CPageImportInfo>(sheet), "acknowledgeBox")->setChecked(true);
     ClickNext(sheet);
     EXPECT_EQ(sheet->currentId(), CSheet::kPageAddFiles);
     seam::test::PushFileNames(paths);
@@ -148,8 +148,8 @@ void WizardTest::GoToConvertPage()
 
 bool WizardTest::WaitForRun(int timeoutMs)
 {
-    CPageConvert* page = sheet_->PageConvert();
-    return QTest::qWaitFor([page] { return page->RunDone(); }, timeoutMs);
+    CPageConvert* page = lookup::Page<CPageConvert>(sheet_.get());
+    return QTest::qWaitFor([page] { return page->isComplete(); }, timeoutMs);
 }
 
 bool WizardTest::WaitForPage(int id, int timeoutMs)
