@@ -71,13 +71,6 @@ public:
     void PageStarted(std::size_t index) override
     {
         page_.Post({Change::Started, static_cast<int>(index), 0});
-        if (page_.lockstep_)
-            worker_.Ask<bool>(
-                [this] {
-                    page_.CatchUp();
-                    return true;
-                },
-                true);
     }
 
     void FileErrorReported(std::size_t index, const core::FileError& error) override
@@ -290,7 +283,7 @@ void CPageConvert::RunConversion()
     runLaunched_ = true;
     worker_->Start([this] {
         Observer observer(*this, *worker_);
-        report_ = core::ConvertPages(runPages_, runSettings_, observer);
+        report_ = siteRun_(runPages_, runSettings_, observer);
     });
 }
 

@@ -9,8 +9,10 @@
 // to the finished page.
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "core/page_list.h"
 #include "core/site_run.h"
@@ -45,10 +47,12 @@ public:
     // This page's view of the file list (the add-files page has its own).
     CListCtrlMain* FileList() const { return list_; }
 
-    // Tests: the run waits at the start of every page until the page has
-    // shown it (FileStarted was handled), so that a test can act between
-    // two pages.
-    void SetLockstepForTesting(bool on) { lockstep_ = on; }
+    // The site run the page makes on its worker thread, reporting to the
+    // page: core::ConvertPages, unless another is put in its place before the
+    // run (one that watches or paces the run, say).
+    using SiteRun = std::function<core::ConversionReport(const core::PageList&, const core::RunSettings&,
+                                                         core::RunObserver&)>;
+    void SetSiteRun(SiteRun run) { siteRun_ = std::move(run); }
 
     // The wizard is going away: the run stops, nothing more is asked, and
     // its thread is joined.
@@ -88,7 +92,6 @@ private:
     bool stopRequested_ = false;
     bool quitRequested_ = false;
     bool runDone_ = false;
-    bool lockstep_ = false;
     bool runLaunched_ = false;
     int currentRow_ = -1;
     int pagesDone_ = 0;
@@ -99,6 +102,7 @@ private:
     core::PageList runPages_;
     core::RunSettings runSettings_;
     core::ConversionReport report_;
+    SiteRun siteRun_ = core::ConvertPages;
 
     std::mutex changesMutex_;
     std::deque<Change> changes_;  // under changesMutex_

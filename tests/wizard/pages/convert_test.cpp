@@ -20,10 +20,12 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "core/support_files.h"
 #include "resources/texts.h"
 #include "support/fixture_site.h"
+#include "support/lockstep.h"
 #include "support/lookup.h"
 #include "support/wizard_driver.h"
 #include "wizard/dialogs/dlg_file_filter.h"
@@ -268,6 +270,13 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     std::vector<int> started;
     QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted,
                      [&](int row) { started.push_back(row); });
+    // The run goes on on a thread of its own, the window's thread free meanwhile.
+    std::thread::id ranOn;
+    lookup::Page<CPageConvert>(sheet)->SetSiteRun(
+        [&ranOn](const core::PageList& list, const core::RunSettings& settings, core::RunObserver& observer) {
+            ranOn = std::this_thread::get_id();
+            return core::ConvertPages(list, settings, observer);
+        });
     seam::test::PushAnswers({Box::Ok, Box::Retry, Box::Ok, Box::Ignore, Box::Ok, Box::Abort});
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
@@ -305,6 +314,8 @@ TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
     EXPECT_EQ(sheet->State().tally.nothingToConvertFiles, 3);
     EXPECT_EQ(sheet->State().tally.convertedFiles, 1);
     EXPECT_EQ(lookup::Child<QProgressBar>(lookup::Page<CPageConvert>(sheet), "progressBar")->value(), 6);
+    EXPECT_NE(ranOn, std::thread::id()) << "the run went through the page's site run";
+    EXPECT_NE(ranOn, std::this_thread::get_id());
 }
 
 // Retry converts the same file again; when it then succeeds, nothing is
@@ -496,7 +507,7 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
     // One page at a time, the run waiting until each is shown: the cancel
     // lands between the second and the third page.
     sheet->State().jobs = 1;
-    lookup::Page<CPageConvert>(sheet)->SetLockstepForTesting(true);
+    lockstep::Pace(lookup::Page<CPageConvert>(sheet));
     AddFilesThroughDialog(pages);
     // The user cancels while the second file is shown; the run goes on
     // only once the question was answered, and stops before the third.
@@ -558,7 +569,7 @@ TEST_F(RunTest, AStopWithPagesConvertedAheadReportsThemAll)
     }
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 4;
-    lookup::Page<CPageConvert>(sheet)->SetLockstepForTesting(true);
+    lockstep::Pace(lookup::Page<CPageConvert>(sheet));
     AddFilesThroughDialog(pages);
     QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted, sheet, [sheet](int row) {
         if (row == 1) sheet->button(QWizard::CancelButton)->click();
@@ -716,7 +727,7 @@ TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 1;
     CPageConvert* page = lookup::Page<CPageConvert>(sheet);
-    page->SetLockstepForTesting(true);
+    lockstep::Pace(page);
     AddFilesThroughDialog(pages);
     QObject::connect(page, &CPageConvert::FileStarted, sheet, [](int row) {
         if (row != 1) return;
