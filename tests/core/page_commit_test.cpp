@@ -274,9 +274,7 @@ public:
         return Run("create", Short(path), [&] {
             const int rc = core::CommitFileOps::CreateNewFile(path, fd);
             if (rc == 0) {
-                names[fd] = "copy " + Short(path);
-                paths[fd] = path;
-                open_.insert(fd);
+                Opened(fd, "copy ", path);
                 if (disk) disk->Create(path);
             }
             return rc;
@@ -286,11 +284,7 @@ public:
     {
         return Run("open", Short(path), [&] {
             const int rc = core::CommitFileOps::OpenForWriting(path, fd);
-            if (rc == 0) {
-                names[fd] = "page " + Short(path);
-                paths[fd] = path;
-                open_.insert(fd);
-            }
+            if (rc == 0) Opened(fd, "page ", path);
             return rc;
         });
     }
@@ -422,6 +416,14 @@ private:
     {
         auto it = names.find(fd);
         return it == names.end() ? "?" : it->second;
+    }
+    // A file this watcher opened: named in the log by what it is ("copy ",
+    // "page ") and its name, closed at the end if the code under test did not.
+    void Opened(int fd, const char* what, const std::string& path)
+    {
+        names[fd] = what + Short(path);
+        paths[fd] = path;
+        open_.insert(fd);
     }
 
     std::set<int> open_;

@@ -226,11 +226,7 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
 TEST_F(RunTest, EachQuestionComesWithThePageItIsAboutInListOrder)
 {
     fixture::Site site;
-    QStringList pages;
-    for (int i = 0; i < 6; ++i) {
-        pages << site.Path(QStringLiteral("site/p%1.htm").arg(i));
-        fixture::WriteFile(pages.last(), fixture::PlainPage());
-    }
+    const QStringList pages = site.WritePages("p", 6, fixture::PlainPage());
     // One that converts after the first page that fails: it is not written
     // while the questions about the failed one wait for their answers.
     fixture::WriteFile(pages[2], fixture::ConvertiblePage());
@@ -498,11 +494,7 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
 {
     const CancelCase& c = GetParam();
     fixture::Site site;
-    QStringList pages;
-    for (int i = 0; i < 4; ++i) {
-        pages << site.Path(QStringLiteral("site/p%1.htm").arg(i));
-        fixture::WriteFile(pages.last(), fixture::PlainPage());
-    }
+    const QStringList pages = site.WritePages("p", 4, fixture::PlainPage());
     CSheet* sheet = StartWizard(site);
     // One page at a time, the run waiting until each is shown: the cancel
     // lands between the second and the third page.
@@ -562,11 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CancelDuringRunTest,
 TEST_F(RunTest, AStopWithPagesConvertedAheadReportsThemAll)
 {
     fixture::Site site;
-    QStringList pages;
-    for (int i = 0; i < 40; ++i) {
-        pages << site.Path(QStringLiteral("site/c%1.htm").arg(i));
-        fixture::WriteFile(pages.last(), fixture::ConvertiblePage());
-    }
+    const QStringList pages = site.WritePages("c", 40, fixture::ConvertiblePage());
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 4;
     lockstep::Pace(lookup::Page<CPageConvert>(sheet));
@@ -719,11 +707,7 @@ TEST_F(RunTest, ProgressRangeHoldsMoreThan65535Files)
 TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
 {
     fixture::Site site;
-    QStringList pages;
-    for (int i = 0; i < 4; ++i) {
-        pages << site.Path(QStringLiteral("site/p%1.htm").arg(i));
-        fixture::WriteFile(pages.last(), fixture::PlainPage());
-    }
+    const QStringList pages = site.WritePages("p", 4, fixture::PlainPage());
     CSheet* sheet = StartWizard(site);
     sheet->State().jobs = 1;
     CPageConvert* page = lookup::Page<CPageConvert>(sheet);

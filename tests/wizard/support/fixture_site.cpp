@@ -136,6 +136,16 @@ Site::Site()
         WriteFile(Path("program/resource/js/") + QLatin1String(name), StandInText(name));
 }
 
+QStringList Site::WritePages(const QString& stem, int count, const std::string& bytes) const
+{
+    QStringList pages;
+    for (int i = 0; i < count; ++i) {
+        pages << Path(QStringLiteral("site/%1%2.htm").arg(stem).arg(i));
+        WriteFile(pages.last(), bytes);
+    }
+    return pages;
+}
+
 QStringList Site::Pages() const
 {
     return {Path("site/index.htm"),     Path("site/plain.htm"),  Path("site/old.htm"),

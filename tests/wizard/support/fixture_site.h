@@ -47,6 +47,9 @@ public:
     // locked.htm is a convertible read-only page, missing.htm does not exist.
     QStringList Pages() const;
 
+    // count pages "<root>/site/<stem>0.htm", "<stem>1.htm", ... holding bytes.
+    QStringList WritePages(const QString& stem, int count, const std::string& bytes) const;
+
     QString siteFolder() const { return Path("site"); }
 
     // A path below the root as the file system's bytes (a name may hold any
