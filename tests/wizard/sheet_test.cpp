@@ -268,18 +268,41 @@ TEST_F(SheetTest, SettingsAreTakenOnNextAndShownAgainNextTime)
               QStringLiteral("English"));
 }
 
-TEST_F(SheetTest, BoxesChangedButLeftWithBackAreNotTaken)
+// A choice is kept as soon as it is made, whatever follows: Back, Escape,
+// or a request to quit the program that stores nothing else.
+struct LeaveCase {
+    const char* name;
+    std::function<void(CSheet*)> leave;
+};
+
+class ChoicesKeptTest : public driver::WizardTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ChoicesKeptTest, WhenMadeWhateverFollows)
 {
     CSheet* sheet = StartAt(CSheet::kPageSettings);
-    lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "keepFileTimeBox")->click();
-    sheet->button(QWizard::BackButton)->click();
-    EXPECT_TRUE(sheet->State().options.keepFileTime);
-    ClickNext(sheet);
-    EXPECT_FALSE(lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "keepFileTimeBox")->isChecked())
-        << "the page keeps what was ticked";
+    CPageSettings* page = lookup::Page<CPageSettings>(sheet);
+    lookup::Child<QCheckBox>(page, "keepFileTimeBox")->click();
+    lookup::Child<QComboBox>(page, "languageBox")->setCurrentIndex(2);  // English
+    lookup::Child<QComboBox>(page, "codePageBox")->setCurrentIndex(1);
+    const int codePage = lookup::Child<QComboBox>(page, "codePageBox")->currentData().toInt();
+    EXPECT_FALSE(sheet->State().options.keepFileTime);
+    EXPECT_EQ(prefs::ReadInt(prefs::Key::Language), 2) << "stored at once";
+    GetParam().leave(sheet);
     CloseWizard();
-    EXPECT_TRUE(prefs::ReadBool(prefs::Key::NoChangeFileTime));
+    EXPECT_FALSE(prefs::ReadBool(prefs::Key::NoChangeFileTime));
+    EXPECT_EQ(prefs::ReadInt(prefs::Key::Language), 2);
+    EXPECT_EQ(prefs::ReadInt(prefs::Key::CodePage), codePage);
+    sheet = StartAt(CSheet::kPageSettings);
+    EXPECT_FALSE(lookup::Child<QCheckBox>(lookup::Page<CPageSettings>(sheet), "keepFileTimeBox")->isChecked());
+    EXPECT_EQ(lookup::Child<QComboBox>(lookup::Page<CPageSettings>(sheet), "languageBox")->currentIndex(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChoicesKeptTest,
+    ::testing::Values(LeaveCase{"Back", [](CSheet* s) { s->button(QWizard::BackButton)->click(); }},
+                      LeaveCase{"Escape", [](CSheet* s) { QTest::keyClick(s, Qt::Key_Escape); }},
+                      LeaveCase{"Quit_request", [](CSheet* s) { s->EndWithExitCode(1); }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& test) { return test.param.name; });
 
 TEST_F(SheetTest, TheListsColumnWidthsAreStoredWhenTheWizardCloses)
 {

@@ -190,9 +190,8 @@ bool CPageConvert::ConfirmCancel()
         // The run waits before its next page while the user decides.
         worker_->Hold();
         CatchUp();
-        const bool yes =
-            seam::MessageBox(texts::TextId::ConfirmQuitUnfinished, QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::Question) == QMessageBox::Yes;
+        // No by default: Escape then Enter must not abandon the run.
+        const bool yes = seam::AskNoByDefault(texts::TextId::ConfirmQuitUnfinished) == QMessageBox::Yes;
         if (yes) {
             stopRequested_ = true;
             worker_->RequestStop();

@@ -1,5 +1,8 @@
 #include "wizard/pages/page_settings.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+
 #include "engine/page_encoding.h"
 #include "ui_page_settings.h"
 #include "wizard/preferences.h"
@@ -54,16 +57,29 @@ void CPageSettings::initializePage()
     // A stored code page that is no longer offered reads as automatic.
     const int row = ui_->codePageBox->findData(WizardState::CodePagePreference());
     ui_->codePageBox->setCurrentIndex(row < 0 ? 0 : row);
+
+    // From now on every choice is kept as it is made: a language chosen and
+    // the wizard then left is the next start's language.
+    for (QCheckBox* box : {ui_->backupBox, ui_->keepFileTimeBox, ui_->skipReadOnlyBox})
+        connect(box, &QCheckBox::toggled, this, &CPageSettings::TakeChoices);
+    for (QComboBox* box : {ui_->codePageBox, ui_->languageBox})
+        connect(box, &QComboBox::currentIndexChanged, this, &CPageSettings::TakeChoices);
 }
 
-bool CPageSettings::validatePage()
+void CPageSettings::TakeChoices()
 {
     WizardState::Options& o = State().options;
     o.backup = ui_->backupBox->isChecked();
     o.keepFileTime = ui_->keepFileTimeBox->isChecked();
     o.skipReadOnly = ui_->skipReadOnlyBox->isChecked();
     o.language = ui_->languageBox->currentIndex();
-    // Stored now: the run and the previews read it from the preferences.
+    State().StoreOptions();
+    // The run and the previews read it from the preferences.
     prefs::WriteInt(prefs::Key::CodePage, ui_->codePageBox->currentData().toInt());
+}
+
+bool CPageSettings::validatePage()
+{
+    TakeChoices();
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The three conversion options as check boxes, and the code page pages are
-// read in (automatic: each page's own). Next takes them; it is the
-// last step back is possible from (a commit page): the run follows.
+// The three conversion options as check boxes, the code page pages are
+// read in (automatic: each page's own) and the wizard's language. Each
+// choice is stored as it is made; Next is the last step back is possible
+// from (a commit page): the run follows.
 #include <memory>
 
 #include "wizard/pages/property_page_fixed.h"
@@ -24,6 +25,9 @@ public:
     static QString CodePageName(int codePage);
 
 private:
+    // Takes what the page shows into the options and stores them.
+    void TakeChoices();
+
     std::unique_ptr<Ui::PageSettings> ui_;
     bool shown_ = false;
 };

@@ -514,6 +514,7 @@ TEST_P(CancelDuringRunTest, AsksAndActsOnTheAnswer)
     EXPECT_EQ(AskedIds(), std::vector<TextId>{TextId::ConfirmQuitUnfinished});
     EXPECT_EQ(seam::test::Messages()[0].buttons, Box::Yes | Box::No);
     EXPECT_EQ(seam::test::Messages()[0].icon, Box::Question);
+    EXPECT_EQ(seam::test::Messages()[0].defaultButton, Box::No) << "Enter keeps the run going";
     EXPECT_EQ(seam::test::Messages()[0].text, Shown(TextId::ConfirmQuitUnfinished));
     const FileListModel& files = sheet->State().Files();
     for (int row = 0; row < files.Count(); ++row) {
