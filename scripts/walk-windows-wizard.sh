@@ -88,6 +88,7 @@ check "installed silently for the user into $install_win" \
   test -f "$install/html-convertor.exe" -a -f "$install/uninstall.exe" -a -f "$install/resource/js/README.txt"
 check "installed under %LOCALAPPDATA%\\Programs" bash -c '[[ "$1" == *"\\AppData\\Local\\Programs\\HTML Convertor" ]]' _ "$install_win"
 check "Start-menu entry" bash -c 'ls "$1"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/"HTML Convertor（HTML 转换向导）.lnk"' _ "$WINEPREFIX"
+check "Send to entry" bash -c 'ls "$1"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/SendTo/"HTML Convertor（HTML 转换向导）.lnk"' _ "$WINEPREFIX"
 
 # The user's part: the nine runtime files into resource\js.
 runtime_files=(vqmenu.js vqdom.js vqfilter.js vqhilight.js vqie.js vqscroll.js vqinit.js vqslip.js vqwinels.js)
@@ -191,6 +192,8 @@ rm -f "${runtime_files[@]/#/$install/resource/js/}"  # the user's files go with 
 wine "$install/uninstall.exe" /S >/dev/null 2>&1
 wineserver -w
 check "uninstalled silently: the install folder is gone" test ! -e "$install"
+check "the uninstaller removed the Send to entry" \
+  bash -c '! ls "$1"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/SendTo/"HTML Convertor（HTML 转换向导）.lnk" >/dev/null 2>&1' _ "$WINEPREFIX"
 check "the uninstaller left Apps & features" \
   bash -c '! wine reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HtmlConvertor" >/dev/null 2>&1'
 echo "walk-windows-wizard: $(($(date +%s) - started)) s, screenshots in $shots"

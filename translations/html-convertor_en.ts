@@ -19,12 +19,20 @@
         <source>当前选择的文件夹:</source>
         <translation>Current folder:</translation>
     </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folders</translation>
+    </message>
 </context>
 <context>
     <name>CDlgFileList</name>
     <message>
         <source>预览(&amp;P)...</source>
         <translation>&amp;Preview...</translation>
+    </message>
+    <message>
+        <source>文件列表</source>
+        <translation>Files</translation>
     </message>
 </context>
 <context>
@@ -83,6 +91,45 @@
     </message>
 </context>
 <context>
+    <name>CDlgRuns</name>
+    <message>
+        <source>%1 开始的转换（%2）</source>
+        <translation>the conversion started %1 (%2)</translation>
+    </message>
+    <message>
+        <source>以前的转换</source>
+        <translation>Earlier Conversions</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>已转换的页面</source>
+        <translation>Pages converted</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>撤销(&amp;U)...</source>
+        <translation>&amp;Undo...</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>没有可以撤销的转换(&amp;R)。</source>
+        <translation>No conversion can be undone (&amp;R).</translation>
+    </message>
+    <message>
+        <source>可以撤销的转换(&amp;R):</source>
+        <translation>Conversions that can be undone (&amp;R):</translation>
+    </message>
+</context>
+<context>
     <name>CPageAddFiles</name>
     <message>
         <source>添加文件(&amp;F)...</source>
@@ -118,6 +165,31 @@
     </message>
 </context>
 <context>
+    <name>CPageConvert</name>
+    <message>
+        <source>要转换的文件</source>
+        <translation>Files to convert</translation>
+    </message>
+    <message>
+        <source>转换进度</source>
+        <translation>Conversion progress</translation>
+    </message>
+</context>
+<context>
+    <name>CPageCopySupportFiles</name>
+    <message>
+        <source>复制进度</source>
+        <translation>Copy progress</translation>
+    </message>
+</context>
+<context>
+    <name>CPageFinished</name>
+    <message>
+        <source>%1 - 查看详细信息</source>
+        <translation>%1 - view details</translation>
+    </message>
+</context>
+<context>
     <name>CPageSettings</name>
     <message>
         <source>自动</source>
@@ -146,6 +218,29 @@
     <message>
         <source>西欧 (Windows-1252) - 1252</source>
         <translation>Western European (Windows-1252) - 1252</translation>
+    </message>
+</context>
+<context>
+    <name>CPageWelcome</name>
+    <message>
+        <source>撤销以前的转换(&amp;U)...</source>
+        <translation>&amp;Undo an earlier conversion...</translation>
+    </message>
+    <message>
+        <source>被你停止了</source>
+        <translation>was stopped by you</translation>
+    </message>
+    <message>
+        <source>没有正常结束</source>
+        <translation>did not end normally</translation>
+    </message>
+    <message>
+        <source>转换 %1 %2：网站文件夹 %3 中已转换 %4 个页面。它可以撤销。</source>
+        <translation>Of %1, which %2: %4 pages were converted in the site folder %3. It can be undone.</translation>
+    </message>
+    <message>
+        <source>转换 %1 被你停止了：网站文件夹 %2 中已转换 %3 个页面；它没有备份，不能撤销。</source>
+        <translation>Of %1, which was stopped by you: %3 pages were converted in the site folder %2; it made no backups and cannot be undone.</translation>
     </message>
 </context>
 <context>
@@ -364,6 +459,21 @@
     <message>
         <source>要继续，请点击“下一步”。</source>
         <translation>To continue, click &quot;Next&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryNotice</name>
+    <message>
+        <source>网站文件夹: %1</source>
+        <translation>Site folder: %1</translation>
+    </message>
+    <message>
+        <source>要现在撤销转换 %1 吗？
+网站文件夹: %2
+它转换的 %3 个页面将恢复原来的内容。</source>
+        <translation>Undo the conversion %1 now?
+Site folder: %2
+The %3 pages it converted will get their old content back.</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,7 @@ constexpr KeyInfo kTable[] = {
     {Key::CodePage,         kMain,       "Code page",           Type::Integer, 0,   nullptr,    INT_MIN},
     {Key::LastFolder,       kMain,       "Last folder",         Type::String,  0,   "",         INT_MIN},
     {Key::Language,         kMain,       "Language",            Type::Integer, 0,   nullptr,    INT_MIN},
+    {Key::QuitRun,          kMain,       "Quit run",            Type::String,  0,   "",         INT_MIN},
     {Key::FolderListCol0,   kFolderList, "Col 0",               Type::Integer, 300, nullptr,    100},
     {Key::MainListCol0,     kMainList,   "Col 0",               Type::Integer, 310, nullptr,    50},
     {Key::MainListCol1,     kMainList,   "Col 1",               Type::Integer, 118, nullptr,    50},

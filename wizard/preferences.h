@@ -16,6 +16,7 @@ enum class Key {
     CodePage,          // "HTML Convertor" / "Code page" (0 = each page's declared, else the locale's)
     LastFolder,        // "HTML Convertor" / "Last folder" (where the folder browser opens)
     Language,          // "HTML Convertor" / "Language" (0 automatic, 1 Chinese, 2 English)
+    QuitRun,           // "HTML Convertor" / "Quit run" (the run the user stopped last; "" none)
     FolderListCol0,    // "HTML Convertor\Folder list" / "Col 0"
     MainListCol0,      // "HTML Convertor\Main list" / "Col 0"
     MainListCol1,      // "HTML Convertor\Main list" / "Col 1"

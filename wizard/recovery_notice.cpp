@@ -1,9 +1,13 @@
 #include "wizard/recovery_notice.h"
 
+#include <QCoreApplication>
+
 #include "resources/texts.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
 #include "wizard/outcome_spelling.h"
+#include "wizard/path_bytes.h"
+#include "wizard/undo_with_progress.h"
 
 namespace wizard {
 
@@ -19,8 +23,27 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         text += line;
     };
     if (!report.restored.empty()) addLine(texts::Format(TextId::RecoveredPages, report.restored.size()));
-    for (const core::StoppedRun& run : report.stopped)
-        for (const std::string& line : texts::StoppedRunLines(run)) addLine(line);
+    // Each run with its site folder, and what it did; the batch command's
+    // way to undo it is not for here: the wizard asks below.
+    const std::vector<core::RunSummary> runs = report.stopped.empty() ? std::vector<core::RunSummary>{}
+                                                                       : core::ListRuns(journalFolder);
+    auto folderOf = [&runs](const std::string& id) {
+        for (const core::RunSummary& run : runs)
+            if (run.id == id) return run.totals.folder;
+        return std::string();
+    };
+    for (const core::StoppedRun& run : report.stopped) {
+        if (run.undo) {
+            addLine(texts::Format(TextId::RecoveredUndo, run.id));
+        } else {
+            addLine(texts::Format(TextId::RecoveredRun, run.id, run.converted, run.restored));
+            if (run.supportNotCopied && run.converted > 0) addLine(texts::Text(TextId::RecoveredRunNotCopied));
+        }
+        if (const std::string folder = folderOf(run.id); !folder.empty())
+            addLine(QCoreApplication::translate("RecoveryNotice", "网站文件夹: %1")
+                        .arg(wizard::DisplayText(folder))
+                        .toStdString());
+    }
     if (!text.empty()) {
         seam::MessageBoxText(QString::fromStdString(text), QMessageBox::Ok, QMessageBox::Information,
                              report.restored.empty() ? TextId::RecoveredRun : TextId::RecoveredPages);
@@ -42,6 +65,19 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         const texts::Worded message = texts::UnrecoveredPageMessage(page, kSpelling);
         seam::MessageBoxText(QString::fromStdString(message.text), QMessageBox::Ok, QMessageBox::Warning,
                              message.id);
+    }
+    // What can be taken back is offered there and then (No by default:
+    // the pages keep their conversion).
+    for (const core::StoppedRun& run : report.stopped) {
+        if (!run.canUndo) continue;
+        const QString question =
+            QCoreApplication::translate("RecoveryNotice",
+                                        "要现在撤销转换 %1 吗？\n网站文件夹: %2\n它转换的 %3 个页面将恢复原来的内容。")
+                .arg(QString::fromStdString(run.id), wizard::DisplayText(folderOf(run.id)))
+                .arg(run.converted);
+        if (seam::MessageBoxText(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                                 std::nullopt, QMessageBox::No) == QMessageBox::Yes)
+            wizard::AskAndUndoRun(parent, run.id, journalFolder, false);
     }
     return report;
 }

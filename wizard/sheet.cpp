@@ -13,6 +13,7 @@
 #include "wizard/pages/page_settings.h"
 #include "wizard/pages/page_welcome.h"
 #include "wizard/modal_seam.h"
+#include "wizard/widgets/accessible.h"
 #include "wizard/widgets/list_ctrl_main.h"
 #include "wizard/widgets/static_label.h"
 
@@ -47,6 +48,8 @@ CSheet::CSheet(QWidget* parent) : QWizard(parent)
     setPage(kPageCopySupportFiles, pageCopySupportFiles_);
     setPage(kPageFinished, pageFinished_);
     setStartId(kPageWelcome);
+    // Lists and panes are named by the labels that lead to them.
+    a11y::NameFromBuddies(this);
 
     // One size on every page: the window does not jump between the welcome
     // page and the rest, and it is not stretched or maximized. The width is
@@ -105,6 +108,14 @@ CSheet::~CSheet()
         if (CPropertyPageFixed* p = Page(id)) p->StorePreferences();
     }
     state_.StoreOptions();
+}
+
+void CSheet::AddStartingPaths(const std::vector<std::string>& paths)
+{
+    if (paths.empty()) return;
+    // From the event loop: a folder's filter dialog opens over the wizard.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { pageAddFiles_->AddPaths(paths); }, Qt::QueuedConnection);
 }
 
 CPropertyPageFixed* CSheet::Page(int id) const

@@ -2,6 +2,8 @@
 // The wizard: its seven pages in their fixed order, the state they share,
 // QWizard's own buttons with the program's texts, and one fixed size.
 #include <QWizard>
+#include <string>
+#include <vector>
 
 #include "wizard/wizard_state.h"
 
@@ -47,6 +49,10 @@ public:
     // What the program returns once the wizard ended: 0, or the code given
     // to EndWithExitCode.
     int ExitCode() const { return exitCode_; }
+
+    // Paths given at start (files, and folders that go through the filter
+    // dialog once the wizard shows) join the file list.
+    void AddStartingPaths(const std::vector<std::string>& paths);
 
     CPropertyPageFixed* Page(int id) const;
     CPageAddFiles* PageAddFiles() const { return pageAddFiles_; }

@@ -119,3 +119,14 @@ Section "Uninstall"
   ; Folders go only once empty: what a user put there stays.
   RMDir "$INSTDIR"
 SectionEnd
+
+; Explorer's "Send to" menu offers the wizard: the pages and folders sent
+; start it with them in its list. $SENDTO is the installing user's own.
+Section "Send to"
+  CreateShortcut "$SENDTO\${ENTRY}.lnk" "$INSTDIR\html-convertor.exe" "" \
+    "$INSTDIR\html-convertor.exe" 0 SW_SHOWNORMAL "" "${PRODUCT_ZH}"
+SectionEnd
+
+Section "un.Send to"
+  Delete "$SENDTO\${ENTRY}.lnk"
+SectionEnd

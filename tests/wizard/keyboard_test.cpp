@@ -139,9 +139,11 @@ TEST_F(KeyboardTest, EveryPageHasOneAccessKeyPerControlInBothLanguages)
             else
                 keys.Add(sheet->buttonText(QWizard::NextButton), QStringLiteral("Next"));
             EXPECT_TRUE(keys.Shared().isEmpty()) << keys.Shared().join(QLatin1Char('\n')).toStdString();
-            // Only lists that are read, never acted on, go without: the run's list and the notice.
+            // Only lists that are read, never acted on, go without: the run's list, the
+            // notice and the folders left without their runtime files.
             QStringList without = keys.without;
             without.removeAll(QStringLiteral("noticeEdit"));
+            without.removeAll(QStringLiteral("foldersLeft"));
             if (id == CSheet::kPageConvert) without.clear();
             EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
         }

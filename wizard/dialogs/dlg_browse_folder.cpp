@@ -32,6 +32,7 @@ CDlgBrowseFolder::CDlgBrowseFolder(const QString& initialFolder, QWidget* parent
     tree_->setModel(model_);
     for (int column = 1; column < model_->columnCount(); ++column) tree_->hideColumn(column);
     tree_->header()->hide();
+    tree_->setAccessibleName(tr("文件夹"));
     tree_->setRootIndex(model_->index(QDir::rootPath()).parent());
     layout->addWidget(tree_, 1);
 

@@ -1,9 +1,12 @@
 #include "wizard/dialogs/dlg_file_filter.h"
 
+#include <QLineEdit>
+
 #include "core/folder_scan.h"
 #include "ui_dlg_file_filter.h"
 #include "wizard/modal_seam.h"
 #include "wizard/preferences.h"
+#include "wizard/widgets/accessible.h"
 
 namespace {
 
@@ -32,6 +35,10 @@ CDlgFileFilter::CDlgFileFilter(QWidget* parent)
     ui_->extensionRadio->setChecked(!allFiles_);
     ui_->allFilesRadio->setChecked(allFiles_);
     ui_->recursiveBox->setChecked(recursive_);
+    // The list of extensions is what its radio button offers.
+    const QString listName = a11y::NameOfLabel(ui_->extensionRadio->text());
+    ui_->filterCombo->setAccessibleName(listName);
+    if (ui_->filterCombo->lineEdit()) ui_->filterCombo->lineEdit()->setAccessibleName(listName);
 
     QStringList items = {QStringLiteral("htm;html;asp;php;jsp"), QStringLiteral("htm;html")};
     if (!filterText_.isEmpty() && !items.contains(filterText_, Qt::CaseInsensitive)) items << filterText_;

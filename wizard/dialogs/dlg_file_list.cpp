@@ -10,6 +10,7 @@
 #include "wizard/dialogs/dlg_preview.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
+#include "wizard/widgets/accessible.h"
 
 CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::make_unique<Ui::DlgFileList>())
 {
@@ -22,6 +23,8 @@ CDlgFileList::CDlgFileList(QWidget* parent) : CDlgResizable(parent), ui_(std::ma
 
     ui_->fileList->headerItem()->setText(0, QString::fromUtf8(texts::Text(texts::TextId::FileColumnHeading)));
     ui_->fileList->header()->setSectionsClickable(false);
+    ui_->fileList->setAccessibleName(tr("文件列表"));
+    a11y::SelectCurrentOnFocus(ui_->fileList);
     ui_->fileList->header()->resizeSection(0, prefs::ReadInt(prefs::Key::FileListCol0));
 
     connect(ui_->openButton, &QPushButton::clicked, this, &CDlgFileList::OpenSelected);

@@ -414,6 +414,9 @@ CDlgPreview::CDlgPreview(QWidget* parent) : CDlgResizable(parent)
     }
     layout->addWidget(oldView_, 4, 0);
     layout->addWidget(newView_, 4, 1);
+    // Each pane is named by its heading.
+    oldView_->setAccessibleName(oldHeading_->text());
+    newView_->setAccessibleName(newHeading_->text());
 
     auto* buttons = new QHBoxLayout;
     previousButton_ = new QPushButton(tr("上一处改动(&R)"), this);
@@ -502,6 +505,8 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
     const std::string backup = core::PageBackup(path);
     oldHeading_->setText(tr("备份"));
     newHeading_->setText(tr("现在的页面"));
+    oldView_->setAccessibleName(oldHeading_->text());
+    newView_->setAccessibleName(newHeading_->text());
     if (backup.empty()) {
         headingLabel_->SetFullText(wizard::DisplayText(path));
         ShowReason(tr("没有找到 %1 的备份。").arg(wizard::DisplayText(path)));

@@ -2,9 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include "core/folder_scan.h"
+#include "engine/platform/file_attributes.h"
+#include "engine/platform/process.h"
 #include "ui_page_add_files.h"
 #include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/dialogs/dlg_preview.h"
@@ -47,6 +52,10 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
 
     list_ = new CListCtrlMain(&state.Files(), this);
     list_->setObjectName(QStringLiteral("fileList"));
+    // Files and folders dropped from a file manager join the list.
+    setAcceptDrops(true);
+    list_->viewport()->setAcceptDrops(true);
+    list_->viewport()->installEventFilter(this);
     ui_->listPlace->addWidget(list_);
     ui_->instructionLabel->setBuddy(list_);
     // Delete removes the selected entries, as Remove does.
@@ -61,6 +70,68 @@ CPageAddFiles::CPageAddFiles(WizardState& state, QWidget* parent)
 }
 
 CPageAddFiles::~CPageAddFiles() = default;
+
+namespace {
+
+// The local files a drag carries, as the file system's bytes.
+std::vector<std::string> DroppedPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(wizard::PathBytes(url.toLocalFile()));
+    return paths;
+}
+
+}  // namespace
+
+bool CPageAddFiles::TakeDrag(QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedPaths(drag->mimeData()).empty()) return false;
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const std::vector<std::string> paths = DroppedPaths(drop->mimeData());
+            if (paths.empty()) return false;
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            // After the drop ended: the filter dialog must not open inside
+            // the file manager's drag.
+            QMetaObject::invokeMethod(this, [this, paths] { AddPaths(paths); }, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool CPageAddFiles::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->viewport() && TakeDrag(event)) return true;
+    return CPropertyPageFixed::eventFilter(watched, event);
+}
+
+void CPageAddFiles::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!TakeDrag(event)) CPropertyPageFixed::dragEnterEvent(event);
+}
+
+void CPageAddFiles::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!TakeDrag(event)) CPropertyPageFixed::dragMoveEvent(event);
+}
+
+void CPageAddFiles::dropEvent(QDropEvent* event)
+{
+    if (!TakeDrag(event)) CPropertyPageFixed::dropEvent(event);
+}
 
 void CPageAddFiles::initializePage()
 {
@@ -106,13 +177,33 @@ void CPageAddFiles::OnAddFiles()
     // The next dialog, of either kind, opens where these files were.
     prefs::WriteString(prefs::Key::LastFolder,
                        QDir::toNativeSeparators(QFileInfo(chosen.front()).absolutePath()));
+    std::vector<std::string> paths;
+    for (const QString& name : chosen) paths.push_back(wizard::PathBytes(name));
+    AddFiles(paths);
+}
 
+void CPageAddFiles::AddPaths(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        std::string absolute = platform::AbsolutePath(path);
+        if (absolute.empty()) absolute = path;
+        (platform::IsDirectory(absolute) ? folders : files).push_back(std::move(absolute));
+    }
+    if (!files.empty()) AddFiles(files);
+    // Each folder as "添加文件夹..." takes one: through the filter.
+    for (const std::string& folder : folders) AddFolderThroughFilter(folder);
+}
+
+void CPageAddFiles::AddFiles(const std::vector<std::string>& paths)
+{
     WaitCursor wait;
     FileListModel& files = State().Files();
     int duplicates = 0;
     QString report;
-    for (const QString& name : chosen) {
-        std::string path = wizard::PathBytes(name);
+    for (std::string path : paths) {
         const QString shown = wizard::DisplayText(path);
         if (files.Add(std::move(path))) continue;
         ++duplicates;
@@ -131,10 +222,14 @@ void CPageAddFiles::OnAddFolder()
     QString chosen;
     if (!seam::BrowseForFolder(this, InitialBrowseFolder(), &chosen)) return;
     prefs::WriteString(prefs::Key::LastFolder, QDir::toNativeSeparators(chosen));
+    AddFolderThroughFilter(wizard::PathBytes(chosen));
+}
+
+void CPageAddFiles::AddFolderThroughFilter(const std::string& folder)
+{
     CDlgFileFilter filter(window());
     if (seam::RunModal(filter) != QDialog::Accepted) return;
 
-    const std::string folder = wizard::PathBytes(chosen);
     const core::ExtensionSet extensions = filter.AllFiles()
                                               ? core::ExtensionSet{}
                                               : core::ParseExtensionList(filter.FilterText().toStdString());

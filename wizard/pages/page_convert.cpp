@@ -1,6 +1,7 @@
 #include "wizard/pages/page_convert.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "wizard/outcome_spelling.h"
 #include "wizard/pages/page_add_files.h"
 #include "wizard/path_bytes.h"
+#include "wizard/preferences.h"
 #include "wizard/run_worker.h"
 #include "wizard/sheet.h"
 #include "wizard/widgets/file_list_model.h"
@@ -128,7 +130,10 @@ CPageConvert::CPageConvert(WizardState& state, QWidget* parent)
     ui_->setupUi(this);
     ui_->bottomStack->setCurrentWidget(ui_->progressPage);
     list_ = new CListCtrlMain(&state.Files(), this);
+    list_->setObjectName(QStringLiteral("fileList"));
+    list_->setAccessibleName(tr("要转换的文件"));
     ui_->listFrameLayout->addWidget(list_);
+    ui_->progressBar->setAccessibleName(tr("转换进度"));
     catchUpTimer_ = new QTimer(this);
     catchUpTimer_->setInterval(kCatchUpMs);
     connect(catchUpTimer_, &QTimer::timeout, this, &CPageConvert::CatchUp);
@@ -172,6 +177,13 @@ void CPageConvert::initializePage()
 bool CPageConvert::isComplete() const
 {
     return runDone_;
+}
+
+bool CPageConvert::validatePage()
+{
+    // Next is every page's: the run's end is not its description elsewhere.
+    if (QWizard* sheet = wizard()) sheet->button(QWizard::NextButton)->setAccessibleDescription(QString());
+    return true;
 }
 
 void CPageConvert::StorePreferences()
@@ -251,9 +263,12 @@ void CPageConvert::CatchUp()
     }
     files.FlushChanges();
     if (currentRow_ >= 0 && currentRow_ < files.rowCount()) {
-        list_->SelectOnly(currentRow_);
-        list_->scrollTo(files.index(currentRow_, FileListModel::kPathColumn),
-                        QAbstractItemView::EnsureVisible);
+        // Followed with the eye only: a current entry moving per file would
+        // make a screen reader read every file name.
+        if (running_)
+            list_->FollowRow(currentRow_);
+        else
+            list_->SelectOnly(currentRow_);
     }
     ui_->progressBar->setValue(pagesDone_);
 }
@@ -298,12 +313,18 @@ void CPageConvert::OnRunDone()
         state.supportFolders = report_.supportFolders;
         state.runId = report_.runId;
         state.runMadeBackups = runSettings_.options.backup != 0 && report_.tally.convertedFiles > 0;
+        // Stopped by the user, the wizard closes without its finished page:
+        // the next start mentions the run and offers to take it back.
+        if (stopRequested_ && report_.tally.convertedFiles > 0 && !report_.runId.empty())
+            prefs::WriteString(prefs::Key::QuitRun, QString::fromStdString(report_.runId));
         if (report_.journalError != 0 && !quitRequested_)
             seam::MessageBoxText(
                 QString::fromStdString(texts::JournalUnwritableMessage(report_, wizard::kSpelling)),
                 QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalUnwritable);
     }
     running_ = false;
+    // The last entry the run reached becomes the current one, once.
+    if (currentRow_ >= 0) list_->SelectOnly(currentRow_);
     emit RunFinished();
     if (quitRequested_) {
         // The program ends now: no pause to look at.
@@ -321,6 +342,12 @@ void CPageConvert::OnRunDone()
 void CPageConvert::EndRun()
 {
     ui_->bottomStack->setCurrentWidget(ui_->notePage);
+    // Said aloud: the note only appearing would go unnoticed. An alert for
+    // those who listen for one; and Next, which takes the focus now, says
+    // it as its description.
+    QAccessibleEvent alert(ui_->doneNote, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    if (QWizard* sheet = wizard()) sheet->button(QWizard::NextButton)->setAccessibleDescription(ui_->doneNote->text());
     runDone_ = true;
     emit completeChanged();  // QWizard offers Next now, as the default button
     // Enter means Next from here on: a focused wizard button (Cancel, after

@@ -37,6 +37,7 @@ public:
     void initializePage() override;
     // The run is over.
     bool isComplete() const override;
+    bool validatePage() override;
     int nextId() const override;
     // The list's column widths, once this view took them over.
     void StorePreferences() override;

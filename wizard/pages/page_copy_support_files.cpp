@@ -20,6 +20,7 @@
 #include "wizard/path_bytes.h"
 #include "wizard/preferences.h"
 #include "wizard/run_worker.h"
+#include "wizard/widgets/accessible.h"
 #include "wizard/widgets/static_label.h"
 #include "wizard/wizard_state.h"
 
@@ -89,6 +90,8 @@ CPageCopySupportFiles::CPageCopySupportFiles(WizardState& state, QWidget* parent
         0, QString::fromUtf8(texts::Text(texts::TextId::FolderColumnHeading)));
     ui_->folderList->header()->setSectionsClickable(false);
     connect(ui_->viewFilesLink, &CStaticLink::Clicked, this, &CPageCopySupportFiles::ShowSupportFiles);
+    ui_->progressBar->setAccessibleName(tr("复制进度"));
+    a11y::SelectCurrentOnFocus(ui_->folderList);
 }
 
 CPageCopySupportFiles::~CPageCopySupportFiles()

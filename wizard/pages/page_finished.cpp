@@ -1,13 +1,10 @@
 #include "wizard/pages/page_finished.h"
 
-#include <QEventLoop>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <algorithm>
-#include <thread>
 
 #include "core/recovery.h"
 #include "engine/convert_types.h"
@@ -16,7 +13,9 @@
 #include "wizard/modal_seam.h"
 #include "wizard/outcome_spelling.h"
 #include "wizard/path_bytes.h"
+#include "wizard/undo_with_progress.h"
 #include "wizard/widgets/file_list_model.h"
+#include "wizard/widgets/accessible.h"
 #include "wizard/widgets/static_label.h"
 #include "wizard/wizard_state.h"
 
@@ -39,6 +38,11 @@ CPageFinished::CPageFinished(WizardState& state, QWidget* parent)
         connect(Link(static_cast<Row>(row)), &CStaticLink::Clicked, this,
                 [this, mask] { ShowDetails(mask); });
     }
+    // Six links read alike: each is named after its row.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (auto* link = qobject_cast<CStaticLink*>(label->buddy()); link && link != label)
+            link->setAccessibleName(tr("%1 - 查看详细信息").arg(a11y::NameOfLabel(label->text())));
+    a11y::SelectCurrentOnFocus(ui_->foldersLeft);
     ui_->undoRunButton->setText(QString::fromUtf8(texts::Text(texts::TextId::UndoRunButton)));
     connect(ui_->undoRunButton, &QPushButton::clicked, this, &CPageFinished::UndoRun);
     undoSummary_ = new QLabel(this);
@@ -103,6 +107,7 @@ void CPageFinished::initializePage()
     layout()->invalidate();
     if (left) {
         ui_->foldersLeftNote->setText(QString::fromUtf8(texts::Text(texts::TextId::FoldersToCopyNote)));
+        ui_->foldersLeft->setAccessibleName(a11y::NameOfLabel(ui_->foldersLeftNote->text()));
         for (const std::string& folder : State().supportFolders) {
             auto* item = new QListWidgetItem(wizard::DisplayText(folder), ui_->foldersLeft);
             item->setToolTip(item->text());
@@ -130,54 +135,12 @@ void CPageFinished::ShowUndoSummary(const std::string& text)
 
 void CPageFinished::UndoRun()
 {
-    using texts::TextId;
-    if (seam::AskNoByDefault(TextId::ConfirmUndoRun) != QMessageBox::Yes) return;
-    // The undo works on a thread of its own; the window keeps painting and
-    // the dialog shows how far it is. Nothing waits without an end: the
-    // worker always finishes, and its end quits the loop.
-    QProgressDialog progress(window());
-    // The button's text without its access key.
-    progress.setWindowTitle(QString::fromUtf8(texts::Text(TextId::UndoRunButton))
-                                .remove(QStringLiteral("(&U)"))
-                                .remove(QLatin1Char('&')));
-    progress.setLabelText(QString::fromUtf8(texts::Text(TextId::UndoProgress)));
-    progress.setCancelButton(nullptr);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setRange(0, 0);
-    progress.show();
-    QEventLoop loop;
-    core::UndoReport undo;
-    const std::string runId = State().runId;
-    std::thread worker([&] {
-        undo = core::UndoRun(runId, {}, [&progress](std::size_t done, std::size_t total) {
-            QMetaObject::invokeMethod(
-                &progress,
-                [&progress, done, total] {
-                    progress.setMaximum(static_cast<int>(total));
-                    progress.setValue(static_cast<int>(done));
-                },
-                Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    progress.hide();
-
+    const wizard::UndoAsked undo = wizard::AskAndUndoRun(window(), State().runId);
+    if (!undo.confirmed) return;
     using Status = core::UndoReport::Status;
-    const texts::Worded outcome = texts::UndoOutcome(undo, wizard::kSpelling, "\r\n");
-    std::string text = outcome.text;
-    if (undo.status == Status::Done) {
-        ShowUndoSummary(text);
-        for (const core::UndoReport::Left& left : undo.left)
-            text += "\r\n" + texts::UndoLeftLine(left, wizard::kSpelling);
-    }
-    const bool clean = undo.status == Status::Done && undo.left.empty();
-    seam::MessageBoxText(QString::fromStdString(text), QMessageBox::Ok,
-                         clean ? QMessageBox::Information : QMessageBox::Warning, outcome.id);
+    if (undo.report.status == Status::Done) ShowUndoSummary(undo.outcome);
     // A run is taken back once; what was left stays as reported.
-    if (undo.status != Status::Busy) ui_->undoRunButton->setEnabled(false);
+    if (undo.report.status != Status::Busy) ui_->undoRunButton->setEnabled(false);
 }
 
 void CPageFinished::ShowDetails(int mask)

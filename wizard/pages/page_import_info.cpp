@@ -10,6 +10,7 @@ CPageImportInfo::CPageImportInfo(WizardState& state, QWidget* parent)
     QString notice = QString::fromUtf8(texts::Text(texts::TextId::NoticeText));
     notice.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     ui_->noticeEdit->setPlainText(notice);
+    ui_->noticeEdit->setAccessibleName(QString::fromUtf8(texts::Text(texts::TextId::PageNoticeTitle)));
     registerField(QStringLiteral("acknowledged*"), ui_->acknowledgeBox);
 }
 

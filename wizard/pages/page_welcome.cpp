@@ -1,8 +1,17 @@
 #include "wizard/pages/page_welcome.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+
+#include "core/recovery.h"
 
 #include "ui_page_welcome.h"
+#include "wizard/dialogs/dlg_runs.h"
+#include "wizard/modal_seam.h"
+#include "wizard/path_bytes.h"
+#include "wizard/preferences.h"
 #include "wizard/widgets/static_label.h"
 
 CPageWelcome::CPageWelcome(WizardState& state, QWidget* parent)
@@ -14,6 +23,60 @@ CPageWelcome::CPageWelcome(WizardState& state, QWidget* parent)
     ui_->titleLabel->SetPointSize(14);
     ui_->titleLabel->SetBold(true);
     setCommitPage(true);
+
+    stoppedNote_ = new QLabel(this);
+    stoppedNote_->setObjectName(QStringLiteral("stoppedNote"));
+    stoppedNote_->setWordWrap(true);
+    stoppedNote_->setTextFormat(Qt::PlainText);
+    stoppedNote_->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    runsButton_ = new QPushButton(tr("撤销以前的转换(&U)..."), this);
+    runsButton_->setObjectName(QStringLiteral("earlierRunsButton"));
+    runsButton_->setAutoDefault(false);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(runsButton_);
+    buttonRow->addStretch(1);
+    const int at = ui_->textLayout->indexOf(ui_->continueLabel);
+    ui_->textLayout->insertWidget(at, stoppedNote_);
+    ui_->textLayout->insertLayout(at + 1, buttonRow);
+    ui_->textLayout->insertSpacing(at + 2, 8);
+    connect(runsButton_, &QPushButton::clicked, this, &CPageWelcome::OpenEarlierRuns);
+    ShowEarlierRuns();
+}
+
+void CPageWelcome::ShowEarlierRuns()
+{
+    const std::vector<core::RunSummary> runs = wizard::UndoableRuns();
+    const std::string quitRun = prefs::ReadString(prefs::Key::QuitRun).toStdString();
+    QStringList lines;
+    bool quitRunListed = false;
+    for (const core::RunSummary& run : runs) {
+        const bool quit = run.id == quitRun;
+        if (run.state != core::RunState::Recovered && !quit) continue;
+        quitRunListed = quitRunListed || quit;
+        const QString how = quit ? tr("被你停止了") : tr("没有正常结束");
+        lines << tr("转换 %1 %2：网站文件夹 %3 中已转换 %4 个页面。它可以撤销。")
+                     .arg(CDlgRuns::RunTitle(run), how, wizard::DisplayText(run.totals.folder))
+                     .arg(run.totals.converted);
+    }
+    // A stopped run that cannot be taken back is mentioned once, at the next start.
+    if (!quitRun.empty() && !quitRunListed) {
+        for (const core::RunSummary& run : core::ListRuns())
+            if (run.id == quitRun && run.totals.converted > run.totals.undone)
+                lines << tr("转换 %1 被你停止了：网站文件夹 %2 中已转换 %3 个页面；它没有备份，不能撤销。")
+                             .arg(CDlgRuns::RunTitle(run), wizard::DisplayText(run.totals.folder))
+                             .arg(run.totals.converted);
+        prefs::WriteString(prefs::Key::QuitRun, QString());
+    }
+    stoppedNote_->setText(lines.join(QLatin1Char('\n')));
+    stoppedNote_->setVisible(!lines.isEmpty());
+    runsButton_->setVisible(!runs.empty());
+}
+
+void CPageWelcome::OpenEarlierRuns()
+{
+    CDlgRuns dialog(window());
+    seam::RunModal(dialog);
+    ShowEarlierRuns();
 }
 
 CPageWelcome::~CPageWelcome() = default;

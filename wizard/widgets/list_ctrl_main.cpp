@@ -9,6 +9,7 @@
 
 #include "resources/texts.h"
 #include "wizard/preferences.h"
+#include "wizard/widgets/accessible.h"
 #include "wizard/widgets/file_list_model.h"
 
 namespace {
@@ -49,6 +50,7 @@ CListCtrlMain::CListCtrlMain(FileListModel* model, QWidget* parent) : QTreeView(
             [this] { emit SelectionCountChanged(SelectedCount()); });
     connect(files_, &QAbstractItemModel::modelReset, this,
             [this] { emit SelectionCountChanged(SelectedCount()); });
+    a11y::SelectCurrentOnFocus(this);
 }
 
 CListCtrlMain::~CListCtrlMain()
@@ -131,6 +133,14 @@ void CListCtrlMain::SelectOnly(int row)
     if (row < 0 || row >= files_->rowCount()) return;
     const QModelIndex index = files_->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CListCtrlMain::FollowRow(int row)
+{
+    if (row < 0 || row >= files_->rowCount()) return;
+    const QModelIndex index = files_->index(row, 0);
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(files_->index(row, FileListModel::kPathColumn), QAbstractItemView::EnsureVisible);
 }
 
 int CListCtrlMain::SelectedCount() const

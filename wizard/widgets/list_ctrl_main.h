@@ -34,6 +34,9 @@ public:
     void RemoveSelected();
     // Selects entry row alone and makes it the current entry.
     void SelectOnly(int row);
+    // Shows entry row selected and in view without making it the current
+    // entry: a run followed this way sends no focus event per file.
+    void FollowRow(int row);
     int SelectedCount() const;
     std::vector<int> SelectedRows() const;
 

@@ -8,6 +8,8 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include "wizard/widgets/accessible.h"
+
 CStaticLabel::CStaticLabel(QWidget* parent) : QLabel(parent) {}
 
 CStaticLabel::CStaticLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
@@ -70,6 +72,7 @@ CStaticLink::CStaticLink(const QString& text, QWidget* parent) : CStaticLabel(te
 
 void CStaticLink::Init()
 {
+    a11y::InstallLinkInterface();  // announced as a link, not as text
     setCursor(Qt::PointingHandCursor);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::StrongFocus);

@@ -36,6 +36,9 @@ public:
     explicit CStaticLink(const QString& text, QWidget* parent = nullptr);
 
     static QColor NormalColor() { return QColor(0, 0, 255); }
+
+    // What a click does (a screen reader's press action).
+    void Click() { Activate(); }
     static QColor HoverColor() { return QColor(255, 0, 0); }
 
 signals:

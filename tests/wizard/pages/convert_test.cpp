@@ -704,7 +704,8 @@ TEST_F(RunTest, ProgressRangeHoldsMoreThan65535Files)
 
 // A request to quit the program during the run stops the run without a
 // question, waits for it, and ends the wizard with exit code 1; as when the
-// program ends there, nothing is stored.
+// program ends there, nothing more is stored (the options were, when the
+// settings page took them).
 TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
 {
     fixture::Site site;
@@ -730,7 +731,6 @@ TEST_F(RunTest, QuitRequestDuringTheRunStopsItAndEndsTheWizard)
     const FileListModel& files = sheet->State().Files();
     for (int row = 0; row < files.Count(); ++row) EXPECT_EQ(files.Result(row) != 0, row < 2) << row;
     CloseWizard();
-    EXPECT_FALSE(prefs::Contains(prefs::Key::Backup));
     EXPECT_FALSE(prefs::Contains(prefs::Key::MainListCol0));
 }
 
