@@ -28,6 +28,10 @@ grep -q 'libstdc++6' <<<"$depends" || fail "dependencies were not computed: $dep
 root=$work/root
 dpkg -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
+# File managers offer "Open with" for HTML pages, and hand over the files.
+desktop=("$root"/usr/share/applications/*.desktop)
+grep -qx 'Exec=html-convertor %F' "${desktop[0]}" || fail "the desktop entry does not take files"
+grep -q '^MimeType=.*text/html;' "${desktop[0]}" || fail "the desktop entry names no HTML type"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml >/dev/null \
   || appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml
 zcat "$root/usr/share/man/man1/html-convertor-cli.1.gz" | grep -q -e 'dry\\-run' -e 'dry-run' \
