@@ -140,6 +140,14 @@ void CSheet::reject()
     QWizard::reject();
 }
 
+void CSheet::showEvent(QShowEvent* event)
+{
+    QWizard::showEvent(event);
+    // After QWizard gave the first control the focus ("撤销以前的转换" on the
+    // welcome page, while runs can be undone).
+    QMetaObject::invokeMethod(this, &CSheet::SettleFocus, Qt::QueuedConnection);
+}
+
 void CSheet::closeEvent(QCloseEvent* event)
 {
     CPropertyPageFixed* current = Page(currentId());

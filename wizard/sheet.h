@@ -67,6 +67,8 @@ public slots:
 protected:
     // The close box counts as Cancel; on the last page it finishes.
     void closeEvent(QCloseEvent* event) override;
+    // The first page's focus settles as every other page's does.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SettleFocus();

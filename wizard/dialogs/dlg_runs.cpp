@@ -70,6 +70,9 @@ CDlgRuns::CDlgRuns(QWidget* parent, std::string journalFolder)
     list_->setHeaderLabels({tr("开始时间"), QString::fromUtf8(texts::Text(texts::TextId::FolderColumnHeading)),
                             tr("已转换的页面"), tr("状态")});
     list_->header()->setSectionsClickable(false);
+    // The folder takes the room: it is what tells the runs apart.
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list_->setTextElideMode(Qt::ElideMiddle);
     layout->addWidget(list_, 1);
     intro_->setBuddy(list_);

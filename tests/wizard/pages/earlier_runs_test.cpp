@@ -4,6 +4,7 @@
 // stopped in the middle is offered by the recovery notice there and then.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -89,6 +90,11 @@ TEST_F(EarlierRunsTest, ARunStoppedByTheUserIsNamedAtTheNextStartAndCanBeUndoneT
     EXPECT_TRUE(note.contains(QString::fromUtf8("已转换 %1 个页面").arg(converted))) << note.toStdString();
     QPushButton* runs = lookup::Child<QPushButton>(welcome, "earlierRunsButton");
     ASSERT_TRUE(runs->isVisible());
+    // Enter still goes on: the button does not keep the focus it got first.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), runs);
 
     // The list names the run; Undo asks (No by default), then takes it back.
     std::vector<std::string> listed;
