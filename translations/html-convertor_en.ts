@@ -93,10 +93,6 @@
 <context>
     <name>CDlgRuns</name>
     <message>
-        <source>%1 开始的转换（%2）</source>
-        <translation>the conversion started %1 (%2)</translation>
-    </message>
-    <message>
         <source>以前的转换</source>
         <translation>Earlier Conversions</translation>
     </message>
@@ -235,12 +231,12 @@
         <translation>did not end normally</translation>
     </message>
     <message>
-        <source>转换 %1 %2：网站文件夹 %3 中已转换 %4 个页面。它可以撤销。</source>
-        <translation>Of %1, which %2: %4 pages were converted in the site folder %3. It can be undone.</translation>
+        <source>%1 开始的转换%2。网站文件夹: %3；已转换 %4 个页面。它可以撤销。</source>
+        <translation>The conversion started %1 %2. Site folder: %3; %4 pages converted. It can be undone.</translation>
     </message>
     <message>
-        <source>转换 %1 被你停止了：网站文件夹 %2 中已转换 %3 个页面；它没有备份，不能撤销。</source>
-        <translation>Of %1, which was stopped by you: %3 pages were converted in the site folder %2; it made no backups and cannot be undone.</translation>
+        <source>%1 开始的转换被你停止了。网站文件夹: %2；已转换 %3 个页面。它没有备份，不能撤销。</source>
+        <translation>The conversion started %1 was stopped by you. Site folder: %2; %3 pages converted. It made no backups and cannot be undone.</translation>
     </message>
 </context>
 <context>

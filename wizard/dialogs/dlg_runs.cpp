@@ -31,11 +31,6 @@ std::vector<core::RunSummary> UndoableRuns(const std::string& journalFolder)
 
 namespace {
 
-QString StartText(const core::RunSummary& run)
-{
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(run.startTime), QLocale::ShortFormat);
-}
-
 QString StateText(const core::RunSummary& run)
 {
     using texts::TextId;
@@ -47,9 +42,9 @@ QString StateText(const core::RunSummary& run)
 
 }  // namespace
 
-QString CDlgRuns::RunTitle(const core::RunSummary& run)
+QString CDlgRuns::StartText(const core::RunSummary& run)
 {
-    return tr("%1 开始的转换（%2）").arg(StartText(run), wizard::DisplayText(run.totals.folder));
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(run.startTime), QLocale::ShortFormat);
 }
 
 CDlgRuns::CDlgRuns(QWidget* parent, std::string journalFolder)

@@ -30,8 +30,8 @@ public:
     // Asks, then takes back the selected run.
     void UndoSelected();
 
-    // What a run is called in a list: its start time and site folder.
-    static QString RunTitle(const core::RunSummary& run);
+    // When a run started, as the list shows it.
+    static QString StartText(const core::RunSummary& run);
 
 private:
     void UpdateButtons();

@@ -54,16 +54,16 @@ void CPageWelcome::ShowEarlierRuns()
         if (run.state != core::RunState::Recovered && !quit) continue;
         quitRunListed = quitRunListed || quit;
         const QString how = quit ? tr("被你停止了") : tr("没有正常结束");
-        lines << tr("转换 %1 %2：网站文件夹 %3 中已转换 %4 个页面。它可以撤销。")
-                     .arg(CDlgRuns::RunTitle(run), how, wizard::DisplayText(run.totals.folder))
+        lines << tr("%1 开始的转换%2。网站文件夹: %3；已转换 %4 个页面。它可以撤销。")
+                     .arg(CDlgRuns::StartText(run), how, wizard::DisplayText(run.totals.folder))
                      .arg(run.totals.converted);
     }
     // A stopped run that cannot be taken back is mentioned once, at the next start.
     if (!quitRun.empty() && !quitRunListed) {
         for (const core::RunSummary& run : core::ListRuns())
             if (run.id == quitRun && run.totals.converted > run.totals.undone)
-                lines << tr("转换 %1 被你停止了：网站文件夹 %2 中已转换 %3 个页面；它没有备份，不能撤销。")
-                             .arg(CDlgRuns::RunTitle(run), wizard::DisplayText(run.totals.folder))
+                lines << tr("%1 开始的转换被你停止了。网站文件夹: %2；已转换 %3 个页面。它没有备份，不能撤销。")
+                             .arg(CDlgRuns::StartText(run), wizard::DisplayText(run.totals.folder))
                              .arg(run.totals.converted);
         prefs::WriteString(prefs::Key::QuitRun, QString());
     }
