@@ -118,11 +118,11 @@
     </message>
     <message>
         <source>没有可以撤销的转换(&amp;R)。</source>
-        <translation>No conversion can be undone (&amp;R).</translation>
+        <translation>&amp;Runs that can be undone: none.</translation>
     </message>
     <message>
         <source>可以撤销的转换(&amp;R):</source>
-        <translation>Conversions that can be undone (&amp;R):</translation>
+        <translation>&amp;Runs that can be undone:</translation>
     </message>
 </context>
 <context>
