@@ -318,14 +318,18 @@ TEST_F(AccessibilityTest, TheRunMovesNoFocusPerFileAndItsEndIsSaid)
     CListCtrlMain* list = lookup::Page<CPageConvert>(sheet)->FileList();
     std::set<int> currents;
     std::set<int> followed;
+    QStringList duringRun;
     QObject::connect(lookup::Page<CPageConvert>(sheet), &CPageConvert::FileStarted, sheet, [&](int row) {
         if (row == 0) list->setFocus(Qt::TabFocusReason);  // the user looks at it
+        // While the bar is shown: it is named and carries its value.
+        if (row == 3) duringRun = Faults(sheet);
         currents.insert(list->currentIndex().row());
         const std::vector<int> selected = list->SelectedRows();
         if (selected.size() == 1) followed.insert(selected.front());
     });
     GoToConvertPage();
     ASSERT_TRUE(WaitForRun());
+    EXPECT_TRUE(duringRun.isEmpty()) << duringRun.join(QLatin1Char('\n')).toStdString();
     EXPECT_LE(currents.size(), 1U) << "the current entry moved with the files";
     EXPECT_GT(followed.size(), 5U) << "the list follows the run for the eye";
     EXPECT_EQ(list->SelectedRows(), std::vector<int>{29});
