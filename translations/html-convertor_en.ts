@@ -238,6 +238,10 @@
         <source>%1 开始的转换被你停止了。网站文件夹: %2；已转换 %3 个页面。它没有备份，不能撤销。</source>
         <translation>The conversion started %1 was stopped by you. Site folder: %2; %3 pages converted. It made no backups and cannot be undone.</translation>
     </message>
+    <message>
+        <source>还有 %1 个停止的转换，见“撤销以前的转换”。</source>
+        <translation>%1 more stopped conversions: see "Undo an earlier conversion".</translation>
+    </message>
 </context>
 <context>
     <name>CSheet</name>

@@ -67,6 +67,13 @@ void CPageWelcome::ShowEarlierRuns()
                              .arg(run.totals.converted);
         prefs::WriteString(prefs::Key::QuitRun, QString());
     }
+    // The page has room for two; the list of earlier runs has them all.
+    constexpr int kNamed = 2;
+    if (lines.size() > kNamed) {
+        const qsizetype more = lines.size() - kNamed;
+        lines.resize(kNamed);
+        lines << tr("还有 %1 个停止的转换，见“撤销以前的转换”。").arg(more);
+    }
     stoppedNote_->setText(lines.join(QLatin1Char('\n')));
     stoppedNote_->setVisible(!lines.isEmpty());
     runsButton_->setVisible(!runs.empty());

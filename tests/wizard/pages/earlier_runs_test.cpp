@@ -134,6 +134,41 @@ TEST_F(EarlierRunsTest, AStoppedRunWithoutBackupsIsMentionedOnceAndNotOffered)
     EXPECT_TRUE(lookup::ShownText(*sheet, "stoppedNote").isEmpty());
 }
 
+// A run that stopped in the middle, page converted and its old bytes kept
+// aside, in a site of its own; its recovery keeps the conversion (the copy
+// becomes its backup), so that it can be undone.
+void StopInTheMiddle(const QTemporaryDir& site)
+{
+    const std::string page = QFile::encodeName(site.path() + "/a.htm").toStdString();
+    const std::string oldBytes = fixture::ConvertiblePage();
+    const std::string newBytes = "<html>converted</html>";
+    const std::string copy = engine::TemporaryNameBeside(page, "stopped-0");
+    fixture::WriteFileAt(page, newBytes);
+    fixture::WriteFileAt(copy, oldBytes);
+    core::RunJournal journal;
+    const std::string folder = core::JournalFolder();
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder.c_str())));
+    ASSERT_EQ(journal.Create(folder, true), 0);
+    journal.AddCopy(page, core::Summarize(oldBytes), core::Summarize(newBytes), copy, 0, 0, 1234567890, 0);
+    ASSERT_EQ(journal.Write(), 0);
+}
+
+// The page names two runs that did not end at most; the list has every one.
+TEST_F(EarlierRunsTest, MoreStoppedRunsThanThePageHoldsAreCounted)
+{
+    QTemporaryDir sites[3];
+    for (const QTemporaryDir& site : sites) {
+        StopInTheMiddle(site);
+        ASSERT_EQ(core::RecoverUnfinishedRuns().stopped.size(), 1U);
+        QTest::qWait(5);  // journals are named by their start
+    }
+    CSheet* sheet = Start();
+    const QString note = lookup::ShownText(*sheet, "stoppedNote");
+    EXPECT_EQ(note.count(QString::fromUtf8("没有正常结束")), 2) << note.toStdString();
+    EXPECT_TRUE(note.contains(QString::fromUtf8("还有 1 个停止的转换"))) << note.toStdString();
+    EXPECT_EQ(wizard::UndoableRuns().size(), 3U);
+}
+
 // A run that stopped in the middle with a page converted and its old bytes
 // kept aside: the recovery keeps the conversion (the copy becomes its
 // backup), names the site folder, and offers the undo; No by default.
@@ -148,20 +183,9 @@ TEST_F(EarlierRunsTest, TheRecoveryNoticeNamesTheSiteAndOffersTheUndo)
         SCOPED_TRACE(c.name);
         seam::test::Reset();
         QTemporaryDir site;
+        StopInTheMiddle(site);
         const std::string page = QFile::encodeName(site.path() + "/a.htm").toStdString();
         const std::string oldBytes = fixture::ConvertiblePage();
-        const std::string newBytes = "<html>converted</html>";
-        const std::string copy = engine::TemporaryNameBeside(page, "stopped-0");
-        fixture::WriteFileAt(page, newBytes);
-        fixture::WriteFileAt(copy, oldBytes);
-        {
-            core::RunJournal journal;
-            const std::string folder = core::JournalFolder();
-            ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder.c_str())));
-            ASSERT_EQ(journal.Create(folder, true), 0);
-            journal.AddCopy(page, core::Summarize(oldBytes), core::Summarize(newBytes), copy, 0, 0, 1234567890, 0);
-            ASSERT_EQ(journal.Write(), 0);
-        }
         seam::test::PushAnswer(Box::Ok);
         if (c.answer != Box::NoButton) seam::test::PushAnswers({c.answer, Box::Ok});
         const core::RecoveryReport report = wizard::RecoverAtStart();
