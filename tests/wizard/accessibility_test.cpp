@@ -338,6 +338,7 @@ TEST_F(AccessibilityTest, TheRunMovesNoFocusPerFileAndItsEndIsSaid)
     QAbstractButton* next = sheet->button(QWizard::NextButton);
     const QString note = lookup::Child<QLabel>(sheet->currentPage(), "doneNote")->text();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Description), note);
+    EXPECT_EQ(QApplication::focusWidget(), next) << "the focus left the list for Next, which says the end";
     ClickNext(sheet);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Description).isEmpty());
 }

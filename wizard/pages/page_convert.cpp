@@ -343,18 +343,21 @@ void CPageConvert::EndRun()
 {
     ui_->bottomStack->setCurrentWidget(ui_->notePage);
     // Said aloud: the note only appearing would go unnoticed. An alert for
-    // those who listen for one; and Next, which takes the focus now, says
-    // it as its description.
+    // those who listen for one (the Linux bridge drops it); and Next, which
+    // takes the focus now, says it as its description.
     QAccessibleEvent alert(ui_->doneNote, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
     if (QWizard* sheet = wizard()) sheet->button(QWizard::NextButton)->setAccessibleDescription(ui_->doneNote->text());
     runDone_ = true;
     emit completeChanged();  // QWizard offers Next now, as the default button
     // Enter means Next from here on: a focused wizard button (Cancel, after
-    // a Cancel answered No) would take Enter for itself.
+    // a Cancel answered No) would take Enter for itself. The run's list,
+    // only watched during the run, gives the focus up too: a screen reader
+    // then hears the end of the run with Next.
     if (QWizard* sheet = wizard()) {
         QWidget* focus = sheet->focusWidget();
         QAbstractButton* next = sheet->button(QWizard::NextButton);
-        if (!focus || qobject_cast<QAbstractButton*>(focus) || !focus->isEnabled()) next->setFocus();
+        if (!focus || qobject_cast<QAbstractButton*>(focus) || !focus->isEnabled() || focus == list_)
+            next->setFocus(Qt::OtherFocusReason);
     }
 }
