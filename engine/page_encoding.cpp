@@ -166,6 +166,7 @@ int CodePageOfLabel(std::string_view label)
         {"ansix341968", 1252},
         {"csisolatin1", 1252},
         {"latin9", 28605},
+        {"iso2022jp", 50220},  // stateful: not every system decodes it (Wine does not)
         {"utf16", 1200},
         {"tis620", 874},
     };
