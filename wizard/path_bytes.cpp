@@ -42,7 +42,9 @@ std::string EntryNamed(const std::string& folder, const QString& name)
 #ifdef _WIN32
 std::string PathBytes(const QString& chosen)
 {
-    return chosen.toStdString();
+    // Qt's "/" become the "\\" the core's own paths (a folder scan's) have,
+    // so that no text the core words shows a mix of both.
+    return QDir::toNativeSeparators(chosen).toStdString();
 }
 
 QString QtPathText(const std::string& path)

@@ -11,8 +11,9 @@ namespace wizard {
 // back goes through PathBytes and QtPathText.
 //
 // On Windows the core's paths are UTF-8 (its platform layer widens them for
-// the system), so the text's UTF-8 is the path: never the ANSI code page,
-// which cannot spell most names and differs from one system to the next.
+// the system), so the text's UTF-8 is the path, with backslashes: never the
+// ANSI code page, which cannot spell most names and differs from one system
+// to the next.
 //
 // Elsewhere the bytes are the file system's. Qt decodes file names as UTF-8,
 // so a name in another encoding (GBK bytes from a site copied off Chinese
