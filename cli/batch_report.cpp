@@ -407,7 +407,7 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
         out += texts::Format(
             TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
             t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
-        if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, t.folder);
+        if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, ShownPath(t.folder));
         if (t.filesAdded + t.filesReplaced > 0)
             out += '\t' + texts::Format(TextId::RunListFiles, t.filesAdded, t.filesReplaced);
         out += '\n';

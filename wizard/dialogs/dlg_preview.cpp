@@ -19,6 +19,7 @@
 #include "engine/file_error.h"
 #include "engine/page_encoding.h"
 #include "engine/platform/code_page.h"
+#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
@@ -30,12 +31,13 @@ class ErrorTexts final : public engine::FileErrorSink {
 public:
     void ReportFileError(engine::FileErrorKind kind, const std::string& path) override
     {
-        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, path, {})));
+        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, platform::DisplayPath(path), {})));
     }
     void ReportDamagedPage(engine::FileErrorKind kind, const std::string& path,
                            const std::string& backupPath) override
     {
-        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, path, backupPath)));
+        texts_.append(QString::fromStdString(
+            texts::FileErrorMessage(kind, platform::DisplayPath(path), platform::DisplayPath(backupPath))));
     }
     QString Joined() const { return texts_.join(QLatin1Char('\n')); }
 
