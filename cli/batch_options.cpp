@@ -408,6 +408,12 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     CLI::App* const report = group(TextId::HelpGroupReport);
     help.Describe(report->add_flag("--json", options.json), TextId::HelpJson);
     help.Describe(report->add_flag("-q,--quiet", options.quiet), TextId::HelpQuiet);
+    // Taken at once, so that a help asked for with it is UTF-8 too.
+    const auto keepUtf8 = [] {
+        KeepUtf8(stdout);
+        KeepUtf8(stderr);
+    };
+    help.Describe(report->add_flag_callback("--utf8", keepUtf8)->trigger_on_parse(), TextId::HelpUtf8);
     // Taken as soon as it is read, so that every later word, a refusal of
     // another option among them, is in its language.
     help.Describe(report->add_option_function<texts::Language>("--lang", UseLanguage)

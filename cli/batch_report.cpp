@@ -1,7 +1,7 @@
 #include "cli/batch_report.h"
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "cli/console.h"
@@ -106,16 +106,11 @@ TextId StateText(core::RunState state)
 
 std::string TimeText(std::int64_t seconds)
 {
-    using namespace std::chrono;
-    const sys_seconds at{std::chrono::seconds(seconds)};
-    const auto day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss<std::chrono::seconds> time{at - day};
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
+    // The user's own clock, as every other time on the system is shown.
+    const std::time_t at = static_cast<std::time_t>(seconds);
+    char text[40] = "";
+    if (const std::tm* local = std::localtime(&at))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
     return text;
 }
 
@@ -412,7 +407,7 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
         out += texts::Format(
             TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
             t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
-        if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, t.folder);
+        if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, ShownPath(t.folder));
         if (t.filesAdded + t.filesReplaced > 0)
             out += '\t' + texts::Format(TextId::RunListFiles, t.filesAdded, t.filesReplaced);
         out += '\n';

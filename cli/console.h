@@ -2,6 +2,7 @@
 // Where the batch command's words meet the terminal: how text reaches it and
 // which language it speaks when not told.
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "resources/texts.h"
@@ -20,8 +21,24 @@ bool IsTerminal(std::FILE* stream);
 
 // Writes UTF-8 text to stdout or stderr. A Windows console gets it as
 // characters (WriteConsoleW), so that Chinese shows whatever the console's
-// code page; a pipe or a file gets the UTF-8 bytes, as on other systems.
+// code page. A pipe or a file on Windows gets it in the code page its reader
+// reads (`more`, `type`, Notepad): the console's output code page when the
+// command has a console, else the system's ANSI code page; characters that
+// code page lacks become "?". Elsewhere the UTF-8 bytes go out as they are.
 void WriteText(std::FILE* stream, std::string_view text);
+
+// From now on a pipe or a file behind stream gets WriteText's UTF-8 bytes as
+// they are: for output that is no text for a person (JSON, diffs of pages),
+// and when the user asks for UTF-8 (--utf8, HTML_CONVERTOR_UTF8=1).
+void KeepUtf8(std::FILE* stream);
+
+// Whether the environment asks for UTF-8 text (HTML_CONVERTOR_UTF8 set to
+// anything but "" or "0").
+inline bool Utf8FromEnvironment()
+{
+    const char* value = std::getenv("HTML_CONVERTOR_UTF8");
+    return value && *value && std::string_view(value) != "0";
+}
 
 // The language when --lang does not say: LANGUAGE, LC_ALL, LC_MESSAGES or
 // LANG when one is set; otherwise Chinese, or on Windows the display

@@ -18,6 +18,9 @@ void WriteText(std::FILE* stream, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+// Text is the locale's bytes already: nothing to keep.
+void KeepUtf8(std::FILE*) {}
+
 texts::Language DefaultLanguage()
 {
     return texts::LanguageFromEnvironment();

@@ -30,6 +30,32 @@ struct SavedMode {
 };
 SavedMode savedModes[2];
 
+// Streams whose pipe or file takes UTF-8 as it is.
+bool keepUtf8[2] = {false, false};
+
+bool& KeepsUtf8(std::FILE* stream)
+{
+    return keepUtf8[stream == stderr ? 1 : 0];
+}
+
+// The code page a pipe or a file is read in by the user: what the console
+// shows (`more`, `type` in it), else the system's ANSI code page.
+UINT ReaderCodePage()
+{
+    const UINT console = ::GetConsoleOutputCP();  // 0 without a console
+    return console != 0 ? console : ::GetACP();
+}
+
+std::wstring Widened(std::string_view text)
+{
+    // Bytes that are no UTF-8 become U+FFFD.
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
 void RestoreConsoleModes()
 {
     for (const SavedMode& saved : savedModes)
@@ -72,15 +98,22 @@ void WriteText(std::FILE* stream, std::string_view text)
     if (text.empty()) return;
     const HANDLE handle = StreamHandle(stream);
     if (!IsConsole(handle)) {
-        std::fwrite(text.data(), 1, text.size(), stream);
+        const UINT codePage = ReaderCodePage();
+        if (KeepsUtf8(stream) || codePage == CP_UTF8) {
+            std::fwrite(text.data(), 1, text.size(), stream);
+            return;
+        }
+        const std::wstring wide = Widened(text);
+        const int size = static_cast<int>(wide.size());
+        const int length =
+            ::WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        ::WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
         return;
     }
     std::fflush(stream);  // whatever went out through the stream comes first
-    // Bytes that are no UTF-8 show as U+FFFD.
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    const std::wstring wide = Widened(text);
     const wchar_t* rest = wide.data();
     DWORD left = static_cast<DWORD>(wide.size());
     while (left > 0) {
@@ -93,6 +126,11 @@ void WriteText(std::FILE* stream, std::string_view text)
         rest += written;
         left -= written;
     }
+}
+
+void KeepUtf8(std::FILE* stream)
+{
+    KeepsUtf8(stream) = true;
 }
 
 texts::Language DefaultLanguage()

@@ -172,6 +172,10 @@ int main(int argc, char** argv)
     // The caption search follows the locale's code page unless --code-page says otherwise.
     std::setlocale(LC_ALL, "");
     cli::PrepareConsole();
+    if (cli::Utf8FromEnvironment()) {
+        cli::KeepUtf8(stdout);
+        cli::KeepUtf8(stderr);
+    }
 
     cli::BatchOptions options;
     switch (cli::ParseBatchOptions(platform::CommandLineArguments(argc, argv), options)) {
@@ -182,6 +186,8 @@ int main(int argc, char** argv)
         case cli::ParseStatus::Run:
             break;
     }
+    // JSON is UTF-8 and a diff holds the pages' own bytes, wherever they go.
+    if (options.json || options.diff) cli::KeepUtf8(stdout);
     switch (options.mode) {
         case cli::BatchMode::Convert:
             return ConvertPages(options);

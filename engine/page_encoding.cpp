@@ -111,13 +111,24 @@ std::size_t ReadAttributes(std::string_view text, std::size_t at, OnAttribute on
 
 }  // namespace
 
-int CodePageOfLabel(std::string_view label)
+namespace {
+
+// A label as it is compared: lower case, without separators.
+std::string Normalized(std::string_view label)
 {
     std::string key;
     for (char c : label) {
         if (c == '-' || c == '_' || c == ' ' || c == '.' || c == ':') continue;
         key.push_back(Lower(c));
     }
+    return key;
+}
+
+}  // namespace
+
+int CodePageOfLabel(std::string_view label)
+{
+    const std::string key = Normalized(label);
     if (key.empty()) return 0;
     struct Name {
         const char* key;
@@ -125,31 +136,26 @@ int CodePageOfLabel(std::string_view label)
     };
     static constexpr Name kNames[] = {
         {"gb2312", 936},
-        {"gbk", 936},
         {"gb18030", 936},
         {"euccn", 936},
         {"xeuccn", 936},
         {"xgbk", 936},
         {"csgb2312", 936},
         {"chinese", 936},
-        {"big5", 950},
         {"big5hkscs", 950},
         {"xxbig5", 950},
         {"csbig5", 950},
         {"cnbig5", 950},
-        {"shiftjis", 932},
         {"sjis", 932},
         {"xsjis", 932},
         {"windows31j", 932},
         {"mskanji", 932},
         {"csshiftjis", 932},
-        {"euckr", 949},
         {"ksc56011987", 949},
         {"ksc5601", 949},
         {"csksc56011987", 949},
         {"uhc", 949},
         {"korean", 949},
-        {"utf8", 65001},
         {"unicode11utf8", 65001},
         {"xunicode20utf8", 65001},
         {"iso88591", 1252},
@@ -159,17 +165,14 @@ int CodePageOfLabel(std::string_view label)
         {"usascii", 1252},
         {"ansix341968", 1252},
         {"csisolatin1", 1252},
-        {"iso885915", 28605},
         {"latin9", 28605},
-        {"koi8r", 20866},
-        {"koi8u", 21866},
-        {"eucjp", 20932},
-        {"iso2022jp", 50220},
+        {"iso2022jp", 50220},  // stateful: not every system decodes it (Wine does not)
         {"utf16", 1200},
-        {"utf16le", 1200},
-        {"utf16be", 1201},
         {"tis620", 874},
     };
+    // The names of the code pages every platform decodes, then other labels.
+    for (const platform::CodePageName& entry : platform::kCodePages)
+        if (key == Normalized(entry.charset)) return entry.codePage;
     for (const Name& name : kNames)
         if (key == name.key) return name.codePage;
     // "windows-1251", "cp1250", "cp936", "ms936", "iso-8859-2"

@@ -234,6 +234,11 @@ constexpr Entry kTable[] = {
     {TextId::RunWhyNothing, "没有带备份的页面需要撤销", "no page with a backup left to undo"},
     {TextId::UndoneFiles, "运行文件：删除了 %1 个，恢复了 %2 个。", "Runtime files: %1 removed, %2 put back."},
     {TextId::UndoProgress, "正在撤销", "Undoing"},
+    {TextId::HelpUtf8,
+     "在 Windows 上管道和文件也得到 UTF-8 文本 (否则是控制台的代码页，没有控制台时是系统的 ANSI 代码页)；"
+     "环境变量 HTML_CONVERTOR_UTF8=1 也一样。JSON 总是 UTF-8。",
+     "On Windows, write UTF-8 text to a pipe or a file too (else the console's code page, or the system's ANSI "
+     "code page without a console); HTML_CONVERTOR_UTF8=1 does the same. JSON is always UTF-8."},
     {TextId::AppTitle, "Veltrix 转换向导",
      "Veltrix Conversion Wizard"},
     {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",

@@ -159,6 +159,7 @@ enum class TextId : int {
     RunWhyNothing = 459,
     UndoneFiles = 460,           // %1 runtime files removed, %2 put back
     UndoProgress = 461,
+    HelpUtf8 = 470,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

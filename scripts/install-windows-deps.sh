@@ -11,7 +11,7 @@ packages=(
   dpkg-dev
   cmake ninja-build pkg-config googletest libcli11-dev nlohmann-json3-dev libxxhash-dev
   xvfb xauth zip
-  nsis xdotool  # the installer; driving the installed wizard under Wine
+  nsis xdotool xclip  # the installer; driving the installed wizard under Wine, reading its clipboard
 )
 
 sudo_cmd=()

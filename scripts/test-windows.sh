@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine, the core and the batch command for Windows with
-# mingw-w64 and runs their tests under Wine through CTest.
+# mingw-w64 and runs their tests under Wine through CTest; then, when the
+# cached Qt for Windows is there, the wizard's test of a Chinese site (it
+# says so and skips when not).
 #   scripts/test-windows.sh            (build folder: build-win, or $BUILD_WIN_DIR)
 set -euo pipefail
 source "$(dirname "$0")/windows-env.sh"
@@ -70,3 +72,31 @@ wineserver -p || true  # (one may be running already)
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot >/dev/null 2>&1 </dev/null || true
 ctest --test-dir "$build" --output-on-failure --parallel "$hc_jobs" --timeout 600
+
+# The wizard's own tests with the paths and pages its users have (Chinese
+# folder and file names, GBK, Big5 and UTF-8 pages, code page 936), when the
+# Qt for Windows that scripts/build-windows-wizard.sh builds is cached: CI
+# does not build it, to stay within its time.
+host_qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null | sed -E 's/^([0-9.]+).*/\1/' || true)
+qt_prefix=$hc_cache/qt6-$host_qt_version
+if [ -n "$host_qt_version" ] && [ -f "$qt_prefix/.complete" ]; then
+  wizard_build=$build/wizard
+  cmake -S . -B "$wizard_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_CHAINLOAD_TOOLCHAIN_FILE="$hc_toolchain" \
+    -DHC_STATIC_RUNTIME=OFF -DHC_WINDOWS_PREFIX="$HC_WINDOWS_PREFIX" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DHC_BUILD_BENCH=OFF -DHC_WARNINGS_AS_ERRORS=ON >/dev/null
+  cmake --build "$wizard_build" --parallel "$hc_jobs" --target wizard_chinese_site_test
+  # Qt's DLLs and the compiler's runtime where they are; Qt's plugins too.
+  gcc_runtime=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix | head -n 1)
+  WINEPATH="$(winepath -w "$qt_prefix/bin");$(winepath -w "$gcc_runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
+  QT_PLUGIN_PATH=$(winepath -w "$qt_prefix/plugins")
+  echo "test-windows: the wizard's tests under Wine, code page 936"
+  # A Chinese Windows: LANG gives Wine its ANSI code page, 936.
+  # Its run journals go to the project's Wine prefix.
+  WINEPATH=$WINEPATH QT_PLUGIN_PATH=$QT_PLUGIN_PATH LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 \
+    timeout 600 wine "$wizard_build/tests/wizard_chinese_site_test.exe" </dev/null
+else
+  echo "test-windows: the wizard's tests under Wine skip: no cached Qt for Windows in $qt_prefix" \
+    "(scripts/build-windows-wizard.sh builds it)"
+fi

@@ -2,12 +2,15 @@
 # Walks the installed Windows wizard as a user does, under Wine: installs
 # html-convertor-setup-x64.exe silently into a Wine prefix of its own,
 # starts the installed wizard on a virtual display and drives it by keyboard
-# (xdotool) through its seven pages on a small site, with backups on and the
-# runtime files copied. Then checks on disk that the pages are what the Linux
-# batch command writes for the same site and code page (936), that the .bak
-# and runtime files are there, that the settings are in the registry and that
-# "撤销本次转换" takes the run back; then uninstalls silently and checks that
-# the install folder is gone. One line per check; a screenshot of each page
+# (xdotool) through its seven pages on a small site as its users have them:
+# below a folder with a Chinese name, with Chinese file names and GBK, Big5
+# and UTF-8 pages, backups on and the runtime files copied. It checks the
+# preview's text of the GBK page (copied from the preview to the clipboard),
+# that a setup started while the wizard runs refuses, then on disk that the
+# pages are what the Linux batch command writes for the same site and locale
+# (GBK), that the .bak and runtime files are there, that the settings are in
+# the registry and that "撤销本次转换" (Alt+U) takes the run back; then
+# uninstalls silently and checks that the install folder is gone. One line per check; a screenshot of each page
 # goes to walk/ beside the setup. Not in CI: the setup needs the Qt build.
 #   scripts/walk-windows-wizard.sh [output folder]   (default: build-win-wizard;
 #   the setup is made there first when missing)
@@ -96,8 +99,15 @@ for name in "${runtime_files[@]}"; do printf '// %s, release 7\r\n' "$name" >"$i
 
 # --- The site, and what the Linux batch command makes of it ----------------
 fixtures=$hc_root/tests/fixtures/cli
+# A caption's text in a page's own encoding, with its declaration.
+coded_page() {  # charset caption-bytes
+  LC_ALL=C sed -e "s|<title>|<meta charset=\"$1\">\r\n<title>|" -e "s|Tom &amp; Jerry|$2 \&amp;|" "$fixtures/release5_menu.htm"
+}
 make_site() {  # folder
   mkdir -p "$1/menu" "$1/sub/menu" "$1/old"
+  coded_page gb2312 "$(printf '\xca\xd7\xd2\xb3')" >"$1/首页.htm"        # "首页" in GBK
+  coded_page big5 "$(printf '\xb7\x73\xbb\x44')" >"$1/新闻.htm"         # "新聞" in Big5
+  coded_page utf-8 "关于" >"$1/关于.htm"
   cp "$fixtures/release5_menu.htm" "$1/index.htm"
   cp "$fixtures/release5_menu.htm" "$1/sub/页面.htm"
   cp "$fixtures/release6_menu.htm" "$1/six.htm"
@@ -111,15 +121,21 @@ describe() {  # folder: every file's name and bytes
     printf '%s %s\n' "$file" "$(sha256sum <"$file" | cut -c1-16)"
   done)
 }
-make_site "$work/site"
-describe "$work/site" >"$work/before.txt"
+site=$work/站点/示例网站
+make_site "$site"
+grep -q '<meta charset="gb2312">' "$site/首页.htm" || { echo "walk-windows-wizard: the GBK page was not made" >&2; exit 1; }
+describe "$site" >"$work/before.txt"
 mkdir -p "$work/linux/resource/js"
 cp "$out/host/cli/html-convertor-cli" "$work/linux/"
 cp "$install/resource/js/"vq*.js "$work/linux/resource/js/"
 make_site "$work/linux/site"
-(cd "$work/linux" && ./html-convertor-cli --code-page 936 --lang en site >/dev/null)
+# Each page in the code page it declares, the others in the locale's: GBK,
+# as on a Chinese Windows (the locale need not be installed for its name to count).
+(cd "$work/linux" && LC_ALL=zh_CN.GBK ./html-convertor-cli --lang en site >/dev/null)
 describe "$work/linux/site" >"$work/linux.txt"
-site_win=$(winepath -w "$work/site" | tr -d '\r')
+# Wine's tools may answer in the ANSI code page (GBK) rather than UTF-8.
+as_utf8() { local t; t=$(cat); if iconv -f UTF-8 -t UTF-8 <<<"$t" >/dev/null 2>&1; then printf '%s\n' "$t"; else iconv -f GBK -t UTF-8 <<<"$t"; fi; }
+site_win=$(winepath -w "$site" | tr -d '\r' | as_utf8)
 
 # The folder browser opens where the user last was: the site (written with
 # "/", as an older version stored it; the wizard stores it back with "\").
@@ -145,7 +161,24 @@ shot 3a-folder-browser            # opened at the last folder: the site
 key Return
 shot 3b-filter                    # htm;html, sub-folders included
 key Return
-shot 3c-files-added
+shot 3c-files-added               # the file list under the Chinese folder
+# The GBK page comes last (Windows lists a folder by name); its preview, whose
+# left side is copied to the clipboard.
+key alt+h End alt+p
+sleep 2
+shot 3d-preview-gbk
+eval "$(xdotool getactivewindow getwindowgeometry --shell)"
+xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 2)) click 1
+sleep 1
+key ctrl+a ctrl+c
+sleep 1
+xclip -o -selection clipboard >"$work/preview.txt" 2>/dev/null || true
+check "the preview shows the GBK page's Chinese (首页 &amp;)" grep -qF '首页 &amp;' "$work/preview.txt"
+key Escape
+# A setup started now finds the wizard running and gives up (silently).
+setup_status=0
+wine "$setup" /S /CurrentUser >/dev/null 2>&1 || setup_status=$?
+check "a setup refuses while the wizard runs" test "$setup_status" -ne 0
 key alt+n
 shot 4-settings                   # backups on, as by default
 key alt+n
@@ -157,33 +190,34 @@ key alt+n
 sleep 3
 shot 7-finished
 
-describe "$work/site" >"$work/windows.txt"
+describe "$site" >"$work/windows.txt"
 # Pages and backups as Linux makes them; the runtime files are the install's.
-check "pages and .bak files equal the Linux batch command's (code page 936)" \
+check "pages and .bak files equal the Linux batch command's (GBK locale, declared encodings)" \
   diff -u <(grep -v '/vq[a-z]*\.js ' "$work/linux.txt") <(grep -v '/vq[a-z]*\.js ' "$work/windows.txt")
-check ".bak files made" test -f "$work/site/index.htm.bak" -a -f "$work/site/sub/页面.htm.bak"
+check ".bak files made, Chinese names too" \
+  test -f "$site/index.htm.bak" -a -f "$site/sub/页面.htm.bak" -a -f "$site/首页.htm.bak" -a -f "$site/新闻.htm.bak"
 check "runtime files copied beside the converted pages" \
   bash -c 'for f in "$2"/resource/js/vq*.js; do cmp "$f" "$1/menu/$(basename "$f")" && cmp "$f" "$1/sub/menu/$(basename "$f")" || exit 1; done' \
-  _ "$work/site" "$install"
+  _ "$site" "$install"
 
-# "撤销本次转换": six links on, the button; Yes to the question (whose
-# default is No); OK to the count of pages taken back.
-key Tab Tab Tab Tab Tab Tab space
+# "撤销本次转换" by its access key; Yes to the question (whose default is
+# No); OK to the count of pages taken back.
+key alt+u
 shot 7a-undo-question
 key alt+y
 sleep 3
 shot 7b-undone
 check "撤销本次转换 gives every page its old bytes and removes the backups" \
-  diff -u "$work/before.txt" <(describe "$work/site" | grep -v '/vq[a-z]*\.js ')
+  diff -u "$work/before.txt" <(describe "$site" | grep -v '/vq[a-z]*\.js ')
 
 # Finish: the wizard writes its settings on the way out.
 key Return Return
 for ((i = 0; i < 30; ++i)); do wizard_running || break; sleep 1; done
 check "the wizard ended with 完成" bash -c '! pgrep -f "^[A-Z]:\\\\users.*html-convertor\\.exe$"'
-settings=$(wine reg query 'HKCU\Software\Harnwick\Orvane Veltrix\HTML Convertor' 2>/dev/null | tr -d '\r')
+settings=$(wine reg query 'HKCU\Software\Harnwick\Orvane Veltrix\HTML Convertor' 2>/dev/null | tr -d '\r' | as_utf8)
 check "settings in the registry under HKCU\\Software\\Harnwick\\Orvane Veltrix" \
   bash -c 'grep -q "Backup.*REG_DWORD.*0x1" <<<"$1" && grep -q "Copy support files.*REG_DWORD.*0x0" <<<"$1"' _ "$settings"
-check "the last folder stored with backslashes" \
+check "the last folder stored with backslashes, its Chinese name whole" \
   bash -c 'grep -qF "Last folder    REG_SZ    $2" <<<"$1"' _ "$settings" "$site_win"
 timeout 60 wineserver -w || wineserver -k
 

@@ -12,7 +12,13 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+#ifdef _WIN32
+    // Qt for Windows is built without the offscreen platform.
+    const QByteArray platform = "minimal:enable_fonts";
+#else
+    const QByteArray platform = "offscreen";
+#endif
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? platform : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);

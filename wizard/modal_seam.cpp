@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <cerrno>
 
+#include "engine/platform/desktop.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "wizard/dialogs/dlg_browse_folder.h"
@@ -161,18 +162,38 @@ DesktopResult NoApplication()
     return result;
 }
 
+// What the system's shell made of a call; nothing where there is no shell
+// of the system's own to call (the desktop is reached through Qt then).
+std::optional<DesktopResult> FromShell(int code)
+{
+    if (code == platform::kNoDesktopShell) return std::nullopt;
+    if (platform::IsNoAssociation(code)) return NoApplication();
+    DesktopResult result;
+    if (code != 0) {
+        result.ok = false;
+        result.errorText = LastErrorText(code);
+    }
+    return result;
+}
+
 }  // namespace
 
 QUrl FileUrl(const std::string& path)
 {
+#ifdef _WIN32
+    // "C:\x" is file:///C:/x; the core's Windows paths are UTF-8.
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+#else
     const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/");
     return QUrl::fromEncoded(QByteArray("file://") + encoded, QUrl::StrictMode);
+#endif
 }
 
 DesktopResult OpenWithDefaultApplication(const std::string& path)
 {
     DesktopResult result;
     if (TakeDesktopResult(DesktopCall::OpenDefault, path, &result)) return result;
+    if (const auto shell = FromShell(platform::OpenWithItsProgram(path))) return *shell;
     result = MissingFile(path);
     if (!result.ok) return result;
     if (!QDesktopServices::openUrl(FileUrl(path))) return NoApplication();
@@ -183,6 +204,7 @@ DesktopResult OpenWithChooser(const std::string& path)
 {
     DesktopResult result;
     if (TakeDesktopResult(DesktopCall::OpenChooser, path, &result)) return result;
+    if (const auto shell = FromShell(platform::OpenWithChosenProgram(path))) return *shell;
     result = MissingFile(path);
     if (!result.ok) return result;
     // The desktop portal asks the user for an application when "ask" is set.
@@ -203,6 +225,7 @@ DesktopResult ShowInFileManager(const std::string& path)
 {
     DesktopResult result;
     if (TakeDesktopResult(DesktopCall::ShowInFileManager, path, &result)) return result;
+    if (const auto shell = FromShell(platform::ShowSelectedInFileManager(path))) return *shell;
     QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1"), QDBusConnection::sessionBus());

@@ -11,6 +11,7 @@
 namespace wizard {
 namespace {
 
+#ifndef _WIN32
 std::string Encoded(const QString& text)
 {
     return QFile::encodeName(text).toStdString();
@@ -34,8 +35,23 @@ std::string EntryNamed(const std::string& folder, const QString& name)
     return found;
 }
 
+#endif
+
 }  // namespace
 
+#ifdef _WIN32
+std::string PathBytes(const QString& chosen)
+{
+    // Qt's "/" become the "\\" the core's own paths (a folder scan's) have,
+    // so that no text the core words shows a mix of both.
+    return QDir::toNativeSeparators(chosen).toStdString();
+}
+
+QString QtPathText(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+#else
 std::string PathBytes(const QString& chosen)
 {
     const std::string encoded = Encoded(chosen);
@@ -57,6 +73,12 @@ std::string PathBytes(const QString& chosen)
     if (chosen.endsWith(QLatin1Char('/')) && path != "/") path.push_back('/');
     return path;
 }
+
+QString QtPathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+#endif
 
 QString DisplayText(const std::string& path)
 {

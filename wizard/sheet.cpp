@@ -20,7 +20,10 @@
 CSheet::CSheet(QWidget* parent) : QWizard(parent)
 {
     setWindowTitle(QString::fromUtf8(texts::Text(texts::TextId::AppTitle)));
+#ifndef _WIN32
+    // Windows users get the wizard their system draws (its style decides).
     setWizardStyle(QWizard::ModernStyle);
+#endif
     setPixmap(QWizard::BannerPixmap, QPixmap(QStringLiteral(":/pictures/header.png")));
     // Back stays off on the last page, which offers Finish alone.
     setOptions(QWizard::NoCancelButtonOnLastPage | QWizard::DisabledBackButtonOnLastPage);
@@ -56,6 +59,8 @@ CSheet::CSheet(QWidget* parent) : QWizard(parent)
     // the header picture's, so that the band is filled.
     setFixedSize(kSize);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // A long run may be put out of the way.
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
 
     // QWizard has just put the focus on the page's first control.
     connect(this, &QWizard::currentIdChanged, this, &CSheet::SettleFocus);

@@ -46,4 +46,24 @@ bool IsValid(std::string_view text)
     return true;
 }
 
+std::string Scrubbed(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        char32_t code = 0;
+        const std::size_t length = *p < 0x80 ? 1 : DecodeOne(p, end, code);
+        if (length == 0 || (*p >= 0x80 && IsSurrogate(code))) {
+            out += "\xEF\xBF\xBD";
+            ++p;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(p), length);
+        p += length;
+    }
+    return out;
+}
+
 }  // namespace platform::utf8

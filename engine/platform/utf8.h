@@ -2,6 +2,7 @@
 // UTF-8 as the program reads it in page paths and texts: one decoder for
 // every place that asks whether bytes are UTF-8 or turns them into code points.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform::utf8 {
@@ -20,5 +21,8 @@ inline bool IsSurrogate(char32_t code)
 
 // Whether text is valid UTF-8 (no surrogates).
 bool IsValid(std::string_view text);
+
+// text with its valid UTF-8 kept and every other byte as U+FFFD.
+std::string Scrubbed(std::string_view text);
 
 }  // namespace platform::utf8

@@ -6,7 +6,10 @@
 ; %LOCALAPPDATA%\Programs; started elevated, for everyone under Program Files
 ; (/CurrentUser keeps the per-user install even then). /S installs silently.
 ; The uninstaller removes exactly the files the setup put there, so the
-; runtime files a user copied into resource\js stay.
+; runtime files a user copied into resource\js stay; the settings and the run
+; journals go only when the user ticks that on its components page (or passes
+; /RemoveSettings to a silent uninstall). Both ask the user to close a running
+; copy of the programs first.
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -16,6 +19,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "Sections.nsh"
 
 !define PRODUCT "HTML Convertor"
 !define PRODUCT_ZH "HTML 转换向导"
@@ -49,13 +53,55 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
 ; The user's display language picks one of these; Chinese is the program's own.
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
 
+LangString CloseRunning ${LANG_SIMPCHINESE} "${PRODUCT} 正在运行。请先关闭它 (包括批处理命令)，然后点击“重试”。"
+LangString CloseRunning ${LANG_ENGLISH} "${PRODUCT} is running. Close it (the batch command too), then click Retry."
+LangString RemoveDataName ${LANG_SIMPCHINESE} "设置和转换记录"
+LangString RemoveDataName ${LANG_ENGLISH} "Settings and run journals"
+LangString RemoveDataText ${LANG_SIMPCHINESE} "也删除向导的设置和转换记录 (此后无法再撤销以前的转换)。"
+LangString RemoveDataText ${LANG_ENGLISH} "Remove the wizard's settings and the run journals too (earlier runs can then no longer be undone)."
+LangString ProgramName ${LANG_SIMPCHINESE} "程序"
+LangString ProgramName ${LANG_ENGLISH} "Program"
+
 Var AllUsers
+
+; Asks until no program of the install is running: a running program's file
+; cannot be opened for writing. A silent setup gives up instead.
+!macro WAIT_FOR_CLOSED un
+Function ${un}IsRunning  ; $2: the program's file; sets $1 to 1 when it runs
+  ${If} ${FileExists} "$INSTDIR\$2"
+    ClearErrors
+    FileOpen $0 "$INSTDIR\$2" a
+    ${If} ${Errors}
+      StrCpy $1 1
+    ${Else}
+      FileClose $0
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+Function ${un}WaitForClosed
+  ${Do}
+    StrCpy $1 0
+    StrCpy $2 "html-convertor.exe"
+    Call ${un}IsRunning
+    StrCpy $2 "html-convertor-cli.exe"
+    Call ${un}IsRunning
+    ${If} $1 == 0
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(CloseRunning)" /SD IDCANCEL IDRETRY +2
+    Abort
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro WAIT_FOR_CLOSED ""
+!insertmacro WAIT_FOR_CLOSED "un."
 
 Function .onInit
   StrCpy $AllUsers 0
@@ -80,9 +126,13 @@ Function .onInit
 FunctionEnd
 
 Section "Install"
+  Call WaitForClosed
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
+  ; The shortcut starts the program in its own folder (the last SetOutPath
+  ; of the file list is a sub-folder).
+  SetOutPath "$INSTDIR"
   CreateShortcut "$SMPROGRAMS\${ENTRY}.lnk" "$INSTDIR\html-convertor.exe" "" \
     "$INSTDIR\html-convertor.exe" 0 SW_SHOWNORMAL "" "${PRODUCT_ZH}"
 
@@ -109,9 +159,12 @@ Function un.onInit
   ${Else}
     SetShellVarContext current
   ${EndIf}
+  Call un.ChooseDataRemoval
 FunctionEnd
 
-Section "Uninstall"
+Section "un.$(ProgramName)" SecUnProgram
+  SectionIn RO
+  Call un.WaitForClosed
   Delete "$SMPROGRAMS\${ENTRY}.lnk"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   !include "${UNFILES}"
@@ -122,11 +175,32 @@ SectionEnd
 
 ; Explorer's "Send to" menu offers the wizard: the pages and folders sent
 ; start it with them in its list. $SENDTO is the installing user's own.
-Section "Send to"
+Section "-Send to"
   CreateShortcut "$SENDTO\${ENTRY}.lnk" "$INSTDIR\html-convertor.exe" "" \
     "$INSTDIR\html-convertor.exe" 0 SW_SHOWNORMAL "" "${PRODUCT_ZH}"
 SectionEnd
 
-Section "un.Send to"
+Section "-un.Send to"
   Delete "$SENDTO\${ENTRY}.lnk"
 SectionEnd
+
+; Off unless asked for: the settings in the registry and the run journals.
+Section /o "un.$(RemoveDataName)" SecUnData
+  DeleteRegKey HKCU "Software\Harnwick\Orvane Veltrix"
+  DeleteRegKey /ifempty HKCU "Software\Harnwick"
+  RMDir /r "$LOCALAPPDATA\html-convertor"
+SectionEnd
+
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecUnData} "$(RemoveDataText)"
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END
+
+; /RemoveSettings ticks the choice, for a silent uninstall.
+Function un.ChooseDataRemoval
+  ${un.GetParameters} $0
+  ClearErrors
+  ${un.GetOptions} $0 "/RemoveSettings" $1
+  ${IfNot} ${Errors}
+    SectionSetFlags ${SecUnData} ${SF_SELECTED}
+  ${EndIf}
+FunctionEnd

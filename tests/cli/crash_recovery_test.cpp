@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -376,6 +377,30 @@ TEST(UndoCommand, TakesBackTheRuntimeCopyAndPutsBackAReplacedFile)
     EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
     EXPECT_NE(undo.out.find("运行文件：删除了 8 个，恢复了 1 个。"), std::string::npos) << undo.out;
     EXPECT_EQ(testfiles::Snapshot(site.path()), before);
+}
+
+// --list-runs shows when a run started by the user's own clock.
+TEST(ListRunsCommand, ShowsTheStartInLocalTime)
+{
+    TempDir site, state;
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path()};
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.path()}, env).exitCode, 0);
+    const Json runs =
+        Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out, nullptr, false);
+    ASSERT_TRUE(runs.is_array() && runs.size() == 1);
+    const std::time_t start = runs[0]["time"].get<std::int64_t>();
+    for (const auto& [zone, offset] :
+         {std::pair{"UTC0", 0}, std::pair{"CST-8", 8 * 3600}, std::pair{"EST5", -5 * 3600}}) {
+        const std::time_t shifted = start + offset;
+        char expected[40];
+        std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", std::gmtime(&shifted));
+        std::vector<std::string> zoned = env;
+        zoned.push_back(std::string("TZ=") + zone);
+        const std::string text = childprocess::Run(HC_CLI_PATH, {"--list-runs", "--lang", "en"}, zoned).out;
+        EXPECT_NE(text.find(expected), std::string::npos) << zone << ": " << text;
+        EXPECT_EQ(text.find("UTC"), std::string::npos) << text;
+    }
 }
 
 TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/platform/code_page.h"
 #include "support/page_test_support.h"
 
 using engine::CodePageSource;
@@ -108,6 +109,64 @@ TEST(CodePageOfLabel, NamesThatSystemsUse)
         {"ISO-8859-15", 28605}, {"", 0},        {"nonsense", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::CodePageOfLabel(c.label), c.codePage) << c.label;
+}
+
+// Every code page the engine reads a label into is one the system decodes
+// for the preview, with no library's optional tables behind it.
+TEST(DecodeCodePage, EveryCodePageOfTheTableIsReadByTheSystem)
+{
+    for (const platform::CodePageName& entry : platform::kCodePages) {
+        EXPECT_EQ(engine::CodePageOfLabel(entry.charset), entry.codePage) << entry.charset;
+        std::string text;
+        const std::string ascii = entry.codePage == 1200   ? std::string("a\0b\0", 4)
+                                  : entry.codePage == 1201 ? std::string("\0a\0b", 4)
+                                                           : std::string("ab");
+        EXPECT_TRUE(platform::DecodeCodePage(entry.codePage, ascii, text)) << entry.charset;
+        EXPECT_EQ(text, "ab") << entry.charset;
+    }
+    for (const int codePage : engine::kForcibleCodePages)
+        EXPECT_NE(platform::CharsetOfCodePage(codePage), nullptr) << codePage;
+}
+
+TEST(DecodeCodePage, TheTextOfEachEncodingSitesUse)
+{
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"gb2312", "\xCA\xD7\xD2\xB3 \xD0\xC2\xCE\xC5", "首页 新闻"},
+        {"big5", "\xAD\xBA\xAD\xB6 \xB7\x73\xBB\x44", "首頁 新聞"},
+        {"shift_jis", "\x93\xFA\x96\x7B", "日本"},
+        {"euc-kr", "\xC7\xD1\xB1\xB9", "한국"},
+        {"utf-8", "\xE9\xA6\x96\xE9\xA1\xB5", "首页"},
+        {"windows-1252", "caf\xE9 \x80", "café €"},
+        {"windows-1251", "\xEC\xE8\xF0", "мир"},
+        {"koi8-r", "\xCD\xC9\xD2", "мир"},
+        {"iso-8859-15", "\xA4", "€"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_TRUE(platform::DecodeCodePage(engine::CodePageOfLabel(c.label), c.bytes, text)) << c.label;
+        EXPECT_EQ(text, c.text) << c.label;
+    }
+}
+
+TEST(DecodeCodePage, ABrokenCharacterDoesNotEndTheText)
+{
+    for (const int codePage : {936, 950, 65001}) {
+        std::string text;
+        platform::DecodeCodePage(codePage,
+                                 std::string("ab\xFF\xFF"
+                                             "cd"),
+                                 text);
+        EXPECT_EQ(text.substr(0, 2), "ab") << codePage;
+        EXPECT_EQ(text.substr(text.size() - 2), "cd") << codePage;
+        EXPECT_GT(text.size(), 4U) << codePage << ": the bad bytes show as something";
+    }
+    std::string text;
+    platform::DecodeCodePage(65001, std::string("a\xFF", 2), text);
+    EXPECT_EQ(text, "a\xEF\xBF\xBD");
 }
 
 // A UTF-8 page whose caption holds "中" (E4 B8 AD): read as GBK, AD and the

@@ -10,6 +10,8 @@ linux_cli=$1 windows_cli=$2 fixtures=$3/cli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LANGUAGE=zh_CN:zh  # one language for both (Windows would follow its display language)
+# Both reports as UTF-8: a Windows pipe would otherwise get the ANSI code page.
+export HTML_CONVERTOR_UTF8=1
 
 runtime_files=(vqmenu.js vqdom.js vqfilter.js vqhilight.js vqie.js vqscroll.js vqinit.js vqslip.js vqwinels.js)
 for side in linux windows; do

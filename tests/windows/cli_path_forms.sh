@@ -19,6 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export LANGUAGE=zh_CN:zh  # one language for both commands' reports
+# Both reports as UTF-8: a Windows pipe would otherwise get the ANSI code page.
+export HTML_CONVERTOR_UTF8=1
 
 runtime_files=(vqmenu.js vqdom.js vqfilter.js vqhilight.js vqie.js vqscroll.js vqinit.js vqslip.js vqwinels.js)
 for side in linux windows; do

@@ -188,6 +188,8 @@ TEST_F(SheetTest, OneFixedSizeOnEveryPage)
         if (id < CSheet::kPageSettings) ClickNext(sheet);
     }
     EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // A long run can be put out of the way.
+    EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     sheet->resize(CSheet::kSize + QSize(100, 200));
     EXPECT_EQ(sheet->size(), CSheet::kSize);
 }

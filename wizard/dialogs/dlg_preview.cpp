@@ -1,6 +1,5 @@
 #include "wizard/dialogs/dlg_preview.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -15,9 +14,12 @@
 #include <algorithm>
 
 #include "core/recovery.h"
+#include "core/run_journal.h"
 #include "engine/engine.h"
 #include "engine/file_error.h"
 #include "engine/page_encoding.h"
+#include "engine/platform/code_page.h"
+#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "wizard/modal_seam.h"
 #include "wizard/path_bytes.h"
@@ -29,12 +31,13 @@ class ErrorTexts final : public engine::FileErrorSink {
 public:
     void ReportFileError(engine::FileErrorKind kind, const std::string& path) override
     {
-        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, path, {})));
+        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, platform::DisplayPath(path), {})));
     }
     void ReportDamagedPage(engine::FileErrorKind kind, const std::string& path,
                            const std::string& backupPath) override
     {
-        texts_.append(QString::fromStdString(texts::FileErrorMessage(kind, path, backupPath)));
+        texts_.append(QString::fromStdString(
+            texts::FileErrorMessage(kind, platform::DisplayPath(path), platform::DisplayPath(backupPath))));
     }
     QString Joined() const { return texts_.join(QLatin1Char('\n')); }
 
@@ -42,52 +45,13 @@ private:
     QStringList texts_;
 };
 
-// The decoder for a page's code page; the locale's for 0.
-QStringDecoder DecoderFor(int codePage)
+// A page's bytes in its code page (the locale's for 0), decoded by the
+// system: Qt's own decoders for GBK or Big5 need ICU, which a Qt build may lack.
+QString DecodedText(int codePage, std::string_view bytes)
 {
-    QByteArray name;
-    switch (codePage) {
-        case 0:
-            return QStringDecoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-        case 65001:
-            return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        case 932:
-            name = "Shift_JIS";
-            break;
-        case 936:
-            name = "GBK";
-            break;
-        case 949:
-            name = "EUC-KR";
-            break;
-        case 950:
-            name = "Big5";
-            break;
-        case 20866:
-            name = "KOI8-R";
-            break;
-        case 21866:
-            name = "KOI8-U";
-            break;
-        case 20932:
-            name = "EUC-JP";
-            break;
-        case 28603:
-            name = "ISO-8859-13";
-            break;
-        case 28605:
-            name = "ISO-8859-15";
-            break;
-        default:
-            if (codePage > 28590 && codePage < 28600)
-                name = "ISO-8859-" + QByteArray::number(codePage - 28590);
-            else
-                name = "windows-" + QByteArray::number(codePage);
-            break;
-    }
-    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
-    if (decoder.isValid()) return decoder;
-    return QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+    std::string text;
+    platform::DecodeCodePage(codePage, bytes, text);
+    return QString::fromStdString(text);
 }
 
 // The colours of the current change, over those of the other changes.
@@ -248,8 +212,8 @@ std::vector<std::size_t> LineStarts(std::string_view text)
 // One side of the view: its rows as text and the marks to lay on them.
 class Side {
 public:
-    Side(std::string_view bytes, QStringDecoder& decoder)
-        : bytes_(bytes), starts_(LineStarts(bytes)), decoder_(decoder)
+    Side(std::string_view bytes, int codePage)
+        : bytes_(bytes), starts_(LineStarts(bytes)), codePage_(codePage)
     {
     }
 
@@ -350,7 +314,7 @@ private:
     QString Decoded(std::size_t line, std::size_t from, std::size_t to) const
     {
         const std::string_view bytes = LineBytes(line).substr(0, to).substr(from);
-        QString text = decoder_.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QString text = DecodedText(codePage_, bytes);
         // A NUL would end the line on screen; bytes behind one are kept, so shown.
         text.replace(QChar(0), QChar(0x2400));
         return text;
@@ -358,7 +322,7 @@ private:
 
     std::string_view bytes_;
     std::vector<std::size_t> starts_;
-    QStringDecoder& decoder_;
+    int codePage_;
     QString text_;
     int rows_ = 0;
     std::vector<int> numbers_;
@@ -486,10 +450,9 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
     const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
     const QString details = errors.Joined();
     // The page itself below the reason, when it can be read.
-    QFile page(QFile::decodeName(QByteArray::fromStdString(file)));
-    if (page.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = page.readAll();
-        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string bytes;
+    if (core::ReadFileBytes(file, bytes) == 0) {
+        const std::string_view view(bytes);
         if (encoding_.source == engine::CodePageSource::None)
             encoding_ = engine::ChoosePageEncoding(codePage, view);
         ShowChanges(view, {}, encoding_.codePage);
@@ -519,10 +482,9 @@ void CDlgPreview::ShowAgainstBackup(const std::string& path, int codePage)
     if (!ConvertForPreview(backup, options, codePage, changes)) return;
     ShowChanges(changes.oldBytes, changes.edits, encoding_.codePage);
     // What the page holds now should be what the conversion wrote.
-    QFile page(QFile::decodeName(QByteArray::fromStdString(path)));
+    std::string now;
     const bool same =
-        page.open(QIODevice::ReadOnly) &&
-        page.readAll() == QByteArray::fromStdString(engine::ApplyEdits(changes.oldBytes, changes.edits));
+        core::ReadFileBytes(path, now) == 0 && now == engine::ApplyEdits(changes.oldBytes, changes.edits);
     if (!same) {
         noteLabel_->setText(tr("注意: 页面在转换后又被改动过，右边是转换写下的内容。"));
         noteLabel_->show();
@@ -561,9 +523,8 @@ void CDlgPreview::ShowChanges(std::string_view oldBytes, const engine::EditList&
     changeRows_.clear();
     reasonLabel_->hide();
 
-    QStringDecoder decoder = DecoderFor(codePage);
-    Side left(oldBytes, decoder);
-    Side right(newBytes, decoder);
+    Side left(oldBytes, codePage);
+    Side right(newBytes, codePage);
     std::size_t oldLine = 0;
     std::size_t newLine = 0;
     for (const core::LineChange& change : changes_) {

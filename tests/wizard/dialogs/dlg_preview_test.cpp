@@ -199,17 +199,31 @@ TEST_F(PreviewDialogTest, NextAndPreviousWalkTheChangesAndBothSidesScrollTogethe
     EXPECT_EQ(OldView(dialog)->verticalScrollBar()->value(), 5);
 }
 
+// The code page the run reads in decides the text shown, the Chinese ones
+// first: decoded by the system, not by Qt's optional decoders.
 TEST_F(PreviewDialogTest, TextIsDecodedWithTheRunsCodePage)
 {
-    // "中文" in GBK, in a caption and in the page's text.
-    std::string page = Fixture("release5_menu.htm");
-    page.replace(page.find("Tom &amp; Jerry"), 15, "\xD6\xD0\xCE\xC4 &amp;");
-    const std::string path = Page("gbk.htm", page);
-    CDlgPreview dialog;
-    dialog.ShowConversion(path, engine::ConvertOptions{}, 936);
-    ASSERT_GT(dialog.ChangeCount(), 0);
-    EXPECT_TRUE(OldView(dialog)->toPlainText().contains(QString::fromUtf8("中文 &amp;")));
-    EXPECT_TRUE(NewView(dialog)->toPlainText().contains(QString::fromUtf8("中文 &\"")));
+    const struct {
+        int codePage;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {936, "\xD6\xD0\xCE\xC4", "中文"},           {950, "\xA4\xA4\xA4\xE5", "中文"},
+        {65001, "\xE4\xB8\xAD\xE6\x96\x87", "中文"}, {932, "\x93\xFA", "日"},
+        {949, "\xC7\xD1\xB1\xB9", "한국"},           {1252, "caf\xE9", "café"},
+    };
+    for (const auto& c : cases) {
+        std::string page = Fixture("release5_menu.htm");
+        page.replace(page.find("Tom &amp; Jerry"), 15, c.bytes + " &amp;");
+        const std::string path = Page("coded.htm", page);
+        CDlgPreview dialog;
+        dialog.ShowConversion(path, engine::ConvertOptions{}, c.codePage);
+        ASSERT_GT(dialog.ChangeCount(), 0) << c.codePage;
+        EXPECT_TRUE(OldView(dialog)->toPlainText().contains(QString::fromUtf8(c.text) + " &amp;"))
+            << c.codePage;
+        EXPECT_TRUE(NewView(dialog)->toPlainText().contains(QString::fromUtf8(c.text) + " &\""))
+            << c.codePage;
+    }
 }
 
 TEST_F(PreviewDialogTest, AConvertedPageAgainstItsBackup)

@@ -1,16 +1,20 @@
 #include "support/fixture_site.h"
 
+#ifndef _WIN32
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <fstream>
 #include <iterator>
 
 #include "core/site_run.h"
 #include "core/support_files.h"
+#include "wizard/path_bytes.h"
 
 namespace fixture {
 namespace {
@@ -68,6 +72,27 @@ void WriteFile(const QString& path, const std::string& bytes)
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
+#ifdef _WIN32
+// On Windows the core's paths are UTF-8, which the C++ streams do not take:
+// Qt names the same file.
+void WriteFileAt(const std::string& path, const std::string& bytes)
+{
+    QFile file(wizard::QtPathText(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string ReadFileAt(const std::string& path)
+{
+    return ReadFile(wizard::QtPathText(path));
+}
+
+void RemoveTree(const std::string& path)
+{
+    // Qt makes a read-only file writable when it cannot remove it.
+    QDir(wizard::QtPathText(path)).removeRecursively();
+}
+#else
 void WriteFileAt(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -91,6 +116,7 @@ void RemoveTree(const std::string& path)
         },
         16, FTW_DEPTH | FTW_PHYS);
 }
+#endif
 
 std::string ReadFile(const QString& path)
 {
@@ -110,14 +136,23 @@ bool ConvertAsARun(const std::string& path)
 
 bool IsReadOnly(const QString& path)
 {
+#ifdef _WIN32
+    // Qt reads the read-only attribute as the missing write permissions.
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & QFile::WriteOwner);
+#else
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
 }
 
 void MakeReadOnly(const QString& path)
 {
+#ifdef _WIN32
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+#else
     ::chmod(QFile::encodeName(path).constData(), 0444);
+#endif
 }
 
 Site::Site()
@@ -155,17 +190,17 @@ QStringList Site::Pages() const
 
 Site::~Site()
 {
-    if (dir_.isValid()) RemoveTree(QFile::encodeName(dir_.path()).toStdString());
+    if (dir_.isValid()) RemoveTree(wizard::PathBytes(dir_.path()));
 }
 
 std::string Site::Bytes(const std::string& relative) const
 {
-    return QFile::encodeName(dir_.path()).toStdString() + "/" + relative;
+    return wizard::PathBytes(dir_.path()) + "/" + relative;
 }
 
 std::vector<std::string> Site::SupportPaths() const
 {
-    return core::SupportFilePathsIn(QFile::encodeName(programFolder()).toStdString());
+    return core::SupportFilePathsIn(wizard::PathBytes(programFolder()));
 }
 
 std::string Site::StandInText(const char* name)
