@@ -186,7 +186,8 @@ std::string FileErrorText(const core::FileError& error)
 
 std::string JournalErrorText(const core::ConversionReport& run)
 {
-    return texts::JournalUnwritableMessage(run, kSpelling);
+    return run.journalError != 0 ? texts::JournalUnwritableMessage(run, kSpelling)
+                                 : texts::JournalEndUnwritableMessage(run, kSpelling);
 }
 
 std::string CopyErrorMessage(const core::CopyOutcome& copy)

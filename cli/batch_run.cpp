@@ -62,7 +62,7 @@ bool BatchReport::HasFailures() const
     for (const core::CopyOutcome& copy : copies) {
         if (copy.state == core::CopyState::Failed) return true;
     }
-    return !unreadableFolders.empty() || !recovery.Ok() || run.journalError != 0;
+    return !unreadableFolders.empty() || !recovery.Ok() || run.journalError != 0 || run.finishError != 0;
 }
 
 core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,

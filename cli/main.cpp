@@ -140,6 +140,7 @@ int ConvertPages(const cli::BatchOptions& options)
         if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
         return kExitFailures;
     }
+    if (report.run.finishError != 0) WriteStderrLine(cli::JournalErrorText(report.run));
     for (const core::CopyOutcome& copy : report.copies) {
         if (copy.state == core::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = platform::LastPathSeparator(copy.source);

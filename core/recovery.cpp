@@ -148,17 +148,6 @@ std::string FindBackup(const std::string& page, const ByteSummary& oldBytes)
     return {};
 }
 
-void AppendJournal(CommitFileOps& ops, RunJournal& journal)
-{
-    ops.AppendAll(journal.Fd(), journal.TakePending());
-}
-
-int FlushJournal(CommitFileOps& ops, RunJournal& journal)
-{
-    if (int rc = ops.AppendAll(journal.Fd(), journal.TakePending())) return rc;
-    return ops.FlushFile(journal.Fd());
-}
-
 // Flushes the folders (or their file systems) so that removals and renames are on disk.
 void FlushFolders(CommitFileOps& ops, const std::set<std::string>& folders)
 {
@@ -474,7 +463,7 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
         else
             journal.AddRecovered(recovery.restored, recovery.left);
     }
-    FlushJournal(ops, journal);
+    journal.Flush(ops);
     // A run that waits for its pages is no run put right yet.
     if (complete) report.stopped.push_back(outcome);
     return true;
@@ -553,7 +542,7 @@ public:
     {
         const std::size_t total = run_.Undoable();
         journal_.AddUndoBegin();
-        if (int rc = FlushJournal(ops_, journal_)) return rc;
+        if (int rc = journal_.Flush(ops_)) return rc;
         std::vector<UndoPage> group;
         std::size_t held = 0;
         std::size_t done = 0;
@@ -583,7 +572,7 @@ public:
         FlushFolders(ops_, folders_);
         journal_.SetTotals(run_.Totals());
         journal_.AddUndoEnd(report_.undone.size(), report_.left.size());
-        return FlushJournal(ops_, journal_);
+        return journal_.Flush(ops_);
     }
 
 private:
@@ -613,7 +602,7 @@ private:
         FinishRemovals();
         if (group.empty()) return 0;
         for (const UndoPage& candidate : group) journal_.AddUndoing(candidate.page->path);
-        if (int rc = FlushJournal(ops_, journal_)) return rc;
+        if (int rc = journal_.Flush(ops_)) return rc;
         std::vector<bool> written(group.size(), false);
         for (std::size_t k = 0; k < group.size(); ++k) {
             UndoPage& candidate = group[k];
@@ -677,7 +666,7 @@ private:
             report_.undone.push_back(page->path);
         }
         removing_.clear();
-        AppendJournal(ops_, journal_);
+        journal_.Write(ops_);
     }
 
     // Removes files, on several threads when the operations allow it: where

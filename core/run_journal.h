@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/commit_file_ops.h"
+
 namespace core {
 
 // How many journals are kept; older ones go when a run ends.
@@ -125,12 +127,19 @@ bool ReadJournal(const std::string& file, JournalRun& run);
 // little.
 bool JournalNeedsRecovery(const std::string& file);
 
+// A journal's run id (its name without ".jsonl"), and the journal of run id in folder.
+std::string JournalId(const std::string& file);
+std::string JournalFile(const std::string& folder, const std::string& id);
+
 // The journals of folder, oldest first (by name, which begins with the time).
 std::vector<std::string> ListJournals(const std::string& folder);
 
-// A journal being written. Records are collected and written by Write;
-// Flush makes the written ones durable. Not thread-safe: the run writes it
-// from one thread.
+// A journal being written: the one writer of every journal record. Records
+// are collected and written by Write; Flush writes them and makes them
+// durable. Both go through the run's file operations. A record that could
+// not be written stays pending for the next Write, and the first failure is
+// kept (Error) so that it reaches the run's report. Not thread-safe: the run
+// writes it from one thread.
 class RunJournal {
 public:
     RunJournal() = default;
@@ -186,11 +195,11 @@ public:
     // leaves no journal.
     bool Changed() const { return changed_; }
 
-    // The records collected since the last call, for the caller to write
-    // (Write does it itself).
-    std::string TakePending();
-    int Write();
-    int Flush();
+    int Write(CommitFileOps& ops = SystemFileOps());
+    int Flush(CommitFileOps& ops = SystemFileOps());
+    // The first failure of Write or Flush; 0 when every record written was made durable as asked.
+    int Error() const { return error_; }
+    bool HasPending() const { return !pending_.empty(); }
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -218,6 +227,8 @@ private:
     std::string id_;
     std::string file_;
     std::string pending_;
+    bool cutShort_ = false;  // a failed append may have left part of a record
+    int error_ = 0;
 };
 
 // A run as a list shows it.

@@ -322,7 +322,11 @@ void SitePipeline::Finish(bool stopped)
         std::size_t converted = 0;
         for (std::size_t k = 0; k < pages_.size(); ++k)
             if (report_.reached[k] && report_.outcomes[k].result == ConvertResult::Converted) ++converted;
-        committer_->Finish(converted, stopped);
+        if (const int rc = committer_->Finish(converted, stopped); rc != 0) {
+            // The run's last records are not on disk: it is not reported done.
+            report_.finishError = rc;
+            report_.journalFolder = journalFolder_;
+        }
         if (journal_.Discarded()) report_.runId.clear();  // it changed nothing: no journal kept
         journal_.Close();
         PruneJournals(journalFolder_);

@@ -125,6 +125,10 @@ struct ConversionReport {
     std::string runId;  // the journal's name, for an undo; empty for a dry run
     // Set when the journal could not be started: the run then wrote nothing.
     int journalError = 0;
+    // Set when the journal's last records (the pages' last group, the end
+    // of the run) could not be made durable: the pages are converted, and
+    // the next start's recovery finishes the run.
+    int finishError = 0;
     std::string journalFolder;
     // The most memory the pages under way and converted ahead were counted
     // to hold at once (core/convert_ahead.h).

@@ -234,6 +234,9 @@ constexpr Entry kTable[] = {
     {TextId::RunWhyNothing, "没有带备份的页面需要撤销", "no page with a backup left to undo"},
     {TextId::UndoneFiles, "运行文件：删除了 %1 个，恢复了 %2 个。", "Runtime files: %1 removed, %2 put back."},
     {TextId::UndoProgress, "正在撤销", "Undoing"},
+    {TextId::JournalEndUnwritable, "无法在 %1 中写完转换记录（%2）。页面已经转换；下次启动时会把这次转换补全。",
+     "The end of the run could not be written to its journal in %1 (%2). The pages are converted; the next "
+     "start puts the run right."},
     {TextId::AppTitle, "Veltrix 转换向导",
      "Veltrix Conversion Wizard"},
     {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",
@@ -415,6 +418,12 @@ std::string JournalUnwritableMessage(const core::ConversionReport& run, const Sp
 {
     return Format(TextId::JournalUnwritable, spelling.path(run.journalFolder),
                   spelling.systemError(run.journalError));
+}
+
+std::string JournalEndUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling)
+{
+    return Format(TextId::JournalEndUnwritable, spelling.path(run.journalFolder),
+                  spelling.systemError(run.finishError));
 }
 
 std::vector<std::string> StoppedRunLines(const core::StoppedRun& run)

@@ -159,6 +159,8 @@ enum class TextId : int {
     RunWhyNothing = 459,
     UndoneFiles = 460,           // %1 runtime files removed, %2 put back
     UndoProgress = 461,
+    // The run's own end, and its runtime copy as part of it.
+    JournalEndUnwritable = 480,  // %1 folder, %2 reason
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,
@@ -291,6 +293,8 @@ std::string FileErrorMessage(const core::FileError& error, const Spelling& spell
 
 // A run that wrote nothing because its journal could not be started.
 std::string JournalUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling);
+// The journal's last records could not be made durable (finishError).
+std::string JournalEndUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling);
 
 // What a stopped run had done once it was put right, one line each.
 std::vector<std::string> StoppedRunLines(const core::StoppedRun& run);

@@ -247,6 +247,7 @@ public:
     std::vector<std::string> log;
     std::map<int, std::string> names;  // descriptor -> "page p0.htm", "copy ...", "journal"
     std::map<int, std::string> paths;  // descriptor -> its file, for the disk model
+    std::map<std::size_t, std::string> appended;  // log entry of an append -> the bytes appended
     DiskModel* disk = nullptr;         // told of every operation that went through
     long stopAt = -1;
     long count = 0;
@@ -388,6 +389,7 @@ public:
             const std::uint64_t at = disk ? disk->Size(PathOf(fd)) : 0;
             const int rc = core::CommitFileOps::AppendAll(fd, bytes);
             if (rc == 0 && disk) disk->Write(PathOf(fd), at, bytes);
+            if (rc == 0) appended[log.size() - 1] = std::string(bytes);
             return rc;
         });
     }
@@ -770,6 +772,108 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
     }
 }
 
+// A page is recorded done (and with backups its copy named ".bak") only
+// after a flush that began after its rewrite: also when the group after it
+// fails as a whole while its copies are made, so that no flush of its own
+// comes between.
+TEST_P(GroupCommitTest, APageIsRecordedDoneOnlyAfterAFlushBegunAfterItsRewrite)
+{
+    for (const bool nextGroupFails : {false, true}) {
+        SCOPED_TRACE(nextGroupFails ? "the next group fails while staging" : "every group committed");
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 5);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        NameDescriptors(ops, site, journal);
+        core::GroupCommitter committer(journal, Options(), ops);
+        auto groups = site.Groups({2, 3});
+        committer.Commit(groups[0]);
+        if (nextGroupFails) {
+            // Each copy of the next group (with backups), or its copy file, cannot be made.
+            ops.failWhat = "create";
+            ops.failTimes = 3;
+        }
+        committer.Commit(groups[1]);
+        ASSERT_EQ(committer.Finish(5), 0);
+
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            const std::string page = "page p" + std::to_string(i) + ".htm";
+            const std::string pageName = "p" + std::to_string(i) + ".htm\"";
+            std::size_t lastWrite = ops.log.size(), doneAt = ops.log.size(), namedAt = ops.log.size();
+            for (std::size_t k = 0; k < ops.log.size(); ++k) {
+                if (ops.log[k] == "write " + page || ops.log[k] == "time " + page) lastWrite = k;
+                if (ops.log[k].starts_with("rename ") && ops.log[k].ends_with(" p" + std::to_string(i) + ".htm.bak"))
+                    namedAt = k;
+                auto it = ops.appended.find(k);
+                if (it == ops.appended.end()) continue;
+                std::size_t from = 0;
+                for (std::size_t end; (end = it->second.find('\n', from)) != std::string::npos; from = end + 1) {
+                    const std::string line = it->second.substr(from, end - from);
+                    if (line.find("\"type\":\"done\"") != std::string::npos &&
+                        line.find(pageName) != std::string::npos)
+                        doneAt = k;
+                }
+            }
+            const bool converted = !(nextGroupFails && i >= 2);
+            EXPECT_EQ(site.outcomes[i].result == engine::ConvertResult::Converted, converted);
+            EXPECT_EQ(ReadFile(site.paths[i]), converted ? site.newBytes[i] : site.oldBytes[i]);
+            if (!converted) {
+                EXPECT_EQ(doneAt, ops.log.size()) << "a page not written is never done";
+                continue;
+            }
+            ASSERT_LT(lastWrite, ops.log.size());
+            ASSERT_LT(doneAt, ops.log.size()) << "a converted page is recorded done";
+            auto flushedBefore = [&](std::size_t at) {
+                for (std::size_t k = lastWrite + 1; k < at; ++k)
+                    if (GetParam().wholeFileSystem ? ops.log[k].starts_with("flush-all") : ops.log[k] == "flush " + page)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(flushedBefore(doneAt)) << "recorded done before its new bytes were on disk";
+            if (GetParam().backup) {
+                ASSERT_LT(namedAt, ops.log.size());
+                EXPECT_TRUE(flushedBefore(namedAt)) << "named .bak before its new bytes were on disk";
+            }
+        }
+        core::JournalRun run;
+        ASSERT_TRUE(core::ReadJournal(journal.File(), run));
+        EXPECT_EQ(run.DoneCount(), nextGroupFails ? 2u : 5u);
+    }
+}
+
+// A failure in the run's last writes of its journal (the records of the
+// last group, the flush that puts them and the end on disk) reaches the
+// run: Finish reports it, and the run is left for the recovery.
+TEST_P(GroupCommitTest, AFailedLastWriteOfTheJournalIsReportedByFinish)
+{
+    const char* const failures[] = {"append journal", GetParam().wholeFileSystem ? "flush-all" : "flush journal"};
+    for (const char* failWhat : failures) {
+        SCOPED_TRACE(failWhat);
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 4);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        NameDescriptors(ops, site, journal);
+        core::GroupCommitter committer(journal, Options(), ops);
+        auto groups = site.Groups({2, 2});
+        committer.Commit(groups[0]);
+        committer.Commit(groups[1]);
+        // From here on: the first group's pages are written, the second's copies made.
+        ops.failWhat = failWhat;
+        ops.failTimes = 100;
+        EXPECT_NE(committer.Finish(4), 0);
+        EXPECT_TRUE(core::JournalNeedsRecovery(journal.File())) << "a run whose end is not on disk is not over";
+        journal.Close();
+        EXPECT_TRUE(core::RecoverUnfinishedRuns(state_dir.path()).Ok());
+        ExpectOldOrNew(site, site_dir.path(), false);
+    }
+}
+
 // Runs the commit of a site in groups, its operations watched by ops.
 void CommitAll(PreparedSite& site, core::RunJournal& journal, const engine::ConvertOptions& options,
                WatchingOps& ops, const std::vector<std::size_t>& groups)
@@ -815,8 +919,6 @@ void RemoveAllFiles(const std::string& folder)
 // files and nothing temporary; an undo then takes back every converted page.
 TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
 {
-    if (!GetParam().wholeFileSystem)
-        GTEST_SKIP() << "the flushes of each file are another file system's story";
     constexpr int kPages = 6;
     constexpr std::size_t kFiller = 9000;  // pages of three 4 KB blocks
     const std::vector<std::size_t> groups{2, 4};
@@ -1001,8 +1103,6 @@ void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed,
 // and a second undo completes.
 TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery)
 {
-    if (!GetParam().wholeFileSystem)
-        GTEST_SKIP() << "the flushes of each file are another file system's story";
 #ifndef __linux__
     GTEST_SKIP() << "descriptors are named through /proc";
 #endif

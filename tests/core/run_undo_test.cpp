@@ -2,6 +2,9 @@
 // the journal that makes both possible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "core/recovery.h"
 #include "core/run_journal.h"
 #include "core/site_run.h"
@@ -16,6 +19,12 @@ using testfiles::TempDir;
 using testfiles::WriteFile;
 
 namespace {
+
+#ifdef _WIN32
+constexpr int kIoError = 29;  // ERROR_WRITE_FAULT
+#else
+constexpr int kIoError = EIO;
+#endif
 
 using Status = core::UndoReport::Status;
 using Reason = core::UndoReport::Reason;
@@ -254,6 +263,55 @@ TEST(RunJournal, PathsAreKeptAsBytes)
     }
 }
 
+// Appends all but the last `dropped` bytes of each write and fails, as a
+// full disk or a stop in the middle of a write does.
+class CutAppends : public core::CommitFileOps {
+public:
+    explicit CutAppends(std::size_t dropped) : dropped_(dropped) {}
+    int AppendAll(int fd, std::string_view bytes) override
+    {
+        core::CommitFileOps::AppendAll(fd, bytes.substr(0, bytes.size() - std::min(dropped_, bytes.size())));
+        return kIoError;
+    }
+
+private:
+    std::size_t dropped_;
+};
+
+// The one writer keeps what it could not write and the failure: the next
+// write puts the records on lines of their own after the part written, and
+// the reader has every record; the failure is still reported.
+TEST(RunJournal, RecordsAFailedWriteKeptAreWrittenWholeByTheNext)
+{
+    TempDir state, site;
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(state.path(), true), 0);
+    journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"), site / ".a", 0, 0, 5, 6);
+    journal.AddDone(site / "a.htm", site / "a.htm.bak");
+    CutAppends cut(30);
+    EXPECT_NE(journal.Write(cut), 0);
+    journal.AddCopy(site / "b.htm", core::Summarize("old b"), core::Summarize("new b"), site / ".b", 0, 0, 5, 6);
+    ASSERT_EQ(journal.Flush(), 0);
+    EXPECT_EQ(journal.Error(), kIoError) << "the failure reaches the run's report";
+    core::JournalRun run;
+    ASSERT_TRUE(core::ReadJournal(journal.File(), run));
+    ASSERT_EQ(run.pages.size(), 2u);
+    EXPECT_TRUE(run.pages[0].done);
+    EXPECT_EQ(run.pages[0].backup, site / "a.htm.bak");
+    EXPECT_EQ(run.pages[1].path, site / "b.htm");
+}
+
+// The helpers that name a journal and its run agree with the journal made.
+TEST(RunJournal, AJournalsIdAndNameGoTogether)
+{
+    TempDir state;
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(state.path(), true), 0);
+    EXPECT_EQ(core::JournalId(journal.File()), journal.Id());
+    EXPECT_EQ(core::JournalFile(state.path(), journal.Id()), journal.File());
+    EXPECT_EQ(core::ListJournals(state.path()), std::vector<std::string>{journal.File()});
+}
+
 TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
 {
     TempDir state, site;
@@ -268,9 +326,11 @@ TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
         journal.AddDone(site / "a.htm", site / "a.htm.bak");
         journal.AddCopy(site / "b.htm", core::Summarize("old b"), core::Summarize("new b"), site / ".b", 0, 0,
                         5, 6);
-        std::string pending = journal.TakePending();
-        pending.resize(pending.size() - 10);  // the last record cut in its middle
-        ASSERT_EQ(platform::AppendAll(journal.Fd(), pending), 0);
+        // The last record cut in its middle, as a stop in the append leaves it.
+        CutAppends cut(10);
+        EXPECT_EQ(journal.Write(cut), kIoError);
+        EXPECT_EQ(journal.Error(), kIoError);
+        EXPECT_TRUE(journal.HasPending());
         file = journal.File();
     }
     EXPECT_TRUE(core::JournalNeedsRecovery(file));

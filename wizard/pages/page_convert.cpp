@@ -303,6 +303,10 @@ void CPageConvert::OnRunDone()
             seam::MessageBoxText(
                 QString::fromStdString(texts::JournalUnwritableMessage(report_, wizard::kSpelling)),
                 QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalUnwritable);
+        else if (report_.finishError != 0 && !quitRequested_)
+            seam::MessageBoxText(
+                QString::fromStdString(texts::JournalEndUnwritableMessage(report_, wizard::kSpelling)),
+                QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalEndUnwritable);
     }
     running_ = false;
     emit RunFinished();
