@@ -27,6 +27,8 @@ public:
     virtual int FlushFileSystemAt(const std::string& folder);
     virtual int FlushFolder(const std::string& folder);
     virtual int RenameNoReplace(const std::string& from, const std::string& to);
+    // In one step over what to was (the runtime copy's new files).
+    virtual int RenameReplace(const std::string& from, const std::string& to);
     virtual int RemoveFile(const std::string& path);
     virtual int AppendAll(int fd, std::string_view bytes);
     virtual int CloseFile(int& fd);

@@ -80,6 +80,11 @@ int CommitFileOps::RenameNoReplace(const std::string& from, const std::string& t
     return platform::RenameNoReplace(from, to);
 }
 
+int CommitFileOps::RenameReplace(const std::string& from, const std::string& to)
+{
+    return platform::RenameReplace(from, to);
+}
+
 int CommitFileOps::RemoveFile(const std::string& path)
 {
     return platform::RemoveFile(path);

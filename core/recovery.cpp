@@ -384,6 +384,8 @@ private:
     {
         if (file.done) return;
         folders_.insert(FolderOfPath(file.path));
+        // The new bytes not yet under their name: the file holds its old ones.
+        if (!file.fresh.empty() && platform::PathExists(file.fresh)) copies_.insert(file.fresh);
         const bool copyThere = !file.copy.empty() && platform::PathExists(file.copy);
         if (copyThere) copies_.insert(file.copy);
         ByteSummary now;
@@ -393,6 +395,9 @@ private:
             if (file.replaced && copyThere && Holds(file.copy, file.oldBytes) &&
                 GiveBackupName(ops_, file.copy, file.path, backup) == 0)
                 copies_.erase(file.copy);
+            // Named ".bak" already, before its record was made.
+            else if (file.replaced && !copyThere && run_.backup)
+                backup = FindBackup(file.path, file.oldBytes);
             if (!file.replaced || !backup.empty()) {
                 file.done = true;
                 journal_.AddSupportDone(file.path, backup, file.replaced);

@@ -326,6 +326,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 support.oldBytes = SummaryFrom(record.value("old", json()));
                 support.newBytes = SummaryFrom(record.value("new", json()));
                 support.copy = UnescapePath(record.value("copy", std::string()));
+                support.fresh = UnescapePath(record.value("fresh", std::string()));
             } else if (it != run.supportFiles.end() && type == "support-done") {
                 it->done = true;
                 if (record.contains("bak") && record["bak"].is_string())
@@ -587,7 +588,7 @@ void RunJournal::AddSupportBegin()
 }
 
 void RunJournal::AddSupport(const std::string& file, bool replaced, const ByteSummary& oldBytes,
-                            const ByteSummary& newBytes, const std::string& copy)
+                            const ByteSummary& newBytes, const std::string& copy, const std::string& fresh)
 {
     changed_ = true;
     AddLine(json{{"type", "support"},
@@ -595,7 +596,8 @@ void RunJournal::AddSupport(const std::string& file, bool replaced, const ByteSu
                  {"replaced", replaced},
                  {"old", SummaryJson(oldBytes)},
                  {"new", SummaryJson(newBytes)},
-                 {"copy", EscapePath(copy)}}
+                 {"copy", EscapePath(copy)},
+                 {"fresh", EscapePath(fresh)}}
                 .dump());
 }
 

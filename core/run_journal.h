@@ -65,6 +65,7 @@ struct JournalSupportFile {
     ByteSummary oldBytes;   // of the file replaced
     ByteSummary newBytes;   // what the copy wrote
     std::string copy;       // the hidden copy of the replaced bytes, while the copy is under way
+    std::string fresh;      // the hidden file the new bytes are written to before they take the name
     std::string backup;     // the ".bak" that copy became
     bool done = false;      // the file holds the new bytes and the replaced ones are in backup
     bool undone = false;    // an undo removed it, or put the replaced file back
@@ -170,7 +171,7 @@ public:
     // different file whose bytes copy holds), then written.
     void AddSupportBegin();
     void AddSupport(const std::string& file, bool replaced, const ByteSummary& oldBytes,
-                    const ByteSummary& newBytes, const std::string& copy);
+                    const ByteSummary& newBytes, const std::string& copy, const std::string& fresh = {});
     void AddSupportDone(const std::string& file, const std::string& backup, bool replaced);
     void AddSupportUndone(const std::string& file);
 

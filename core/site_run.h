@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commit_file_ops.h"
 #include "core/page_list.h"
 #include "core/run_tally.h"
 #include "engine/convert_types.h"
@@ -153,12 +154,20 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
 // (core/support_files.cpp): its journal records each file written, new or
 // over a different one, whose bytes are kept as its ".bak", so that an
 // undo takes the copy back and a stop in it is put right by a recovery.
+// Each file is written whole beside its target and then takes its name in
+// one step: whatever stops the copy, a target holds its old bytes or the new
+// ones. A folder that is not there fails each of its copies (target: the
+// folder) with the reason. A stop ends the copy after the file under way;
+// the journal then says the copy is not over, and the next start's recovery
+// completes it (core/recovery.h).
 struct CopyReport {
     std::vector<CopyOutcome> copies;
-    bool aborted = false;
+    bool aborted = false;                  // Abort, or a stop
+    bool stopped = false;                  // a stop request
+    std::vector<std::string> foldersLeft;  // after a stop: the folders not yet complete
 };
 CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
                             bool dryRun, RunObserver& observer, const std::string& runId = {},
-                            const std::string& journalFolder = {});
+                            const std::string& journalFolder = {}, CommitFileOps& ops = SystemFileOps());
 
 }  // namespace core

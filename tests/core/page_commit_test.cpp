@@ -27,6 +27,7 @@
 #include "core/backup_name.h"
 #include "core/recovery.h"
 #include "core/run_journal.h"
+#include "core/site_run.h"
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
 #include "engine/platform/file_attributes.h"
@@ -370,6 +371,14 @@ public:
     {
         return Run("rename", Short(from) + " " + Short(to), [&] {
             const int rc = core::CommitFileOps::RenameNoReplace(from, to);
+            if (rc == 0 && disk) disk->Rename(from, to);
+            return rc;
+        });
+    }
+    int RenameReplace(const std::string& from, const std::string& to) override
+    {
+        return Run("rename-over", Short(from) + " " + Short(to), [&] {
+            const int rc = core::CommitFileOps::RenameReplace(from, to);
             if (rc == 0 && disk) disk->Rename(from, to);
             return rc;
         });
@@ -1354,6 +1363,188 @@ TEST_P(GroupCommitTest, AWriteTheFileSystemRefusesFailsThePageAndLeavesItOld)
         EXPECT_FALSE(Exists(site.paths[0] + ".bak"));
         EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
+}
+#endif  // !_WIN32
+
+// A site whose run converted one page and asks for two runtime files: one
+// the user has a customised copy of ("vqmenu.js", replaced), one new.
+struct RuntimeSite {
+    TempDir program, site;
+    std::vector<std::string> sources;
+    std::vector<std::string> folders;
+    std::string oldMenu = "// customised menu\n" + std::string(6000, 'c') + "\n";
+    std::string newMenu = "// release 7 menu\n" + std::string(9000, 'm') + "\n";
+    std::string newDom = "// release 7 dom\n" + std::string(5000, 'd') + "\n";
+
+    explicit RuntimeSite(const std::string& stateFolder, bool backup)
+    {
+        WriteFile(program / "vqmenu.js", newMenu);
+        WriteFile(program / "vqdom.js", newDom);
+        sources = {program / "vqmenu.js", program / "vqdom.js"};
+        WriteFile(site / "menu/vqmenu.js", oldMenu);
+        testfiles::SetModificationTime(site / "menu/vqmenu.js", 1234567890, 500);
+        folders = {site / "menu/"};
+        // The run before the copy: one page converted.
+        WriteFile(site / "a.htm", "new");
+        if (backup) WriteFile(site / "a.htm.bak", "old");
+        core::RunJournal journal;
+        EXPECT_EQ(journal.Create(stateFolder, backup), 0);
+        journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"), site / ".a.hc-tmp", 0,
+                        0, 5, 6);
+        journal.AddDone(site / "a.htm", backup ? site / "a.htm.bak" : std::string());
+        journal.AddEnd(1);
+        EXPECT_EQ(journal.Flush(), 0);
+        runId = journal.Id();
+    }
+    std::string Menu() const { return site / "menu/vqmenu.js"; }
+    std::string Dom() const { return site / "menu/vqdom.js"; }
+
+    std::string runId;
+};
+
+// Each runtime file holds its old bytes or its new ones, never neither nor
+// a part; a ".bak" only beside a new file, with the old bytes complete
+// (once settled: a replaced file with its ".bak" when backups are kept).
+void ExpectRuntimeOldOrNew(const RuntimeSite& r, bool backup, bool settled = true)
+{
+    ASSERT_TRUE(Exists(r.Menu())) << "the user's file is gone";
+    const std::string menu = ReadFile(r.Menu());
+    EXPECT_TRUE(menu == r.oldMenu || menu == r.newMenu) << "a torn vqmenu.js";
+    if (Exists(r.Dom())) { EXPECT_TRUE(ReadFile(r.Dom()) == r.newDom) << "a torn vqdom.js"; }
+    if (Exists(r.Menu() + ".bak")) {
+        EXPECT_TRUE(backup && menu == r.newMenu);
+        EXPECT_TRUE(ReadFile(r.Menu() + ".bak") == r.oldMenu) << "an incomplete backup";
+    } else if (settled && backup && menu == r.newMenu) {
+        ADD_FAILURE() << "a replaced vqmenu.js without its backup";
+    }
+}
+
+// The runtime copy goes through the run's file operations: a kill or a
+// power loss after any of them leaves each file old or new; the recovery
+// leaves nothing temporary, and an undo then gives the user's file back.
+TEST_P(GroupCommitTest, ARuntimeCopyStoppedOrPoweredOffAfterAnyOperationLeavesEachFileOldOrNew)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "descriptors are named through /proc";
+#endif
+    const bool backup = GetParam().backup;
+    long operations = 0;
+    {
+        TempDir journals;
+        RuntimeSite r(journals.path(), backup);
+        WatchingOps ops = Ops();
+        core::RunObserver observer;
+        const core::CopyReport report =
+            core::CopySupportFiles(r.folders, r.sources, false, observer, r.runId, journals.path(), ops);
+        for (const core::CopyOutcome& copy : report.copies) EXPECT_EQ(copy.state, core::CopyState::Done);
+        EXPECT_TRUE(ReadFile(r.Menu()) == r.newMenu);
+        EXPECT_EQ(Exists(r.Menu() + ".bak"), backup);
+        EXPECT_EQ(testfiles::ModificationTime(r.Menu()).tv_sec, testfiles::ModificationTime(r.sources[0]).tv_sec);
+        operations = static_cast<long>(ops.log.size());
+    }
+    const std::optional<DiskModel::Loss> losses[] = {std::nullopt, DiskModel::Loss::None, DiskModel::Loss::All,
+                                                     DiskModel::Loss::Random};
+    for (long stopAt = 0; stopAt <= operations; ++stopAt) {
+        for (const auto& loss : losses) {
+            SCOPED_TRACE((loss ? "power lost before operation " : "killed before operation ") +
+                         std::to_string(stopAt) + (loss ? " loss " + std::to_string(static_cast<int>(*loss)) : ""));
+            TempDir journals;
+            RuntimeSite r(journals.path(), backup);
+            DiskModel disk = DurableFiles({r.site.path(), journals.path()});
+            {
+                WatchingOps ops = Ops();
+                ops.disk = &disk;
+                ops.stopAt = stopAt;
+                core::RunObserver observer;
+                try {
+                    core::CopySupportFiles(r.folders, r.sources, false, observer, r.runId, journals.path(), ops);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+            }
+            if (loss) {
+                PowerLoss(disk, *loss, static_cast<unsigned>(stopAt), {r.site.path(), journals.path()});
+            } else {
+                ExpectRuntimeOldOrNew(r, backup, false);
+            }
+            EXPECT_TRUE(core::RecoverUnfinishedRuns(journals.path()).Ok());
+            ExpectRuntimeOldOrNew(r, backup);
+            EXPECT_EQ(TemporaryFiles(r.site.path()), std::vector<std::string>{});
+            if (backup) {
+                core::UndoRun({}, journals.path());
+                EXPECT_TRUE(ReadFile(r.Menu()) == r.oldMenu) << "the user's file is not back";
+                EXPECT_FALSE(Exists(r.Dom()));
+                EXPECT_FALSE(Exists(r.Menu() + ".bak"));
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+// A replaced runtime file on a disk that refuses the new bytes (a full
+// disk; a file-size limit stands in for one, as the real system gives it):
+// the copy fails with the reason, and the user's file keeps its bytes, with
+// nothing temporary and no ".bak" left.
+TEST_P(GroupCommitTest, ARuntimeCopyTheDiskRefusesLeavesTheUsersFile)
+{
+    for (const bool limit : {false, true}) {
+        SCOPED_TRACE(limit ? "a file-size limit" : "a full disk");
+        TempDir journals;
+        RuntimeSite r(journals.path(), GetParam().backup);
+        auto copy = [&]() -> int {
+            WatchingOps ops = Ops();
+            if (!limit) {
+                ops.failWhat = "write copy .vqmenu.js";
+                ops.failError = ENOSPC;
+            }
+            core::RunObserver observer;
+            const core::CopyReport report =
+                core::CopySupportFiles(r.folders, r.sources, false, observer, r.runId, journals.path(), ops);
+            if (report.copies.size() != 2) return 10;
+            if (report.copies[0].state != core::CopyState::Failed) return 11;
+            if (limit ? report.copies[0].systemError != EFBIG : report.copies[0].systemError != ENOSPC) return 12;
+            return 0;
+        };
+        if (limit) {
+            EXPECT_EQ(testsupport::RunInChild([&]() -> int {
+                          ::signal(SIGXFSZ, SIG_IGN);
+                          const struct rlimit most {8000, 8000};  // the old file fits, the new one not
+                          if (::setrlimit(RLIMIT_FSIZE, &most) != 0) return 90;
+                          return copy();
+                      }),
+                      0);
+        } else {
+            EXPECT_EQ(copy(), 0);
+        }
+        EXPECT_TRUE(ReadFile(r.Menu()) == r.oldMenu) << "the user's file is not as it was";
+        EXPECT_EQ(testfiles::ModificationTime(r.Menu()).tv_sec, 1234567890);
+        EXPECT_FALSE(Exists(r.Menu() + ".bak"));
+        EXPECT_EQ(TemporaryFiles(r.site.path()), std::vector<std::string>{});
+        EXPECT_FALSE(core::JournalNeedsRecovery(core::JournalFile(journals.path(), r.runId)));
+    }
+}
+
+// The copy's records name files by absolute paths: a copy made from the
+// site's parent folder is undone from another working folder.
+TEST_P(GroupCommitTest, ARuntimeCopyIsUndoneFromAnotherWorkingFolder)
+{
+    if (!GetParam().backup) GTEST_SKIP() << "a run without backups is not undone";
+    TempDir journals;
+    RuntimeSite r(journals.path(), true);
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(r.site.path().c_str()), 0);
+    core::RunObserver observer;
+    core::CopySupportFiles({"menu/"}, r.sources, false, observer, r.runId, journals.path());
+    ASSERT_EQ(::chdir("/"), 0);
+    const core::UndoReport undo = core::UndoRun({}, journals.path());
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+    EXPECT_EQ(undo.status, core::UndoReport::Status::Done);
+    EXPECT_TRUE(undo.left.empty());
+    EXPECT_EQ(undo.filesRestored, 1u);
+    EXPECT_EQ(undo.filesRemoved, 1u);
+    EXPECT_TRUE(ReadFile(r.Menu()) == r.oldMenu);
+    EXPECT_FALSE(Exists(r.Dom()));
 }
 #endif  // !_WIN32
 
