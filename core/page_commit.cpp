@@ -540,7 +540,8 @@ GroupCommitter::~GroupCommitter()
     for (CopyBuffer& buffer : buffers_) ops_.CloseFile(buffer.fd);
 }
 
-int GroupCommitter::Finish(std::size_t converted, bool stopped)
+int GroupCommitter::Finish(std::size_t converted, bool stopped, const std::vector<std::string>& supportFolders,
+                           bool copyAsked)
 {
     // The last pages on disk, then the copies gone and those names on disk,
     // then the end of the run.
@@ -568,7 +569,7 @@ int GroupCommitter::Finish(std::size_t converted, bool stopped)
         journal_.Discard();
         return rc;
     }
-    journal_.AddEnd(converted, stopped);
+    journal_.AddEnd(converted, stopped, supportFolders, copyAsked && !stopped);
     if (int error = journal_.Flush(ops_); error != 0 && rc == 0) rc = error;
     // A record of the run that could not be written earlier counts too.
     if (rc == 0) rc = journal_.Error();

@@ -81,7 +81,10 @@ public:
     // makes their names durable and ends the journal with its end record
     // (saying whether the run was stopped before its last page). A run that
     // wrote nothing leaves no journal: it is removed.
-    int Finish(std::size_t converted, bool stopped = false);
+    // folders: those of the converted pages, and whether the run is to copy
+    // the runtime files into them (core/run_journal.h, AddEnd).
+    int Finish(std::size_t converted, bool stopped = false, const std::vector<std::string>& folders = {},
+               bool copyAsked = false);
 
 private:
     struct CopyBuffer;

@@ -459,14 +459,19 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
     }
     if (complete) {
         // What the run did, and that nothing of it is under way any more.
-        if (runStopped)
+        if (runStopped) {
             journal.AddRecovered(recovery.restored, recovery.left);
-        else if (outcome.undo)
+        } else if (outcome.undo) {
             journal.AddUndoStopped();
-        else if (run.supportStarted && !run.supportFinished)
-            journal.AddSupportEnd();
-        else
+        } else if (run.CopyPending()) {
+            // Its pages are right; the runtime copy it was asked to make
+            // is completed by the caller, or waits for the face.
+            outcome.supportNotCopied = true;
+            outcome.copyPending = true;
+            outcome.supportFolders = run.supportFolders;
+        } else {
             journal.AddRecovered(recovery.restored, recovery.left);
+        }
     }
     journal.Flush(ops);
     // A run that waits for its pages is no run put right yet.
@@ -476,13 +481,68 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
 
 }  // namespace
 
-RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder, CommitFileOps& ops)
+RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder, CommitFileOps& ops,
+                                     const RecoveryOptions& options)
 {
     RecoveryReport report;
     const std::string folder = JournalFolder(journalFolder);
     if (folder.empty()) return report;
-    for (const std::string& file : ListJournals(folder)) RecoverRun(file, report, ops);
+    for (const std::string& file : ListJournals(folder)) {
+        const std::size_t before = report.stopped.size();
+        RecoverRun(file, report, ops);
+        if (report.stopped.size() == before || !report.stopped.back().copyPending || !options.completeCopy)
+            continue;
+        // The run's journal is free again: the copy it was asked to make.
+        StoppedRun& run = report.stopped.back();
+        RunObserver observer;
+        CopyReport copy = CopySupportFiles(run.supportFolders, options.sources, false, observer, run.id, folder, ops);
+        if (copy.runId.empty() || copy.stopped) continue;
+        run.copyPending = run.supportNotCopied = false;
+        run.copyCompleted = true;
+        run.copies = std::move(copy.copies);
+    }
     return report;
+}
+
+CopyReport CopyRunSupportFiles(const std::string& runId, const std::vector<std::string>& sources,
+                               RunObserver& observer, const std::string& journalFolder, CommitFileOps& ops)
+{
+    CopyReport report;
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty()) return report;
+    const std::vector<std::string> files = ListJournals(folder);
+    JournalRun run;
+    bool found = false;
+    if (!runId.empty()) {
+        found = ReadJournal(JournalFile(folder, runId), run);
+    } else {
+        // The newest run whose copy waits, else the newest with folders.
+        for (const bool pendingOnly : {true, false})
+            for (auto it = files.rbegin(); it != files.rend() && !found; ++it)
+                found = ReadJournal(*it, run) && run.state != RunState::Running && !run.supportFolders.empty() &&
+                        (!pendingOnly || run.CopyPending());
+    }
+    if (!found || run.state == RunState::Running || run.supportFolders.empty()) return report;
+    // A run stopped in its pages, or in a copy, is put right first.
+    if (JournalNeedsRecovery(run.file) && !run.CopyPending()) return report;
+    return CopySupportFiles(run.supportFolders, sources, false, observer, run.id, folder, ops);
+}
+
+int DeclineSupportCopy(const std::string& runId, const std::string& journalFolder)
+{
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty()) return platform::kErrorNotFound;
+    const std::string file = JournalFile(folder, runId);
+    JournalRun run;
+    if (!ReadJournal(file, run)) return platform::kErrorNotFound;
+    if (!run.CopyPending()) return 0;
+    RunJournal journal;
+    if (int rc = journal.OpenExisting(file)) return rc;
+    journal.SetRun(run.startTime, run.backup, run.keepTime);
+    journal.SetTotals(run.Totals());
+    journal.SetStates(run.state == RunState::Recovered, run.undoStopped, run.undoFinished);
+    journal.AddSupportEnd(true);
+    return journal.Flush();
 }
 
 std::vector<RunSummary> ListRuns(const std::string& journalFolder)

@@ -71,11 +71,13 @@ std::string NewRunId(int attempt)
     return id;
 }
 
-// Records after which nothing is under way.
-bool IsFinalRecord(const std::string& type)
+// Records after which nothing is under way: the end of a run that asked
+// for its runtime copy is not one; the copy's end is.
+bool IsFinalRecord(const json& record)
 {
-    return type == "end" || type == "recovered" || type == "undo-end" || type == "undo-stopped" ||
-           type == "support-end";
+    const std::string type = record.value("type", std::string());
+    if (type == "end") return !record.value("copy", false);
+    return type == "recovered" || type == "undo-end" || type == "undo-stopped" || type == "support-end";
 }
 
 json TotalsJson(const RunTotals& totals)
@@ -293,6 +295,11 @@ bool ReadJournal(const std::string& file, JournalRun& run)
         if (type == "end") {
             run.state = RunState::Finished;
             run.stopped = record.value("stopped", false);
+            run.copyAsked = record.value("copy", false);
+            run.supportFolders.clear();
+            if (const auto folders = record.find("folders"); folders != record.end() && folders->is_array())
+                for (const json& folder : *folders)
+                    if (folder.is_string()) run.supportFolders.push_back(UnescapePath(folder.get<std::string>()));
         } else if (type == "recovered") {
             run.state = RunState::Recovered;
         } else if (type == "undo-begin") {
@@ -305,6 +312,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
             run.undoStopped = true;
         } else if (type == "support-begin") {
             run.supportStarted = true;
+            run.supportFinished = false;
         } else if (type == "support-end") {
             run.supportFinished = true;
         } else if (type.starts_with("support") && record.contains("file") && record["file"].is_string()) {
@@ -379,7 +387,7 @@ bool JournalNeedsRecovery(const std::string& file)
     if (!ReadLastRecord(file, record, cutShort)) return false;
     // A line cut short by a crash means the run stopped there.
     if (cutShort || !record.is_object()) return true;
-    return !IsFinalRecord(record.value("type", std::string()));
+    return !IsFinalRecord(record);
 }
 
 bool ReadRunSummary(const std::string& file, RunSummary& summary)
@@ -388,7 +396,8 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     json record;
     bool cutShort = false;
     if (!ReadLastRecord(file, record, cutShort)) return false;
-    if (!cutShort && record.is_object() && record.contains("summary") && record["summary"].is_object()) {
+    if (!cutShort && record.is_object() && IsFinalRecord(record) && record.contains("summary") &&
+        record["summary"].is_object()) {
         const json& s = record["summary"];
         summary.id = JournalId(file);
         summary.startTime = s.value("start", std::int64_t{0});
@@ -410,6 +419,7 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     summary.state = JournalNeedsRecovery(file) ? RunState::Running : run.state;
     summary.undoFinished = run.undoFinished;
     summary.undoStopped = run.undoStopped;
+    summary.copyPending = run.state != RunState::Running && run.CopyPending();
     summary.totals = run.Totals();
     return true;
 }
@@ -558,16 +568,23 @@ void RunJournal::AddFailed(const std::string& page)
     AddLine(json{{"type", "failed"}, {"page", EscapePath(page)}}.dump());
 }
 
-void RunJournal::AddEnd(std::size_t converted, bool stopped)
+void RunJournal::AddEnd(std::size_t converted, bool stopped, const std::vector<std::string>& folders,
+                        bool copyAsked)
 {
     json end{{"converted", converted}};
     if (stopped) end["stopped"] = true;
+    if (!folders.empty()) {
+        json list = json::array();
+        for (const std::string& folder : folders) list.push_back(EscapePath(folder));
+        end["folders"] = std::move(list);
+        if (copyAsked) end["copy"] = true;
+    }
     AddFinal("end", end.dump());
 }
 
-void RunJournal::AddSupportEnd()
+void RunJournal::AddSupportEnd(bool declined)
 {
-    AddFinal("support-end", {});
+    AddFinal("support-end", declined ? json{{"declined", true}}.dump() : std::string());
 }
 
 void RunJournal::AddRecovered(std::size_t restored, std::size_t left)

@@ -104,6 +104,12 @@ struct JournalRun {
     bool undoStopped = false;     // an undo was stopped and a recovery put its pages right
     bool supportStarted = false;  // the runtime copy began
     bool supportFinished = false;
+    // The folders that received its converted pages, and whether the run was
+    // asked to copy the runtime files into them: it is not over until they are.
+    std::vector<std::string> supportFolders;
+    bool copyAsked = false;
+    // The runtime copy was asked (or begun) and did not end: the run waits for it.
+    bool CopyPending() const { return (copyAsked || supportStarted) && !supportFinished; }
     std::vector<JournalPage> pages;  // in the order of their first record
     std::vector<JournalSupportFile> supportFiles;
 
@@ -179,8 +185,12 @@ public:
     // run (and of its runtime copy), a recovery, an undo (finished, or
     // stopped and put right by a recovery). A run counts what the committer
     // recorded; a journal opened again is given its totals.
-    void AddEnd(std::size_t converted, bool stopped = false);  // stopped: before its last page
-    void AddSupportEnd();
+    // stopped: before its last page; folders: those of its converted pages,
+    // copyAsked: the runtime files are to be copied into them, and the run
+    // is not over until they are (its end is then no final record).
+    void AddEnd(std::size_t converted, bool stopped = false, const std::vector<std::string>& folders = {},
+                bool copyAsked = false);
+    void AddSupportEnd(bool declined = false);  // declined: the user wants no copy
     void AddRecovered(std::size_t restored, std::size_t left);
     void AddUndoEnd(std::size_t undone, std::size_t left);
     void AddUndoStopped();
@@ -240,6 +250,7 @@ struct RunSummary {
     bool backup = false;
     bool undoFinished = false;
     bool undoStopped = false;
+    bool copyPending = false;  // its runtime copy was asked or begun and did not end
     RunTotals totals;
     bool CanUndo() const;
 };

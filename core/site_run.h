@@ -31,6 +31,10 @@ struct RunSettings {
     // What the pages under way may hold in memory at once; 0: the default
     // (core/convert_ahead.h). A page that needs more is converted alone.
     std::uint64_t memoryBudget = 0;
+    // The face copies the runtime files into the support folders after the
+    // run: the journal says so, and the run is not over until they are
+    // there (a stop or a kill before is completed by the next recovery).
+    bool copySupport = false;
 };
 
 // The default number of pages converted at once: one per processor. Workers
@@ -165,6 +169,7 @@ struct CopyReport {
     bool aborted = false;                  // Abort, or a stop
     bool stopped = false;                  // a stop request
     std::vector<std::string> foldersLeft;  // after a stop: the folders not yet complete
+    std::string runId;                     // the run the copy was part of; empty: none
 };
 CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
                             bool dryRun, RunObserver& observer, const std::string& runId = {},

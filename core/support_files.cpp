@@ -259,7 +259,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
 {
     CopyReport report;
     SupportCopier copier(ops);
-    if (!dryRun && !runId.empty()) copier.Open(runId, journalFolder);
+    if (!dryRun && !runId.empty() && copier.Open(runId, journalFolder)) report.runId = runId;
     const std::size_t total = folders.size() * sources.size();
     report.copies.reserve(total);
     std::size_t index = 0;

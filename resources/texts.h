@@ -161,6 +161,12 @@ enum class TextId : int {
     UndoProgress = 461,
     // The run's own end, and its runtime copy as part of it.
     JournalEndUnwritable = 480,  // %1 folder, %2 reason
+    RecoveredCopyCompleted = 481,  // %1 runtime files copied, %2 failed
+    RecoveredCopyPending = 482,    // the folders follow, one a line
+    CopyStoppedFoldersLeft = 483,  // the folders follow, one a line
+    RunStateCopyStopped = 484,
+    HelpCopySupport = 485,
+    CopyNoRun = 486,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,
