@@ -225,12 +225,16 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
         for (const std::string& folder : supportFolders) {
             out += folder;
             if (copied) {
-                bool allDone = true;
+                // Done only when each of its files was copied: a stop (or a
+                // run that never came to the copy) leaves a folder not copied.
+                std::size_t done = 0, made = 0;
                 for (std::size_t f = 0; f < core::SupportFileNames.size() && copyIndex < report.copies.size();
-                     ++f, ++copyIndex)
-                    allDone = allDone && report.copies[copyIndex].state == core::CopyState::Done;
+                     ++f, ++copyIndex, ++made)
+                    done += report.copies[copyIndex].state == core::CopyState::Done;
                 out += '\t';
-                out += texts::Text(allDone ? TextId::StatusDone : TextId::StatusFailed);
+                out += texts::Text(done == core::SupportFileNames.size() ? TextId::StatusDone
+                                   : made == core::SupportFileNames.size() ? TextId::StatusFailed
+                                                                           : TextId::StatusNotCopied);
             }
             out += '\n';
         }

@@ -247,6 +247,7 @@ constexpr Entry kTable[] = {
      "Copy the runtime files into the support folders of the run RUN (default: the newest whose copy did not end, "
      "else the newest), then exit."},
     {TextId::CopyNoRun, "没有找到有支持文件夹的转换。", "No run with support folders was found."},
+    {TextId::StatusNotCopied, "未复制", "not copied"},
     {TextId::AppTitle, "Veltrix 转换向导",
      "Veltrix Conversion Wizard"},
     {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",

@@ -167,6 +167,7 @@ enum class TextId : int {
     RunStateCopyStopped = 484,
     HelpCopySupport = 485,
     CopyNoRun = 486,
+    StatusNotCopied = 487,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,
