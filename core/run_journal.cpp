@@ -307,7 +307,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
             run.undoFinished = false;
             run.undoStopped = false;
         } else if (type == "undo-end") {
-            run.undoFinished = true;
+            run.undoFinished = record.value("left", std::size_t{0}) == 0;
         } else if (type == "undo-stopped") {
             run.undoStopped = true;
         } else if (type == "support-begin") {
@@ -651,7 +651,8 @@ void RunJournal::AddUndone(const std::string& page)
 
 void RunJournal::AddUndoEnd(std::size_t undone, std::size_t left)
 {
-    undoState_ = "done";
+    // Pages it left alone keep the run undoable: a later undo retries them.
+    undoState_ = left == 0 ? "done" : "none";
     AddFinal("undo-end", json{{"undone", undone}, {"left", left}}.dump());
 }
 

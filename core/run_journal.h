@@ -100,7 +100,7 @@ struct JournalRun {
     RunState state = RunState::Running;
     bool stopped = false;  // its end says it was stopped before its last page
     bool undoStarted = false;
-    bool undoFinished = false;    // an undo went through every page it could
+    bool undoFinished = false;    // an undo took back every page (none was left alone)
     bool undoStopped = false;     // an undo was stopped and a recovery put its pages right
     bool supportStarted = false;  // the runtime copy began
     bool supportFinished = false;

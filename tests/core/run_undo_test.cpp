@@ -156,6 +156,50 @@ TEST_F(RunUndoTest, PagesChangedSinceTheRunOrWithoutTheirBackupAreLeftAloneAndRe
     EXPECT_EQ(ReadFile(site / "ro.htm.bak"), "not the old page");
 }
 
+// An undo that left pages alone leaves the run undoable, whether it changed
+// nothing or some pages: once a page is as the run left it again, a later
+// undo of the run takes it back.
+TEST_F(RunUndoTest, PagesAnUndoLeftAloneAreTakenBackByALaterUndo)
+{
+    for (const bool someUndone : {false, true}) {
+        SCOPED_TRACE(someUndone ? "some pages undone" : "nothing changed");
+        TempDir journals;
+        for (const char* name : {"a.htm", "sub/b.htm", "ro.htm"}) {
+            testfiles::SetReadOnly(site / name, false);
+            WriteFile(site / name, Fixture(std::string(name) == "a.htm" ? "release5_menu.htm" : "release6_menu.htm"));
+            platform::RemoveFile(site / (std::string(name) + ".bak"));
+        }
+        core::RunSettings settings;
+        settings.options.backup = 1;
+        settings.options.skipReadOnly = 0;
+        settings.journalFolder = journals.path();
+        core::RunObserver observer;
+        const core::ConversionReport run = core::ConvertPages(pages, settings, observer);
+        std::vector<std::string> edited{site / "a.htm"};
+        if (!someUndone) edited = {site / "a.htm", site / "sub/b.htm", site / "ro.htm"};
+        std::vector<std::string> converted;
+        for (const std::string& page : edited) {
+            testfiles::SetReadOnly(page, false);
+            converted.push_back(ReadFile(page));
+            WriteFile(page, converted.back() + "<!-- edited by hand -->");
+        }
+        const core::UndoReport first = core::UndoRun(run.runId, journals.path());
+        EXPECT_EQ(first.status, Status::Done);
+        EXPECT_EQ(first.left.size(), edited.size());
+        ASSERT_EQ(core::ListRuns(journals.path()).size(), 1u);
+        EXPECT_TRUE(core::ListRuns(journals.path())[0].CanUndo()) << "the run is still undoable";
+
+        for (std::size_t i = 0; i < edited.size(); ++i) WriteFile(edited[i], converted[i]);
+        const core::UndoReport second = core::UndoRun(run.runId, journals.path());
+        EXPECT_EQ(second.status, Status::Done);
+        EXPECT_TRUE(second.left.empty());
+        EXPECT_EQ(second.undone.size(), edited.size());
+        EXPECT_EQ(ReadFile(site / "a.htm"), Fixture("release5_menu.htm"));
+        EXPECT_FALSE(core::ListRuns(journals.path())[0].CanUndo());
+        EXPECT_EQ(core::UndoRun(run.runId, journals.path()).status, Status::AlreadyUndone);
+    }
+}
+
 TEST_F(RunUndoTest, WhichRunsCanBeUndone)
 {
     // Without a name, the last run that converted a page with a backup and
