@@ -824,7 +824,7 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, c
     JournalRun run;
     if (!ReadJournal(file, run)) return report;
     report.runId = run.id;
-    if (JournalNeedsRecovery(file)) {
+    if (JournalNeedsRecovery(file) && !run.OnlyCopyPending()) {
         report.status = UndoReport::Status::NotFinished;
         return report;
     }

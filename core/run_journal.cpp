@@ -249,6 +249,13 @@ RunTotals JournalRun::Totals() const
     return totals;
 }
 
+bool JournalRun::OnlyCopyPending() const
+{
+    // A runtime file under way is never torn (it takes its name whole): its
+    // hidden files are the recovery's to remove, and nothing else waits.
+    return state != RunState::Running && CopyPending() && !undoStarted;
+}
+
 std::size_t JournalRun::Undoable() const
 {
     return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(), [](const JournalPage& p) {
@@ -396,8 +403,8 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     json record;
     bool cutShort = false;
     if (!ReadLastRecord(file, record, cutShort)) return false;
-    if (!cutShort && record.is_object() && IsFinalRecord(record) && record.contains("summary") &&
-        record["summary"].is_object()) {
+    // The end of a run that waits for its runtime copy carries the summary too.
+    if (!cutShort && record.is_object() && record.contains("summary") && record["summary"].is_object()) {
         const json& s = record["summary"];
         summary.id = JournalId(file);
         summary.startTime = s.value("start", std::int64_t{0});
@@ -408,6 +415,7 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
         summary.undoFinished = undo == "done";
         summary.undoStopped = undo == "stopped";
         summary.totals = TotalsFrom(s.value("totals", json::object()));
+        summary.copyPending = !IsFinalRecord(record);
         return true;
     }
     // Under way, stopped, or written before summaries: the whole journal.
@@ -416,7 +424,7 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     summary.id = run.id;
     summary.startTime = run.startTime;
     summary.backup = run.backup;
-    summary.state = JournalNeedsRecovery(file) ? RunState::Running : run.state;
+    summary.state = JournalNeedsRecovery(file) && !run.OnlyCopyPending() ? RunState::Running : run.state;
     summary.undoFinished = run.undoFinished;
     summary.undoStopped = run.undoStopped;
     summary.copyPending = run.state != RunState::Running && run.CopyPending();

@@ -110,6 +110,9 @@ struct JournalRun {
     bool copyAsked = false;
     // The runtime copy was asked (or begun) and did not end: the run waits for it.
     bool CopyPending() const { return (copyAsked || supportStarted) && !supportFinished; }
+    // Its pages ended and only the runtime copy waits: it may be undone, and
+    // its copy completed, as a finished run's.
+    bool OnlyCopyPending() const;
     std::vector<JournalPage> pages;  // in the order of their first record
     std::vector<JournalSupportFile> supportFiles;
 

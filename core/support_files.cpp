@@ -126,13 +126,14 @@ public:
         const std::string folder = JournalFolder(journalFolder);
         if (folder.empty()) return false;
         const std::string file = JournalFile(folder, runId);
-        JournalRun run;
-        if (!ReadJournal(file, run)) return false;
+        // From the end of the journal: a run of any size costs the same.
+        RunSummary run;
+        if (!ReadRunSummary(file, run) || run.state == RunState::Running) return false;
         if (journal_.OpenExisting(file) != 0) return false;
         tag_ = runId;
         backup_ = run.backup;
-        journal_.SetRun(run.startTime, run.backup, run.keepTime);
-        journal_.SetTotals(run.Totals());
+        journal_.SetRun(run.startTime, run.backup, true);
+        journal_.SetTotals(run.totals);
         journal_.SetStates(run.state == RunState::Recovered, run.undoStopped, run.undoFinished);
         journal_.AddSupportBegin();
         if (journal_.Flush(ops_) != 0) {
@@ -266,8 +267,7 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
     for (std::size_t f = 0; f < folders.size(); ++f) {
         const std::string& folder = folders[f];
         // A folder a page names that is not there: each of its files fails
-        // with the reason, and the face is asked once a folder.
-        bool folderAsked = false;
+        // with the reason (it is never made: the page may name the wrong one).
         for (const std::string& source : sources) {
             if (observer.StopRequested()) {
                 report.aborted = report.stopped = true;
@@ -302,8 +302,6 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
                 }
                 copy.state = copy.systemError == 0 ? CopyState::Done : CopyState::Failed;
                 if (copy.state == CopyState::Done) break;
-                if (!folderThere && folderAsked) break;
-                folderAsked = !folderThere;
                 const CopyDecision decision = observer.CopyFailed(copy);
                 if (decision == CopyDecision::Retry) continue;
                 if (decision == CopyDecision::Abort) {

@@ -248,6 +248,7 @@ constexpr Entry kTable[] = {
      "else the newest), then exit."},
     {TextId::CopyNoRun, "没有找到有支持文件夹的转换。", "No run with support folders was found."},
     {TextId::StatusNotCopied, "未复制", "not copied"},
+    {TextId::RecoveryCopyNow, "现在把运行文件复制到这些文件夹吗？", "Copy the runtime files into these folders now?"},
     {TextId::AppTitle, "Veltrix 转换向导",
      "Veltrix Conversion Wizard"},
     {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",

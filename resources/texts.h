@@ -168,6 +168,7 @@ enum class TextId : int {
     HelpCopySupport = 485,
     CopyNoRun = 486,
     StatusNotCopied = 487,
+    RecoveryCopyNow = 488,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

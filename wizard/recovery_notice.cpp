@@ -1,5 +1,6 @@
 #include "wizard/recovery_notice.h"
 
+#include "core/support_files.h"
 #include "resources/texts.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
@@ -37,6 +38,21 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         CDlgFileList dialog(parent);
         dialog.paths() = report.missing;
         dialog.Run();
+    }
+    // A run whose runtime copy waits: its folders were named above; the copy now, or at a later start.
+    for (const core::StoppedRun& run : report.stopped) {
+        if (!run.copyPending) continue;
+        if (seam::MessageBox(TextId::RecoveryCopyNow, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) !=
+            QMessageBox::Yes)
+            continue;
+        core::RunObserver observer;
+        const core::CopyReport copy =
+            core::CopyRunSupportFiles(run.id, core::SupportFilePaths(), observer, journalFolder);
+        std::size_t copied = 0;
+        for (const core::CopyOutcome& outcome : copy.copies) copied += outcome.state == core::CopyState::Done;
+        seam::MessageBox(TextId::RecoveredCopyCompleted, QMessageBox::Ok,
+                         copied == copy.copies.size() ? QMessageBox::Information : QMessageBox::Warning, copied,
+                         copy.copies.size() - copied);
     }
     for (const core::UnrecoveredPage& page : report.failed) {
         const texts::Worded message = texts::UnrecoveredPageMessage(page, kSpelling);

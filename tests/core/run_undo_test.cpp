@@ -200,6 +200,69 @@ TEST_F(RunUndoTest, PagesAnUndoLeftAloneAreTakenBackByALaterUndo)
     }
 }
 
+// A run asked to copy its runtime files is not over until the copy ends:
+// it waits (and can still be undone), a recovery names its folders, or
+// completes the copy when asked to; a copy the user declines ends it.
+TEST_F(RunUndoTest, ARunWaitsForTheRuntimeCopyItWasAskedToMake)
+{
+    TempDir program;
+    const std::vector<std::string> sources{program / "vqmenu.js", program / "vqdom.js"};
+    for (const std::string& source : sources) WriteFile(source, "// release 7\n");
+    for (const char* ending : {"completed by the recovery", "declined", "undone meanwhile"}) {
+        SCOPED_TRACE(ending);
+        TempDir journals;
+        for (const char* name : {"a.htm", "sub/b.htm", "ro.htm"}) {
+            testfiles::SetReadOnly(site / name, false);
+            WriteFile(site / name, Fixture(std::string(name) == "a.htm" ? "release5_menu.htm" : "release6_menu.htm"));
+            platform::RemoveFile(site / (std::string(name) + ".bak"));
+        }
+        for (const std::string& source : sources) platform::RemoveFile(site / ("menu/" + source.substr(source.rfind('/') + 1)));
+        core::RunSettings settings;
+        settings.options.backup = 1;
+        settings.options.skipReadOnly = 0;
+        settings.journalFolder = journals.path();
+        settings.copySupport = true;
+        core::RunObserver observer;
+        const core::ConversionReport run = core::ConvertPages(pages, settings, observer);
+        ASSERT_FALSE(run.supportFolders.empty());
+        const std::string file = core::JournalFile(journals.path(), run.runId);
+        EXPECT_TRUE(core::JournalNeedsRecovery(file)) << "the copy was asked for and not made";
+        std::vector<core::RunSummary> runs = core::ListRuns(journals.path());
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].copyPending);
+        EXPECT_TRUE(runs[0].CanUndo());
+
+        // Without the copy: the run is named with its folders, and waits.
+        core::RecoveryReport report = core::RecoverUnfinishedRuns(journals.path());
+        ASSERT_EQ(report.stopped.size(), 1u);
+        EXPECT_TRUE(report.stopped[0].copyPending);
+        EXPECT_EQ(report.stopped[0].supportFolders, run.supportFolders);
+        EXPECT_TRUE(core::JournalNeedsRecovery(file));
+
+        if (std::string(ending) == "completed by the recovery") {
+            core::RecoveryOptions options;
+            options.completeCopy = true;
+            options.sources = sources;
+            report = core::RecoverUnfinishedRuns(journals.path(), core::SystemFileOps(), options);
+            ASSERT_EQ(report.stopped.size(), 1u);
+            EXPECT_TRUE(report.stopped[0].copyCompleted);
+            EXPECT_EQ(report.stopped[0].copies.size(), run.supportFolders.size() * 2);
+            EXPECT_EQ(ReadFile(site / "menu/vqdom.js"), "// release 7\n");
+        } else if (std::string(ending) == "declined") {
+            EXPECT_EQ(core::DeclineSupportCopy(run.runId, journals.path()), 0);
+            EXPECT_FALSE(Exists(site / "menu/vqdom.js"));
+        } else {
+            const core::UndoReport undo = core::UndoRun({}, journals.path());
+            EXPECT_EQ(undo.status, Status::Done);
+            EXPECT_EQ(undo.undone.size(), 3u);
+        }
+        EXPECT_FALSE(core::JournalNeedsRecovery(file));
+        runs = core::ListRuns(journals.path());
+        EXPECT_FALSE(runs[0].copyPending);
+        EXPECT_TRUE(core::RecoverUnfinishedRuns(journals.path()).stopped.empty());
+    }
+}
+
 TEST_F(RunUndoTest, WhichRunsCanBeUndone)
 {
     // Without a name, the last run that converted a page with a backup and

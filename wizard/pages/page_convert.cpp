@@ -274,6 +274,8 @@ void CPageConvert::RunConversion()
     runSettings_.options = state.EngineOptions();
     runSettings_.codePage = WizardState::CodePagePreference();
     runSettings_.jobs = state.jobs;
+    // The copy page follows: the run is not over until its runtime files are there.
+    runSettings_.copySupport = true;
     // The worker's own copy: the list may not change during the run (no
     // page offers to), and the worker never reads what the window shows.
     runPages_ = state.Files().Pages();
