@@ -35,6 +35,14 @@ json SummaryJson(const ByteSummary& summary)
     return json{{"size", summary.size}, {"xxh3", HashText(summary.hash)}};
 }
 
+// The member key of record, or null: read in place, never copied.
+const json& Member(const json& record, const char* key)
+{
+    static const json kNone;
+    const auto it = record.find(key);
+    return it == record.end() ? kNone : *it;
+}
+
 ByteSummary SummaryFrom(const json& value)
 {
     ByteSummary summary;
@@ -338,8 +346,8 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 support = JournalSupportFile{};
                 support.path = path;
                 support.replaced = record.value("replaced", false);
-                support.oldBytes = SummaryFrom(record.value("old", json()));
-                support.newBytes = SummaryFrom(record.value("new", json()));
+                support.oldBytes = SummaryFrom(Member(record, "old"));
+                support.newBytes = SummaryFrom(Member(record, "new"));
                 support.copy = UnescapePath(record.value("copy", std::string()));
                 support.fresh = UnescapePath(record.value("fresh", std::string()));
             } else if (it != run.supportFiles.end() && type == "support-done") {
@@ -355,12 +363,12 @@ bool ReadJournal(const std::string& file, JournalRun& run)
             if (added) run.pages.emplace_back().path = std::move(path);
             JournalPage& page = run.pages[slot->second];
             if (type == "copy") {
-                page.oldBytes = SummaryFrom(record.value("old", json()));
-                page.newBytes = SummaryFrom(record.value("new", json()));
+                page.oldBytes = SummaryFrom(Member(record, "old"));
+                page.newBytes = SummaryFrom(Member(record, "new"));
                 page.copy = UnescapePath(record.value("copy", std::string()));
                 page.copyOffset = record.value("at", std::uint64_t{0});
                 page.pageOffset = record.value("from", std::uint64_t{0});
-                const json time = record.value("time", json::array());
+                const json& time = Member(record, "time");
                 if (time.is_array() && time.size() == 2) {
                     page.lastWriteSeconds = time[0].get<std::int64_t>();
                     page.lastWriteNanoseconds = time[1].get<long>();
