@@ -432,6 +432,9 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
                        TextId::HelpUndo),
          BatchMode::Undo},
         {help.Describe(runs->add_flag("--list-runs"), TextId::HelpListRuns), BatchMode::ListRuns},
+        {help.Describe(runs->add_option("--copy-support", options.copyRun)->type_name("[RUN]")->expected(0, 1),
+                       TextId::HelpCopySupport),
+         BatchMode::CopySupport},
     };
     for (const auto& [option, mode] : modes) paths->excludes(option);
 

@@ -14,11 +14,13 @@ enum class BatchMode {
     Recover,   // only put right what stopped runs left, then exit
     Undo,      // take back a finished run
     ListRuns,  // list the runs that have a journal
+    CopySupport,  // copy the runtime files of a run converted earlier
 };
 
 struct BatchOptions {
     BatchMode mode = BatchMode::Convert;
     std::string undoRun;             // --undo RUN; empty: the last finished run
+    std::string copyRun;             // --copy-support RUN; empty: see core::CopyRunSupportFiles
     std::vector<std::string> paths;  // pages and folders, as given (raw bytes)
     core::ExtensionSet extensions;   // empty: every file of a folder
     bool recursive = true;

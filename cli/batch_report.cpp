@@ -64,6 +64,13 @@ nlohmann::json MissingJson(const core::RecoveryReport& recovery)
     return missing;
 }
 
+nlohmann::json PathsJson(const std::vector<std::string>& paths)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::string& path : paths) list.push_back(PathText(path));
+    return list;
+}
+
 nlohmann::json StoppedRunsJson(const core::RecoveryReport& recovery)
 {
     nlohmann::json runs = nlohmann::json::array();
@@ -73,6 +80,9 @@ nlohmann::json StoppedRunsJson(const core::RecoveryReport& recovery)
                         {"converted", run.converted},
                         {"restored", run.restored},
                         {"supportNotCopied", run.supportNotCopied},
+                        {"supportFolders", PathsJson(run.supportFolders)},
+                        {"copyPending", run.copyPending},
+                        {"copyCompleted", run.copyCompleted},
                         {"canUndo", run.canUndo}});
     return runs;
 }
@@ -181,7 +191,8 @@ std::string FileErrorText(const core::FileError& error)
 
 std::string JournalErrorText(const core::ConversionReport& run)
 {
-    return texts::JournalUnwritableMessage(run, kSpelling);
+    return run.journalError != 0 ? texts::JournalUnwritableMessage(run, kSpelling)
+                                 : texts::JournalEndUnwritableMessage(run, kSpelling);
 }
 
 std::string CopyErrorMessage(const core::CopyOutcome& copy)
@@ -209,12 +220,16 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
         for (const std::string& folder : supportFolders) {
             out += folder;
             if (copied) {
-                bool allDone = true;
+                // Done only when each of its files was copied: a stop (or a
+                // run that never came to the copy) leaves a folder not copied.
+                std::size_t done = 0, made = 0;
                 for (std::size_t f = 0; f < core::SupportFileNames.size() && copyIndex < report.copies.size();
-                     ++f, ++copyIndex)
-                    allDone = allDone && report.copies[copyIndex].state == core::CopyState::Done;
+                     ++f, ++copyIndex, ++made)
+                    done += report.copies[copyIndex].state == core::CopyState::Done;
                 out += '\t';
-                out += texts::Text(allDone ? TextId::StatusDone : TextId::StatusFailed);
+                out += texts::Text(done == core::SupportFileNames.size() ? TextId::StatusDone
+                                   : made == core::SupportFileNames.size() ? TextId::StatusFailed
+                                                                           : TextId::StatusNotCopied);
             }
             out += '\n';
         }
@@ -312,6 +327,8 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"dryRun", dryRun},
         {"unreadableFolders", std::move(unreadable)},
         {"interrupted", report.interrupted},
+        {"copyStopped", report.copyStopped},
+        {"foldersLeft", PathsJson(report.foldersLeft)},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
         {"missing", MissingJson(report.recovery)},
@@ -405,7 +422,8 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
         std::string undo = texts::Text(run.CanUndo() ? TextId::RunCanBeUndone : TextId::RunCannotBeUndone);
         if (!run.CanUndo()) undo += std::string("：") + texts::Text(WhyNotText(run));
         out += texts::Format(
-            TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
+            TextId::RunListLine, run.id, TimeText(run.startTime),
+            texts::Text(run.copyPending ? TextId::RunStateCopyStopped : StateText(run.state)), t.pages,
             t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
         if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, ShownPath(t.folder));
         if (t.filesAdded + t.filesReplaced > 0)
@@ -423,13 +441,14 @@ std::string RunListJson(const std::vector<core::RunSummary>& runs)
     for (const core::RunSummary& run : runs) {
         const core::RunTotals& t = run.totals;
         const TextId why = WhyNotText(run);
+        const char* const state = run.copyPending ? "copyStopped" : StateName(run.state);
         const char* whyName = why == TextId::RunWhyRunning     ? kWhy[0]
                               : why == TextId::RunWhyNoBackups ? kWhy[1]
                               : why == TextId::RunWhyNothing   ? kWhy[2]
                                                                : kWhy[3];
         list.push_back({{"run", run.id},
                         {"time", run.startTime},
-                        {"state", StateName(run.state)},
+                        {"state", state},
                         {"backup", run.backup},
                         {"folder", t.folder.empty() ? json(nullptr) : json(PathText(t.folder))},
                         {"pages", t.pages},

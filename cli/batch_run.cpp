@@ -62,7 +62,7 @@ bool BatchReport::HasFailures() const
     for (const core::CopyOutcome& copy : copies) {
         if (copy.state == core::CopyState::Failed) return true;
     }
-    return !unreadableFolders.empty() || !recovery.Ok() || run.journalError != 0;
+    return !unreadableFolders.empty() || !recovery.Ok() || run.journalError != 0 || run.finishError != 0;
 }
 
 core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
@@ -103,6 +103,7 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
     settings.dryRun = options.dryRun;
     settings.jobs = options.jobs;
     settings.collectChanges = options.diff;
+    settings.copySupport = options.copySupport && !options.dryRun;
 
     BatchRunObserver runObserver(observer, report, options.diff && options.json);
     report.run = core::ConvertPages(report.list, settings, runObserver);
@@ -110,9 +111,16 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         report.interrupted = true;
         return report;
     }
-    if (options.copySupport)
-        core::CopySupportFiles(report.run.supportFolders, core::SupportFilePaths(), options.dryRun,
-                               runObserver, report.run.runId, settings.journalFolder);
+    if (options.copySupport) {
+        core::CopyReport copy = core::CopySupportFiles(report.run.supportFolders, core::SupportFilePaths(),
+                                                       options.dryRun, runObserver, report.run.runId,
+                                                       settings.journalFolder);
+        if (copy.stopped) {
+            // The file under way was finished; the run is not over until the rest are there.
+            report.interrupted = report.copyStopped = true;
+            report.foldersLeft = std::move(copy.foldersLeft);
+        }
+    }
     return report;
 }
 

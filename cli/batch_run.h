@@ -24,7 +24,10 @@ struct BatchReport {
     std::vector<engine::EditList> edits;
     std::vector<core::CopyOutcome> copies;
     std::vector<std::string> unreadableFolders;  // folders named on the command line that could not be read
-    bool interrupted = false;                    // stopped before the last page; nothing was copied
+    bool interrupted = false;                    // stopped before the last page or during the copy
+    // A stop during the runtime copy: the folders it left; the next start completes them.
+    bool copyStopped = false;
+    std::vector<std::string> foldersLeft;
     core::RecoveryReport recovery;               // what the recovery before the run put back
 
     // The entries the run reached, in list order.

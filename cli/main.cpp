@@ -12,6 +12,7 @@
 #include "cli/progress_line.h"
 #include "cli/stop_signals.h"
 #include "core/recovery.h"
+#include "core/support_files.h"
 #include "core/unified_diff.h"
 #include "engine/platform/command_line.h"
 #include "engine/platform/error_text.h"
@@ -36,10 +37,20 @@ void WriteStderrLine(const std::string& text)
     cli::WriteText(stderr, text + "\n");
 }
 
+// The recovery at each start of the command: what stopped runs left is put
+// right, and a runtime copy a run was asked to make is completed.
+core::RecoveryReport Recover()
+{
+    core::RecoveryOptions options;
+    options.completeCopy = true;
+    options.sources = core::SupportFilePaths();
+    return core::RecoverUnfinishedRuns({}, core::SystemFileOps(), options);
+}
+
 // --recover: puts right what stopped runs left, then exits.
 int RecoverRuns(const cli::BatchOptions& options)
 {
-    const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+    const core::RecoveryReport recovery = Recover();
     WriteStdout(options.json ? cli::RecoveryJson(recovery) : cli::RecoveryText(recovery));
     return recovery.Ok() ? kExitOk : kExitFailures;
 }
@@ -48,7 +59,7 @@ int RecoverRuns(const cli::BatchOptions& options)
 int UndoRun(const cli::BatchOptions& options)
 {
     // A stopped run is put right first: its pages are no one's to undo.
-    const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+    const core::RecoveryReport recovery = Recover();
     if (!options.json) WriteStdout(cli::RecoveryText(recovery));
     // A progress line while the pages go back, as during a run.
     cli::ProgressLine progress;
@@ -62,6 +73,40 @@ int UndoRun(const cli::BatchOptions& options)
     progress.Clear();
     WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
     return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk : kExitFailures;
+}
+
+// --copy-support [RUN]: the runtime files of a run converted earlier (with
+// --no-copy-support, or whose copy was stopped), as part of that run.
+int CopySupport(const cli::BatchOptions& options)
+{
+    const core::RecoveryReport recovery = core::RecoverUnfinishedRuns();
+    if (!options.json) WriteStdout(cli::RecoveryText(recovery));
+    cli::InstallStopHandlers();
+    struct Observer final : core::RunObserver {
+        bool StopRequested() override { return cli::StopRequested(); }
+        void CopyFinished(const core::CopyOutcome& copy) override
+        {
+            if (copy.state == core::CopyState::Failed) WriteStderrLine(cli::CopyErrorMessage(copy));
+        }
+    } observer;
+    const core::CopyReport copy = core::CopyRunSupportFiles(options.copyRun, core::SupportFilePaths(), observer);
+    if (copy.runId.empty()) {
+        WriteStderrLine(texts::Text(texts::TextId::CopyNoRun));
+        return kExitFailures;
+    }
+    cli::BatchReport report;
+    report.copies = copy.copies;
+    report.run.runId = copy.runId;
+    report.interrupted = report.copyStopped = copy.stopped;
+    report.foldersLeft = copy.foldersLeft;
+    if (options.json) WriteStdout(cli::JsonReport(report, false, false));
+    if (copy.stopped) {
+        std::string text = texts::Text(texts::TextId::CopyStoppedFoldersLeft);
+        for (const std::string& folder : copy.foldersLeft) text += "\n  " + folder;
+        WriteStderrLine(text);
+        return cli::StopExitStatus();
+    }
+    return report.HasFailures() ? kExitFailures : kExitOk;
 }
 
 // --list-runs: the runs that have a journal.
@@ -79,7 +124,7 @@ int ConvertPages(const cli::BatchOptions& options)
     // touches anything (a dry run writes nothing, so it leaves that alone).
     core::RecoveryReport recovery;
     if (!options.dryRun) {
-        recovery = core::RecoverUnfinishedRuns();
+        recovery = Recover();
         if (!options.json) {
             const std::string text = cli::RecoveryText(recovery);
             if (!text.empty()) {
@@ -140,6 +185,7 @@ int ConvertPages(const cli::BatchOptions& options)
         if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
         return kExitFailures;
     }
+    if (report.run.finishError != 0) WriteStderrLine(cli::JournalErrorText(report.run));
     for (const core::CopyOutcome& copy : report.copies) {
         if (copy.state == core::CopyState::Failed && !platform::PathExists(copy.source)) {
             const std::size_t slash = platform::LastPathSeparator(copy.source);
@@ -157,6 +203,12 @@ int ConvertPages(const cli::BatchOptions& options)
         cli::WriteText(reportOut, summary);
     }
     std::fflush(stdout);
+    if (report.copyStopped) {
+        std::string text = texts::Text(texts::TextId::CopyStoppedFoldersLeft);
+        for (const std::string& folder : report.foldersLeft) text += "\n  " + folder;
+        WriteStderrLine(text);
+        return cli::StopExitStatus();
+    }
     if (report.interrupted) {
         WriteStderrLine(texts::Format(texts::TextId::CliStopped, kProgramName, report.Reached().size(),
                                       report.run.tally.totalFiles));
@@ -197,6 +249,8 @@ int main(int argc, char** argv)
             return UndoRun(options);
         case cli::BatchMode::ListRuns:
             return ListRuns(options);
+        case cli::BatchMode::CopySupport:
+            return CopySupport(options);
     }
     return kExitUsage;
 }

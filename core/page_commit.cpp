@@ -80,6 +80,11 @@ int CommitFileOps::RenameNoReplace(const std::string& from, const std::string& t
     return platform::RenameNoReplace(from, to);
 }
 
+int CommitFileOps::RenameReplace(const std::string& from, const std::string& to)
+{
+    return platform::RenameReplace(from, to);
+}
+
 int CommitFileOps::RemoveFile(const std::string& path)
 {
     return platform::RemoveFile(path);
@@ -202,12 +207,35 @@ int GroupCommitter::FlushTogether(const std::vector<int>& fds)
     return error;
 }
 
+int GroupCommitter::FlushNow(const std::vector<int>& fds)
+{
+    const std::uint64_t epoch = ++flushesStarted_;
+    const int rc = FlushTogether(fds);
+    if (rc == 0) flushedEpoch_ = epoch;
+    return rc;
+}
+
 void GroupCommitter::SettleWritten()
 {
-    for (CopyBuffer& buffer : buffers_) buffer.busy = false;
-    for (const std::string& page : pagesToNoteDone_) journal_.AddDone(page, {});
-    pagesToNoteDone_.clear();
-    for (const ToName& name : copiesToName_) {
+    // Only what was written before the last finished flush began is on
+    // disk: a page written since waits for the next one.
+    auto onDisk = [&](std::uint64_t writtenBefore) { return writtenBefore < flushedEpoch_; };
+    std::vector<ToDone> waiting;
+    for (ToDone& page : pagesToNoteDone_) {
+        if (onDisk(page.writtenBefore))
+            journal_.AddDone(page.journalPath, {});
+        else
+            waiting.push_back(std::move(page));
+    }
+    pagesToNoteDone_ = std::move(waiting);
+    // A copy file is free once none of the pages its copies are of waits.
+    if (pagesToNoteDone_.empty())
+        for (CopyBuffer& buffer : buffers_) buffer.busy = false;
+    std::vector<ToName> naming;
+    std::vector<ToName> later;
+    for (ToName& name : copiesToName_) (onDisk(name.writtenBefore) ? naming : later).push_back(std::move(name));
+    copiesToName_ = std::move(later);
+    for (const ToName& name : naming) {
         std::string backupPath;
         if (GiveBackupName(ops_, name.copy, name.page, backupPath) != 0) ops_.RemoveFile(name.copy);
         journal_.AddDone(name.journalPath, backupPath.empty() ? std::string() : Absolute(backupPath));
@@ -215,7 +243,6 @@ void GroupCommitter::SettleWritten()
         if (renamedFolders_.empty() || renamedFolders_.back() != folder)
             renamedFolders_.push_back(std::move(folder));
     }
-    copiesToName_.clear();
 }
 
 int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::string& backupPath)
@@ -263,7 +290,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         // after a failed flush, or a group written out of turn.
         if (buffer->busy) WaitFlush();
         if (buffer->busy) {
-            groupError = FlushTogether({});
+            groupError = FlushNow({});
             if (groupError == 0) SettleWritten();
         }
         if (buffer->name.empty()) buffer->name = NewCopyName(group.front().page->path);
@@ -299,8 +326,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
     }
     // The records naming the copies are on disk before any copy exists: a
     // power loss never leaves a copy no journal knows of.
-    if (groupError == 0) groupError = ops_.AppendAll(journal_.Fd(), journal_.TakePending());
-    if (groupError == 0) groupError = ops_.FlushFile(journal_.Fd());
+    if (groupError == 0) groupError = journal_.Flush(ops_);
     if (groupError == 0 && buffer && buffer->fd < 0)
         groupError = ops_.CreateNewFile(buffer->name, buffer->fd);
     std::vector<int> errors(group.size(), groupError);
@@ -348,18 +374,23 @@ void GroupCommitter::StartFlush(Staged& staged)
     flushResult_ = 0;
     if (flushed.empty()) return;
     flushed.push_back(journal_.Fd());
-    if ((flushResult_ = ops_.AppendAll(journal_.Fd(), journal_.TakePending())) != 0) return;
-    if (ops_.InParallel())
+    if ((flushResult_ = journal_.Write(ops_)) != 0) return;
+    // Numbered when it begins: it puts on disk what was written before.
+    inFlightEpoch_ = ++flushesStarted_;
+    if (ops_.InParallel()) {
         flush_ =
             std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
-    else
+    } else {
         flushResult_ = FlushTogether(flushed);
+        if (flushResult_ == 0) flushedEpoch_ = inFlightEpoch_;
+    }
 }
 
 int GroupCommitter::WaitFlush()
 {
     if (flush_.valid()) {
         flushResult_ = flush_.get();
+        if (flushResult_ == 0) flushedEpoch_ = inFlightEpoch_;
         if (flushResult_ == 0) SettleWritten();
     } else if (flushResult_ == 0) {
         SettleWritten();
@@ -455,17 +486,19 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
             } else if (!w.ok) {
                 journal_.AddFailed(w.journalPath);  // the old bytes are back
             } else if (options_.backup) {
-                // Named ".bak" and recorded done once a flush put the page on disk.
-                copiesToName_.push_back({w.journalPath, w.copy, p.path});
+                // Named ".bak" and recorded done once a flush begun after
+                // its rewrite put the page on disk.
+                copiesToName_.push_back({w.journalPath, w.copy, p.path, flushesStarted_});
             } else {
-                pagesToNoteDone_.push_back(w.journalPath);
+                pagesToNoteDone_.push_back({w.journalPath, flushesStarted_});
                 buffer->busy = true;
             }
         }
         p.Release();
     }
-    // Durable with the next flush; until then a recovery finds each page by its bytes.
-    ops_.AppendAll(journal_.Fd(), journal_.TakePending());
+    // Durable with the next flush; until then a recovery finds each page by
+    // its bytes. A failure stays with the journal and reaches Finish.
+    journal_.Write(ops_);
 }
 
 void GroupCommitter::Commit(std::vector<GroupPage> group)
@@ -507,12 +540,13 @@ GroupCommitter::~GroupCommitter()
     for (CopyBuffer& buffer : buffers_) ops_.CloseFile(buffer.fd);
 }
 
-int GroupCommitter::Finish(std::size_t converted, bool stopped)
+int GroupCommitter::Finish(std::size_t converted, bool stopped, const std::vector<std::string>& supportFolders,
+                           bool copyAsked)
 {
     // The last pages on disk, then the copies gone and those names on disk,
     // then the end of the run.
     Drain();
-    int rc = FlushTogether({journal_.Fd()});
+    int rc = FlushNow({journal_.Fd()});
     if (rc == 0) SettleWritten();
     // What the last flush did not put on disk is left to the recovery: the
     // run does not end.
@@ -535,9 +569,10 @@ int GroupCommitter::Finish(std::size_t converted, bool stopped)
         journal_.Discard();
         return rc;
     }
-    journal_.AddEnd(converted, stopped);
-    if (int error = ops_.AppendAll(journal_.Fd(), journal_.TakePending()); error != 0 && rc == 0) rc = error;
-    if (int error = ops_.FlushFile(journal_.Fd()); error != 0 && rc == 0) rc = error;
+    journal_.AddEnd(converted, stopped, supportFolders, copyAsked && !stopped);
+    if (int error = journal_.Flush(ops_); error != 0 && rc == 0) rc = error;
+    // A record of the run that could not be written earlier counts too.
+    if (rc == 0) rc = journal_.Error();
     return rc;
 }
 

@@ -36,45 +36,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/commit_file_ops.h"
 #include "core/run_journal.h"
 #include "core/site_run.h"
 #include "engine/engine.h"
 
 namespace core {
 
-// The file operations of a group commit. The run uses the system's; a test
-// may watch them go by.
-class CommitFileOps {
-public:
-    virtual ~CommitFileOps() = default;
-    virtual int CreateNewFile(const std::string& path, int& fd);
-    virtual int WriteAll(int fd, std::string_view bytes);  // from offset 0, cut there
-    virtual int WriteAt(int fd, std::uint64_t offset, std::string_view bytes);
-    // Writes bytes at offset and cuts the file after them (size: its size before).
-    virtual int RewriteFrom(int fd, std::uint64_t offset, std::string_view bytes, std::uint64_t size);
-    virtual int SetFileMode(int fd, unsigned mode);
-    virtual int SetLastWriteTime(int fd, std::int64_t seconds, long nanoseconds);
-    virtual int FlushFile(int fd);
-    virtual int FileSystemOf(int fd, std::uint64_t& fileSystem);
-    // Whether FlushFileSystem flushes a whole file system; otherwise each file is flushed.
-    virtual bool CanFlushFileSystem();
-    virtual int FlushFileSystem(int fd);
-    virtual int FlushFileSystemAt(const std::string& folder);
-    virtual int FlushFolder(const std::string& folder);
-    virtual int RenameNoReplace(const std::string& from, const std::string& to);
-    virtual int RemoveFile(const std::string& path);
-    virtual int AppendAll(int fd, std::string_view bytes);
-    virtual int CloseFile(int& fd);
-    // Opens an existing page for writing, locked against other writers.
-    virtual int OpenForWriting(const std::string& path, int& fd);
-    // Whether operations may run on several threads at once: a group's
-    // flush on a thread of its own while the next group's copies are
-    // written, and the copies and pages of a group on two threads.
-    virtual bool InParallel() { return true; }
-};
-
-// The system's operations.
-CommitFileOps& SystemFileOps();
 
 // One page of a group: prepared by the engine, its outcome filled in.
 struct GroupPage {
@@ -113,7 +81,10 @@ public:
     // makes their names durable and ends the journal with its end record
     // (saying whether the run was stopped before its last page). A run that
     // wrote nothing leaves no journal: it is removed.
-    int Finish(std::size_t converted, bool stopped = false);
+    // folders: those of the converted pages, and whether the run is to copy
+    // the runtime files into them (core/run_journal.h, AddEnd).
+    int Finish(std::size_t converted, bool stopped = false, const std::vector<std::string>& folders = {},
+               bool copyAsked = false);
 
 private:
     struct CopyBuffer;
@@ -152,8 +123,10 @@ private:
     // One flush of every file system holding one of fds or written since the
     // last flush (without such flushes: one flush of each of fds).
     int FlushTogether(const std::vector<int>& fds);
-    // After a flush: the pages now on disk are recorded done, their copies
-    // become backups or go.
+    // A flush made now (FlushTogether), numbered as every flush is.
+    int FlushNow(const std::vector<int>& fds);
+    // After a flush: the pages it put on disk (written before it began) are
+    // recorded done, their copies become backups or go.
     void SettleWritten();
     int SaveBackupFromMemory(const engine::PreparedPage& page, std::string& backupPath);
     std::string Absolute(const std::string& path) const;
@@ -172,13 +145,23 @@ private:
     // the copies to remove and the pages to note done once that flush is made.
     std::map<std::uint64_t, std::string> unflushedFileSystems_;
     std::string lastFolder_;  // of the last page written, whose file system is known
-    std::vector<std::string> pagesToNoteDone_;
+    // Flushes are numbered as they begin; a page rewritten when n flushes
+    // had begun is on disk once flush n + 1 or a later one has finished.
+    std::uint64_t flushesStarted_ = 0;
+    std::uint64_t inFlightEpoch_ = 0;  // the number of the flush under way
+    std::uint64_t flushedEpoch_ = 0;   // of the last flush that finished well
+    struct ToDone {
+        std::string journalPath;
+        std::uint64_t writtenBefore = 0;  // flushes begun before its rewrite
+    };
+    std::vector<ToDone> pagesToNoteDone_;
     // With backups: pages written since the last flush, whose copies become
     // backups once that flush is made.
     struct ToName {
         std::string journalPath;
         std::string copy;
         std::string page;
+        std::uint64_t writtenBefore = 0;
     };
     std::vector<ToName> copiesToName_;
     std::vector<std::string> renamedFolders_;  // folders of backups named since the last flush

@@ -148,17 +148,6 @@ std::string FindBackup(const std::string& page, const ByteSummary& oldBytes)
     return {};
 }
 
-void AppendJournal(CommitFileOps& ops, RunJournal& journal)
-{
-    ops.AppendAll(journal.Fd(), journal.TakePending());
-}
-
-int FlushJournal(CommitFileOps& ops, RunJournal& journal)
-{
-    if (int rc = ops.AppendAll(journal.Fd(), journal.TakePending())) return rc;
-    return ops.FlushFile(journal.Fd());
-}
-
 // Flushes the folders (or their file systems) so that removals and renames are on disk.
 void FlushFolders(CommitFileOps& ops, const std::set<std::string>& folders)
 {
@@ -395,6 +384,8 @@ private:
     {
         if (file.done) return;
         folders_.insert(FolderOfPath(file.path));
+        // The new bytes not yet under their name: the file holds its old ones.
+        if (!file.fresh.empty() && platform::PathExists(file.fresh)) copies_.insert(file.fresh);
         const bool copyThere = !file.copy.empty() && platform::PathExists(file.copy);
         if (copyThere) copies_.insert(file.copy);
         ByteSummary now;
@@ -404,6 +395,9 @@ private:
             if (file.replaced && copyThere && Holds(file.copy, file.oldBytes) &&
                 GiveBackupName(ops_, file.copy, file.path, backup) == 0)
                 copies_.erase(file.copy);
+            // Named ".bak" already, before its record was made.
+            else if (file.replaced && !copyThere && run_.backup)
+                backup = FindBackup(file.path, file.oldBytes);
             if (!file.replaced || !backup.empty()) {
                 file.done = true;
                 journal_.AddSupportDone(file.path, backup, file.replaced);
@@ -465,16 +459,21 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
     }
     if (complete) {
         // What the run did, and that nothing of it is under way any more.
-        if (runStopped)
+        if (runStopped) {
             journal.AddRecovered(recovery.restored, recovery.left);
-        else if (outcome.undo)
+        } else if (outcome.undo) {
             journal.AddUndoStopped();
-        else if (run.supportStarted && !run.supportFinished)
-            journal.AddSupportEnd();
-        else
+        } else if (run.CopyPending()) {
+            // Its pages are right; the runtime copy it was asked to make
+            // is completed by the caller, or waits for the face.
+            outcome.supportNotCopied = true;
+            outcome.copyPending = true;
+            outcome.supportFolders = run.supportFolders;
+        } else {
             journal.AddRecovered(recovery.restored, recovery.left);
+        }
     }
-    FlushJournal(ops, journal);
+    journal.Flush(ops);
     // A run that waits for its pages is no run put right yet.
     if (complete) report.stopped.push_back(outcome);
     return true;
@@ -482,13 +481,68 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
 
 }  // namespace
 
-RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder, CommitFileOps& ops)
+RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder, CommitFileOps& ops,
+                                     const RecoveryOptions& options)
 {
     RecoveryReport report;
     const std::string folder = JournalFolder(journalFolder);
     if (folder.empty()) return report;
-    for (const std::string& file : ListJournals(folder)) RecoverRun(file, report, ops);
+    for (const std::string& file : ListJournals(folder)) {
+        const std::size_t before = report.stopped.size();
+        RecoverRun(file, report, ops);
+        if (report.stopped.size() == before || !report.stopped.back().copyPending || !options.completeCopy)
+            continue;
+        // The run's journal is free again: the copy it was asked to make.
+        StoppedRun& run = report.stopped.back();
+        RunObserver observer;
+        CopyReport copy = CopySupportFiles(run.supportFolders, options.sources, false, observer, run.id, folder, ops);
+        if (copy.runId.empty() || copy.stopped) continue;
+        run.copyPending = run.supportNotCopied = false;
+        run.copyCompleted = true;
+        run.copies = std::move(copy.copies);
+    }
     return report;
+}
+
+CopyReport CopyRunSupportFiles(const std::string& runId, const std::vector<std::string>& sources,
+                               RunObserver& observer, const std::string& journalFolder, CommitFileOps& ops)
+{
+    CopyReport report;
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty()) return report;
+    const std::vector<std::string> files = ListJournals(folder);
+    JournalRun run;
+    bool found = false;
+    if (!runId.empty()) {
+        found = ReadJournal(JournalFile(folder, runId), run);
+    } else {
+        // The newest run whose copy waits, else the newest with folders.
+        for (const bool pendingOnly : {true, false})
+            for (auto it = files.rbegin(); it != files.rend() && !found; ++it)
+                found = ReadJournal(*it, run) && run.state != RunState::Running && !run.supportFolders.empty() &&
+                        (!pendingOnly || run.CopyPending());
+    }
+    if (!found || run.state == RunState::Running || run.supportFolders.empty()) return report;
+    // A run stopped in its pages, or in a copy, is put right first.
+    if (JournalNeedsRecovery(run.file) && !run.CopyPending()) return report;
+    return CopySupportFiles(run.supportFolders, sources, false, observer, run.id, folder, ops);
+}
+
+int DeclineSupportCopy(const std::string& runId, const std::string& journalFolder)
+{
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty()) return platform::kErrorNotFound;
+    const std::string file = JournalFile(folder, runId);
+    JournalRun run;
+    if (!ReadJournal(file, run)) return platform::kErrorNotFound;
+    if (!run.CopyPending()) return 0;
+    RunJournal journal;
+    if (int rc = journal.OpenExisting(file)) return rc;
+    journal.SetRun(run.startTime, run.backup, run.keepTime);
+    journal.SetTotals(run.Totals());
+    journal.SetStates(run.state == RunState::Recovered, run.undoStopped, run.undoFinished);
+    journal.AddSupportEnd(true);
+    return journal.Flush();
 }
 
 std::vector<RunSummary> ListRuns(const std::string& journalFolder)
@@ -553,7 +607,7 @@ public:
     {
         const std::size_t total = run_.Undoable();
         journal_.AddUndoBegin();
-        if (int rc = FlushJournal(ops_, journal_)) return rc;
+        if (int rc = journal_.Flush(ops_)) return rc;
         std::vector<UndoPage> group;
         std::size_t held = 0;
         std::size_t done = 0;
@@ -583,7 +637,7 @@ public:
         FlushFolders(ops_, folders_);
         journal_.SetTotals(run_.Totals());
         journal_.AddUndoEnd(report_.undone.size(), report_.left.size());
-        return FlushJournal(ops_, journal_);
+        return journal_.Flush(ops_);
     }
 
 private:
@@ -613,7 +667,7 @@ private:
         FinishRemovals();
         if (group.empty()) return 0;
         for (const UndoPage& candidate : group) journal_.AddUndoing(candidate.page->path);
-        if (int rc = FlushJournal(ops_, journal_)) return rc;
+        if (int rc = journal_.Flush(ops_)) return rc;
         std::vector<bool> written(group.size(), false);
         for (std::size_t k = 0; k < group.size(); ++k) {
             UndoPage& candidate = group[k];
@@ -677,7 +731,7 @@ private:
             report_.undone.push_back(page->path);
         }
         removing_.clear();
-        AppendJournal(ops_, journal_);
+        journal_.Write(ops_);
     }
 
     // Removes files, on several threads when the operations allow it: where
@@ -770,7 +824,7 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, c
     JournalRun run;
     if (!ReadJournal(file, run)) return report;
     report.runId = run.id;
-    if (JournalNeedsRecovery(file)) {
+    if (JournalNeedsRecovery(file) && !run.OnlyCopyPending()) {
         report.status = UndoReport::Status::NotFinished;
         return report;
     }

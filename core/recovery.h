@@ -11,6 +11,7 @@
 
 #include "core/page_commit.h"
 #include "core/run_journal.h"
+#include "core/site_run.h"
 
 namespace core {
 
@@ -30,6 +31,14 @@ struct StoppedRun {
     bool supportNotCopied = false;  // it stopped before its runtime files were all copied
     bool canUndo = false;           // pages converted with a backup: an undo takes them back
     bool undo = false;              // it was an undo of the run that stopped
+    // The run was asked to copy the runtime files into these folders (its
+    // pages all ended) and the copy did not end: copyPending while it still
+    // waits (the face may complete it with CopyRunSupportFiles), else the
+    // recovery completed it (copies: what it did).
+    std::vector<std::string> supportFolders;
+    bool copyPending = false;
+    bool copyCompleted = false;
+    std::vector<CopyOutcome> copies;
 };
 
 struct RecoveryReport {
@@ -51,8 +60,29 @@ struct RecoveryReport {
 // temporary copies are removed and its journal ends with what the run had
 // done, so that it can be undone like a finished run. A run with a page
 // that is not there stays pending.
+//
+// A run that ended its pages but not the runtime copy it was asked to make
+// is completed when completeCopy says so (from sources, the copy of a run
+// as CopyRunSupportFiles makes it); otherwise it stays pending with its
+// folders in the report, for the face to offer the copy.
+struct RecoveryOptions {
+    bool completeCopy = false;
+    std::vector<std::string> sources;  // the runtime files (core/support_files.h)
+};
 RecoveryReport RecoverUnfinishedRuns(const std::string& journalFolder = {},
-                                     CommitFileOps& ops = SystemFileOps());
+                                     CommitFileOps& ops = SystemFileOps(), const RecoveryOptions& options = {});
+
+// Copies the runtime files into the folders of run runId (empty: the newest
+// run whose copy waits, else the newest that has support folders), as part
+// of that run: journaled, undone with it. For a run whose copy was stopped
+// or never asked for (copy them later). report.runId is empty when no such
+// run is known; report.stopped when a stop ended it.
+CopyReport CopyRunSupportFiles(const std::string& runId, const std::vector<std::string>& sources,
+                               RunObserver& observer, const std::string& journalFolder = {},
+                               CommitFileOps& ops = SystemFileOps());
+
+// The user wants no runtime copy for run runId: it is over without one.
+int DeclineSupportCopy(const std::string& runId, const std::string& journalFolder = {});
 
 // Every run with a journal, oldest first, each read from the end of its
 // journal only.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/dir_enum.h"
@@ -32,6 +33,14 @@ std::string HashText(std::uint64_t hash)
 json SummaryJson(const ByteSummary& summary)
 {
     return json{{"size", summary.size}, {"xxh3", HashText(summary.hash)}};
+}
+
+// The member key of record, or null: read in place, never copied.
+const json& Member(const json& record, const char* key)
+{
+    static const json kNone;
+    const auto it = record.find(key);
+    return it == record.end() ? kNone : *it;
 }
 
 ByteSummary SummaryFrom(const json& value)
@@ -70,11 +79,13 @@ std::string NewRunId(int attempt)
     return id;
 }
 
-// Records after which nothing is under way.
-bool IsFinalRecord(const std::string& type)
+// Records after which nothing is under way: the end of a run that asked
+// for its runtime copy is not one; the copy's end is.
+bool IsFinalRecord(const json& record)
 {
-    return type == "end" || type == "recovered" || type == "undo-end" || type == "undo-stopped" ||
-           type == "support-end";
+    const std::string type = record.value("type", std::string());
+    if (type == "end") return !record.value("copy", false);
+    return type == "recovered" || type == "undo-end" || type == "undo-stopped" || type == "support-end";
 }
 
 json TotalsJson(const RunTotals& totals)
@@ -124,17 +135,28 @@ int ReadFileEnd(const std::string& file, std::uint64_t most, std::string& bytes,
 
 namespace {
 
-JournalPage& PageFor(JournalRun& run, std::vector<std::pair<std::string, std::size_t>>& index,
-                     const std::string& path)
+// Reads the last record of a journal: only its end, more only for a longer
+// last record, so that looking through many large journals costs little.
+// cutShort: the file ends inside a record (a stop in the middle of a write).
+bool ReadLastRecord(const std::string& file, json& record, bool& cutShort)
 {
-    // Records of one page are few and usually close together: look back a little first.
-    for (std::size_t k = index.size(); k-- > 0 && index.size() - k <= 512;)
-        if (index[k].first == path) return run.pages[index[k].second];
-    for (const auto& [name, at] : index)
-        if (name == path) return run.pages[at];
-    index.emplace_back(path, run.pages.size());
-    run.pages.emplace_back().path = path;
-    return run.pages.back();
+    record = json();
+    cutShort = false;
+    std::string bytes;
+    std::uint64_t size = 0;
+    std::size_t start = std::string::npos;
+    for (std::uint64_t most = 16 * 1024;; most *= 16) {
+        if (ReadFileEnd(file, most, bytes, size) != 0 || bytes.empty()) return false;
+        if (bytes.back() != '\n') {
+            cutShort = true;
+            return true;
+        }
+        start = bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
+        if (start != std::string::npos || bytes.size() == size) break;
+    }
+    record = json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
+                         bytes.end() - 1, nullptr, false);
+    return true;
 }
 
 }  // namespace
@@ -235,6 +257,13 @@ RunTotals JournalRun::Totals() const
     return totals;
 }
 
+bool JournalRun::OnlyCopyPending() const
+{
+    // A runtime file under way is never torn (it takes its name whole): its
+    // hidden files are the recovery's to remove, and nothing else waits.
+    return state != RunState::Running && CopyPending() && !undoStarted;
+}
+
 std::size_t JournalRun::Undoable() const
 {
     return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(), [](const JournalPage& p) {
@@ -253,11 +282,12 @@ bool ReadJournal(const std::string& file, JournalRun& run)
     std::string bytes;
     if (ReadFileBytes(file, bytes) != 0) return false;
     run.file = file;
-    const std::size_t slash = platform::LastPathSeparator(file);
-    run.id = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (run.id.size() > 6 && run.id.ends_with(kJournalSuffix)) run.id.resize(run.id.size() - 6);
+    run.id = JournalId(file);
 
-    std::vector<std::pair<std::string, std::size_t>> index;
+    // Each record finds its page (or runtime file) by its path, in constant time.
+    std::unordered_map<std::string, std::size_t> pageIndex;
+    std::unordered_map<std::string, std::size_t> fileIndex;
+    pageIndex.reserve(bytes.size() / 512);
     bool first = true;
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -280,6 +310,11 @@ bool ReadJournal(const std::string& file, JournalRun& run)
         if (type == "end") {
             run.state = RunState::Finished;
             run.stopped = record.value("stopped", false);
+            run.copyAsked = record.value("copy", false);
+            run.supportFolders.clear();
+            if (const auto folders = record.find("folders"); folders != record.end() && folders->is_array())
+                for (const json& folder : *folders)
+                    if (folder.is_string()) run.supportFolders.push_back(UnescapePath(folder.get<std::string>()));
         } else if (type == "recovered") {
             run.state = RunState::Recovered;
         } else if (type == "undo-begin") {
@@ -287,26 +322,34 @@ bool ReadJournal(const std::string& file, JournalRun& run)
             run.undoFinished = false;
             run.undoStopped = false;
         } else if (type == "undo-end") {
-            run.undoFinished = true;
+            run.undoFinished = record.value("left", std::size_t{0}) == 0;
         } else if (type == "undo-stopped") {
             run.undoStopped = true;
         } else if (type == "support-begin") {
             run.supportStarted = true;
+            run.supportFinished = false;
         } else if (type == "support-end") {
             run.supportFinished = true;
         } else if (type.starts_with("support") && record.contains("file") && record["file"].is_string()) {
             const std::string path = UnescapePath(record["file"].get<std::string>());
-            auto it = std::find_if(run.supportFiles.begin(), run.supportFiles.end(),
-                                   [&](const JournalSupportFile& f) { return f.path == path; });
+            const auto found = fileIndex.find(path);
+            auto it = found == fileIndex.end()
+                          ? run.supportFiles.end()
+                          : run.supportFiles.begin() + static_cast<std::ptrdiff_t>(found->second);
             if (type == "support") {
-                JournalSupportFile& support =
-                    it == run.supportFiles.end() ? run.supportFiles.emplace_back() : *it;
+                if (found == fileIndex.end()) {
+                    fileIndex.emplace(path, run.supportFiles.size());
+                    run.supportFiles.emplace_back();
+                    it = run.supportFiles.end() - 1;
+                }
+                JournalSupportFile& support = *it;
                 support = JournalSupportFile{};
                 support.path = path;
                 support.replaced = record.value("replaced", false);
-                support.oldBytes = SummaryFrom(record.value("old", json()));
-                support.newBytes = SummaryFrom(record.value("new", json()));
+                support.oldBytes = SummaryFrom(Member(record, "old"));
+                support.newBytes = SummaryFrom(Member(record, "new"));
                 support.copy = UnescapePath(record.value("copy", std::string()));
+                support.fresh = UnescapePath(record.value("fresh", std::string()));
             } else if (it != run.supportFiles.end() && type == "support-done") {
                 it->done = true;
                 if (record.contains("bak") && record["bak"].is_string())
@@ -315,14 +358,17 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 it->undone = true;
             }
         } else if (record.contains("page") && record["page"].is_string()) {
-            JournalPage& page = PageFor(run, index, UnescapePath(record["page"].get<std::string>()));
+            std::string path = UnescapePath(record["page"].get<std::string>());
+            const auto [slot, added] = pageIndex.try_emplace(path, run.pages.size());
+            if (added) run.pages.emplace_back().path = std::move(path);
+            JournalPage& page = run.pages[slot->second];
             if (type == "copy") {
-                page.oldBytes = SummaryFrom(record.value("old", json()));
-                page.newBytes = SummaryFrom(record.value("new", json()));
+                page.oldBytes = SummaryFrom(Member(record, "old"));
+                page.newBytes = SummaryFrom(Member(record, "new"));
                 page.copy = UnescapePath(record.value("copy", std::string()));
                 page.copyOffset = record.value("at", std::uint64_t{0});
                 page.pageOffset = record.value("from", std::uint64_t{0});
-                const json time = record.value("time", json::array());
+                const json& time = Member(record, "time");
                 if (time.is_array() && time.size() == 2) {
                     page.lastWriteSeconds = time[0].get<std::int64_t>();
                     page.lastWriteNanoseconds = time[1].get<long>();
@@ -350,56 +396,35 @@ bool ReadJournal(const std::string& file, JournalRun& run)
 
 bool JournalNeedsRecovery(const std::string& file)
 {
-    // Only the last record counts, and every start asks for every journal
-    // kept: read the end of the file, more only for a longer last record.
-    std::string bytes;
-    std::uint64_t size = 0;
-    std::size_t start = std::string::npos;
-    for (std::uint64_t most = 16 * 1024;; most *= 16) {
-        if (ReadFileEnd(file, most, bytes, size) != 0) return false;
-        if (bytes.empty()) return false;
-        // A line cut short by a crash means the run stopped there.
-        if (bytes.back() != '\n') return true;
-        start = bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
-        if (start != std::string::npos || bytes.size() == size) break;
-    }
-    const json record =
-        json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
-                    bytes.end() - 1, nullptr, false);
-    if (!record.is_object()) return true;
-    const std::string type = record.value("type", std::string());
-    return !IsFinalRecord(type);
+    // Only the last record counts, and every start asks for every journal kept.
+    json record;
+    bool cutShort = false;
+    if (!ReadLastRecord(file, record, cutShort)) return false;
+    // A line cut short by a crash means the run stopped there.
+    if (cutShort || !record.is_object()) return true;
+    return !IsFinalRecord(record);
 }
 
 bool ReadRunSummary(const std::string& file, RunSummary& summary)
 {
     summary = RunSummary{};
-    std::string bytes;
-    std::uint64_t size = 0;
-    if (ReadFileEnd(file, 64 * 1024, bytes, size) != 0 || bytes.empty()) return false;
-    if (bytes.back() == '\n') {
-        const std::size_t start =
-            bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
-        if (start != std::string::npos || bytes.size() == size) {
-            const json record = json::parse(
-                bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
-                bytes.end() - 1, nullptr, false);
-            if (record.is_object() && record.contains("summary") && record["summary"].is_object()) {
-                const json& s = record["summary"];
-                const std::size_t slash = platform::LastPathSeparator(file);
-                summary.id = file.substr(slash == std::string::npos ? 0 : slash + 1);
-                if (summary.id.ends_with(kJournalSuffix)) summary.id.resize(summary.id.size() - 6);
-                summary.startTime = s.value("start", std::int64_t{0});
-                summary.backup = s.value("backup", false);
-                const std::string state = s.value("state", std::string());
-                summary.state = state == "recovered" ? RunState::Recovered : RunState::Finished;
-                const std::string undo = s.value("undo", std::string());
-                summary.undoFinished = undo == "done";
-                summary.undoStopped = undo == "stopped";
-                summary.totals = TotalsFrom(s.value("totals", json::object()));
-                return true;
-            }
-        }
+    json record;
+    bool cutShort = false;
+    if (!ReadLastRecord(file, record, cutShort)) return false;
+    // The end of a run that waits for its runtime copy carries the summary too.
+    if (!cutShort && record.is_object() && record.contains("summary") && record["summary"].is_object()) {
+        const json& s = record["summary"];
+        summary.id = JournalId(file);
+        summary.startTime = s.value("start", std::int64_t{0});
+        summary.backup = s.value("backup", false);
+        const std::string state = s.value("state", std::string());
+        summary.state = state == "recovered" ? RunState::Recovered : RunState::Finished;
+        const std::string undo = s.value("undo", std::string());
+        summary.undoFinished = undo == "done";
+        summary.undoStopped = undo == "stopped";
+        summary.totals = TotalsFrom(s.value("totals", json::object()));
+        summary.copyPending = !IsFinalRecord(record);
+        return true;
     }
     // Under way, stopped, or written before summaries: the whole journal.
     JournalRun run;
@@ -407,11 +432,25 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     summary.id = run.id;
     summary.startTime = run.startTime;
     summary.backup = run.backup;
-    summary.state = JournalNeedsRecovery(file) ? RunState::Running : run.state;
+    summary.state = JournalNeedsRecovery(file) && !run.OnlyCopyPending() ? RunState::Running : run.state;
     summary.undoFinished = run.undoFinished;
     summary.undoStopped = run.undoStopped;
+    summary.copyPending = run.state != RunState::Running && run.CopyPending();
     summary.totals = run.Totals();
     return true;
+}
+
+std::string JournalId(const std::string& file)
+{
+    const std::size_t slash = platform::LastPathSeparator(file);
+    std::string id = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (id.size() > 6 && id.ends_with(kJournalSuffix)) id.resize(id.size() - 6);
+    return id;
+}
+
+std::string JournalFile(const std::string& folder, const std::string& id)
+{
+    return platform::JoinPath(folder, id + kJournalSuffix);
 }
 
 std::vector<std::string> ListJournals(const std::string& folder)
@@ -441,14 +480,15 @@ int RunJournal::Create(const std::string& folder, bool backup, bool keepTime)
     int rc = platform::kErrorExists;
     for (int attempt = 0; attempt < 100 && rc == platform::kErrorExists; ++attempt) {
         id_ = NewRunId(attempt);
-        file_ = platform::JoinPath(folder, id_ + kJournalSuffix);
+        file_ = JournalFile(folder, id_);
         rc = platform::CreateNewFile(file_, fd_);
     }
     if (rc != 0) return rc;
     platform::SetFileMode(fd_, 0600);
     platform::TryLockFile(fd_);  // a new name: nobody else can hold it
     SetRun(NowSeconds(), backup, keepTime);
-    changed_ = discarded_ = false;
+    changed_ = discarded_ = cutShort_ = false;
+    error_ = 0;
     totals_ = RunTotals{};
     AddLine(json{{"type", "run"},
                  {"id", id_},
@@ -475,9 +515,9 @@ int RunJournal::OpenExisting(const std::string& file)
     }
     fd_ = fd;
     file_ = file;
-    const std::size_t slash = platform::LastPathSeparator(file);
-    id_ = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (id_.ends_with(kJournalSuffix)) id_.resize(id_.size() - 6);
+    id_ = JournalId(file);
+    error_ = 0;
+    cutShort_ = false;
     // A record cut short by a stop is ended first, so that what is added
     // comes on lines of its own.
     std::string last;
@@ -544,16 +584,23 @@ void RunJournal::AddFailed(const std::string& page)
     AddLine(json{{"type", "failed"}, {"page", EscapePath(page)}}.dump());
 }
 
-void RunJournal::AddEnd(std::size_t converted, bool stopped)
+void RunJournal::AddEnd(std::size_t converted, bool stopped, const std::vector<std::string>& folders,
+                        bool copyAsked)
 {
     json end{{"converted", converted}};
     if (stopped) end["stopped"] = true;
+    if (!folders.empty()) {
+        json list = json::array();
+        for (const std::string& folder : folders) list.push_back(EscapePath(folder));
+        end["folders"] = std::move(list);
+        if (copyAsked) end["copy"] = true;
+    }
     AddFinal("end", end.dump());
 }
 
-void RunJournal::AddSupportEnd()
+void RunJournal::AddSupportEnd(bool declined)
 {
-    AddFinal("support-end", {});
+    AddFinal("support-end", declined ? json{{"declined", true}}.dump() : std::string());
 }
 
 void RunJournal::AddRecovered(std::size_t restored, std::size_t left)
@@ -574,7 +621,7 @@ void RunJournal::AddSupportBegin()
 }
 
 void RunJournal::AddSupport(const std::string& file, bool replaced, const ByteSummary& oldBytes,
-                            const ByteSummary& newBytes, const std::string& copy)
+                            const ByteSummary& newBytes, const std::string& copy, const std::string& fresh)
 {
     changed_ = true;
     AddLine(json{{"type", "support"},
@@ -582,7 +629,8 @@ void RunJournal::AddSupport(const std::string& file, bool replaced, const ByteSu
                  {"replaced", replaced},
                  {"old", SummaryJson(oldBytes)},
                  {"new", SummaryJson(newBytes)},
-                 {"copy", EscapePath(copy)}}
+                 {"copy", EscapePath(copy)},
+                 {"fresh", EscapePath(fresh)}}
                 .dump());
 }
 
@@ -619,29 +667,32 @@ void RunJournal::AddUndone(const std::string& page)
 
 void RunJournal::AddUndoEnd(std::size_t undone, std::size_t left)
 {
-    undoState_ = "done";
+    // Pages it left alone keep the run undoable: a later undo retries them.
+    undoState_ = left == 0 ? "done" : "none";
     AddFinal("undo-end", json{{"undone", undone}, {"left", left}}.dump());
 }
 
-std::string RunJournal::TakePending()
+int RunJournal::Write(CommitFileOps& ops)
 {
-    std::string taken;
-    taken.swap(pending_);
-    return taken;
-}
-
-int RunJournal::Write()
-{
-    if (fd_ < 0) return platform::kErrorBadHandle;
-    if (pending_.empty()) return 0;
-    const int rc = platform::AppendAll(fd_, pending_);
-    if (rc == 0) pending_.clear();
+    int rc = fd_ < 0 ? platform::kErrorBadHandle : 0;
+    if (rc == 0 && !pending_.empty()) {
+        // After a failed append the records follow on a line of their own:
+        // the part written, if any, is a line the reader passes over.
+        if (cutShort_) pending_.insert(0, 1, '\n');
+        rc = ops.AppendAll(fd_, pending_);
+        cutShort_ = rc != 0;
+        if (rc == 0) pending_.clear();
+    }
+    if (rc != 0 && error_ == 0) error_ = rc;
     return rc;
 }
 
-int RunJournal::Flush()
+int RunJournal::Flush(CommitFileOps& ops)
 {
-    return fd_ < 0 ? platform::kErrorBadHandle : platform::FlushFile(fd_);
+    int rc = Write(ops);
+    if (rc == 0) rc = ops.FlushFile(fd_);
+    if (rc != 0 && error_ == 0) error_ = rc;
+    return rc;
 }
 
 void RunJournal::Close()

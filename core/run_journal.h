@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/commit_file_ops.h"
+
 namespace core {
 
 // How many journals are kept; older ones go when a run ends.
@@ -63,6 +65,7 @@ struct JournalSupportFile {
     ByteSummary oldBytes;   // of the file replaced
     ByteSummary newBytes;   // what the copy wrote
     std::string copy;       // the hidden copy of the replaced bytes, while the copy is under way
+    std::string fresh;      // the hidden file the new bytes are written to before they take the name
     std::string backup;     // the ".bak" that copy became
     bool done = false;      // the file holds the new bytes and the replaced ones are in backup
     bool undone = false;    // an undo removed it, or put the replaced file back
@@ -97,10 +100,19 @@ struct JournalRun {
     RunState state = RunState::Running;
     bool stopped = false;  // its end says it was stopped before its last page
     bool undoStarted = false;
-    bool undoFinished = false;    // an undo went through every page it could
+    bool undoFinished = false;    // an undo took back every page (none was left alone)
     bool undoStopped = false;     // an undo was stopped and a recovery put its pages right
     bool supportStarted = false;  // the runtime copy began
     bool supportFinished = false;
+    // The folders that received its converted pages, and whether the run was
+    // asked to copy the runtime files into them: it is not over until they are.
+    std::vector<std::string> supportFolders;
+    bool copyAsked = false;
+    // The runtime copy was asked (or begun) and did not end: the run waits for it.
+    bool CopyPending() const { return (copyAsked || supportStarted) && !supportFinished; }
+    // Its pages ended and only the runtime copy waits: it may be undone, and
+    // its copy completed, as a finished run's.
+    bool OnlyCopyPending() const;
     std::vector<JournalPage> pages;  // in the order of their first record
     std::vector<JournalSupportFile> supportFiles;
 
@@ -125,12 +137,19 @@ bool ReadJournal(const std::string& file, JournalRun& run);
 // little.
 bool JournalNeedsRecovery(const std::string& file);
 
+// A journal's run id (its name without ".jsonl"), and the journal of run id in folder.
+std::string JournalId(const std::string& file);
+std::string JournalFile(const std::string& folder, const std::string& id);
+
 // The journals of folder, oldest first (by name, which begins with the time).
 std::vector<std::string> ListJournals(const std::string& folder);
 
-// A journal being written. Records are collected and written by Write;
-// Flush makes the written ones durable. Not thread-safe: the run writes it
-// from one thread.
+// A journal being written: the one writer of every journal record. Records
+// are collected and written by Write; Flush writes them and makes them
+// durable. Both go through the run's file operations. A record that could
+// not be written stays pending for the next Write, and the first failure is
+// kept (Error) so that it reaches the run's report. Not thread-safe: the run
+// writes it from one thread.
 class RunJournal {
 public:
     RunJournal() = default;
@@ -161,7 +180,7 @@ public:
     // different file whose bytes copy holds), then written.
     void AddSupportBegin();
     void AddSupport(const std::string& file, bool replaced, const ByteSummary& oldBytes,
-                    const ByteSummary& newBytes, const std::string& copy);
+                    const ByteSummary& newBytes, const std::string& copy, const std::string& fresh = {});
     void AddSupportDone(const std::string& file, const std::string& backup, bool replaced);
     void AddSupportUndone(const std::string& file);
 
@@ -169,8 +188,12 @@ public:
     // run (and of its runtime copy), a recovery, an undo (finished, or
     // stopped and put right by a recovery). A run counts what the committer
     // recorded; a journal opened again is given its totals.
-    void AddEnd(std::size_t converted, bool stopped = false);  // stopped: before its last page
-    void AddSupportEnd();
+    // stopped: before its last page; folders: those of its converted pages,
+    // copyAsked: the runtime files are to be copied into them, and the run
+    // is not over until they are (its end is then no final record).
+    void AddEnd(std::size_t converted, bool stopped = false, const std::vector<std::string>& folders = {},
+                bool copyAsked = false);
+    void AddSupportEnd(bool declined = false);  // declined: the user wants no copy
     void AddRecovered(std::size_t restored, std::size_t left);
     void AddUndoEnd(std::size_t undone, std::size_t left);
     void AddUndoStopped();
@@ -186,11 +209,11 @@ public:
     // leaves no journal.
     bool Changed() const { return changed_; }
 
-    // The records collected since the last call, for the caller to write
-    // (Write does it itself).
-    std::string TakePending();
-    int Write();
-    int Flush();
+    int Write(CommitFileOps& ops = SystemFileOps());
+    int Flush(CommitFileOps& ops = SystemFileOps());
+    // The first failure of Write or Flush; 0 when every record written was made durable as asked.
+    int Error() const { return error_; }
+    bool HasPending() const { return !pending_.empty(); }
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -218,6 +241,8 @@ private:
     std::string id_;
     std::string file_;
     std::string pending_;
+    bool cutShort_ = false;  // a failed append may have left part of a record
+    int error_ = 0;
 };
 
 // A run as a list shows it.
@@ -228,6 +253,7 @@ struct RunSummary {
     bool backup = false;
     bool undoFinished = false;
     bool undoStopped = false;
+    bool copyPending = false;  // its runtime copy was asked or begun and did not end
     RunTotals totals;
     bool CanUndo() const;
 };

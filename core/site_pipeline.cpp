@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/error_codes.h"
+#include "engine/platform/process.h"
 
 namespace core {
 namespace {
@@ -322,7 +323,14 @@ void SitePipeline::Finish(bool stopped)
         std::size_t converted = 0;
         for (std::size_t k = 0; k < pages_.size(); ++k)
             if (report_.reached[k] && report_.outcomes[k].result == ConvertResult::Converted) ++converted;
-        committer_->Finish(converted, stopped);
+        // Absolute, as every name the journal keeps.
+        std::vector<std::string> folders;
+        for (const std::string& folder : folders_.folders()) folders.push_back(platform::AbsolutePath(folder));
+        if (const int rc = committer_->Finish(converted, stopped, folders, settings_.copySupport); rc != 0) {
+            // The run's last records are not on disk: it is not reported done.
+            report_.finishError = rc;
+            report_.journalFolder = journalFolder_;
+        }
         if (journal_.Discarded()) report_.runId.clear();  // it changed nothing: no journal kept
         journal_.Close();
         PruneJournals(journalFolder_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commit_file_ops.h"
 #include "core/page_list.h"
 #include "core/run_tally.h"
 #include "engine/convert_types.h"
@@ -30,6 +31,10 @@ struct RunSettings {
     // What the pages under way may hold in memory at once; 0: the default
     // (core/convert_ahead.h). A page that needs more is converted alone.
     std::uint64_t memoryBudget = 0;
+    // The face copies the runtime files into the support folders after the
+    // run: the journal says so, and the run is not over until they are
+    // there (a stop or a kill before is completed by the next recovery).
+    bool copySupport = false;
 };
 
 // The default number of pages converted at once: one per processor. Workers
@@ -125,6 +130,10 @@ struct ConversionReport {
     std::string runId;  // the journal's name, for an undo; empty for a dry run
     // Set when the journal could not be started: the run then wrote nothing.
     int journalError = 0;
+    // Set when the journal's last records (the pages' last group, the end
+    // of the run) could not be made durable: the pages are converted, and
+    // the next start's recovery finishes the run.
+    int finishError = 0;
     std::string journalFolder;
     // The most memory the pages under way and converted ahead were counted
     // to hold at once (core/convert_ahead.h).
@@ -149,12 +158,21 @@ ConversionReport ConvertPages(const PageList& pages, const RunSettings& settings
 // (core/support_files.cpp): its journal records each file written, new or
 // over a different one, whose bytes are kept as its ".bak", so that an
 // undo takes the copy back and a stop in it is put right by a recovery.
+// Each file is written whole beside its target and then takes its name in
+// one step: whatever stops the copy, a target holds its old bytes or the new
+// ones. A folder that is not there fails each of its copies (target: the
+// folder) with the reason. A stop ends the copy after the file under way;
+// the journal then says the copy is not over, and the next start's recovery
+// completes it (core/recovery.h).
 struct CopyReport {
     std::vector<CopyOutcome> copies;
-    bool aborted = false;
+    bool aborted = false;                  // Abort, or a stop
+    bool stopped = false;                  // a stop request
+    std::vector<std::string> foldersLeft;  // after a stop: the folders not yet complete
+    std::string runId;                     // the run the copy was part of; empty: none
 };
 CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
                             bool dryRun, RunObserver& observer, const std::string& runId = {},
-                            const std::string& journalFolder = {});
+                            const std::string& journalFolder = {}, CommitFileOps& ops = SystemFileOps());
 
 }  // namespace core

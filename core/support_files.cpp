@@ -105,133 +105,150 @@ std::vector<std::string> SupportFilePaths()
 
 namespace {
 
-// The runtime copy as part of its run: before a file is written, the
-// journal records it (new, or over a different file whose bytes are first
-// copied beside it under a hidden name and flushed); once written, the
-// hidden copy becomes "NAME.bak", as a page's copy does. The end record
-// carries the run's totals with the files counted.
-class SupportCopyJournal {
+// The runtime copy, file by file, through the run's file operations. The new
+// bytes go to a hidden file beside the target, flushed, which then takes the
+// target's name in one step: a stop, a full disk or a power loss at any
+// instant leaves the old file or the new one, never neither. As part of a
+// run, the journal records each file before it is written (new, or over a
+// different file) with absolute paths; with backups the bytes of a file it
+// replaces are first copied beside it under a hidden name and flushed, and
+// become "NAME.bak" once the new file is in place. The end record carries
+// the run's totals with the files counted.
+class SupportCopier {
 public:
-    ~SupportCopyJournal() { Finish(); }
+    explicit SupportCopier(CommitFileOps& ops) : ops_(ops), tag_("hc" + std::to_string(platform::ProcessId())) {}
+    ~SupportCopier() { journal_.Close(); }
 
-    void Open(const std::string& runId, const std::string& journalFolder)
+    // Makes the copy part of run runId; false when its journal cannot be
+    // opened (a run that changed nothing keeps none: the copy goes alone).
+    bool Open(const std::string& runId, const std::string& journalFolder)
     {
         const std::string folder = JournalFolder(journalFolder);
-        if (folder.empty()) return;
-        const std::string file = platform::JoinPath(folder, runId + ".jsonl");
-        RunSummary summary;
-        // A run without backups cannot be undone: nothing to keep for it.
-        if (!ReadRunSummary(file, summary) || !summary.backup) return;
-        if (journal_.OpenExisting(file) != 0) return;
-        runId_ = runId;
-        journal_.SetRun(summary.startTime, summary.backup, true);
-        journal_.SetTotals(summary.totals);
-        journal_.SetStates(summary.state == RunState::Recovered, summary.undoStopped, summary.undoFinished);
+        if (folder.empty()) return false;
+        const std::string file = JournalFile(folder, runId);
+        // From the end of the journal: a run of any size costs the same.
+        RunSummary run;
+        if (!ReadRunSummary(file, run) || run.state == RunState::Running) return false;
+        if (journal_.OpenExisting(file) != 0) return false;
+        tag_ = runId;
+        backup_ = run.backup;
+        journal_.SetRun(run.startTime, run.backup, true);
+        journal_.SetTotals(run.totals);
+        journal_.SetStates(run.state == RunState::Recovered, run.undoStopped, run.undoFinished);
         journal_.AddSupportBegin();
-    }
-
-    // Records the file about to be written; false when it needs no record
-    // (no journal, or it holds the source's bytes already). error: the
-    // record could not be made durable.
-    bool Before(const std::string& source, const std::string& target, int& error)
-    {
-        error = 0;
-        if (!journal_.IsOpen()) return false;
-        std::string sourceBytes;
-        if (ReadFileBytes(source, sourceBytes) != 0) return false;  // the copy fails by itself
-        Entry entry;
-        entry.newBytes = Summarize(sourceBytes);
-        std::string oldBytes;
-        const bool exists = ReadFileBytes(target, oldBytes) == 0;
-        if (exists) {
-            entry.oldBytes = Summarize(oldBytes);
-            if (entry.oldBytes == entry.newBytes) return false;
-            entry.replaced = true;
-            entry.copy = engine::TemporaryNameBeside(target, runId_ + "-s" + std::to_string(count_++));
-            if ((error = SaveCopy(target, entry.copy, oldBytes)) != 0) return false;
-        } else if (platform::PathExists(target)) {
-            return false;  // a folder, say: the copy fails by itself
-        }
-        journal_.AddSupport(target, entry.replaced, entry.oldBytes, entry.newBytes, entry.copy);
-        if ((error = journal_.Write()) == 0) error = journal_.Flush();
-        if (error != 0) {
-            if (entry.replaced) platform::RemoveFile(entry.copy);
+        if (journal_.Flush(ops_) != 0) {
+            journal_.Close();
             return false;
         }
-        entries_[target] = entry;
-        folders_.push_back(platform::FolderOfPath(target));
         return true;
     }
 
-    void After(const std::string& target, bool written)
+    // Writes source's bytes as target; 0 or the error that left target as it was.
+    int Copy(const std::string& source, const std::string& target)
     {
-        auto it = entries_.find(target);
-        if (it == entries_.end()) return;
-        const Entry entry = it->second;
-        entries_.erase(it);
-        if (!written) {
-            // The file keeps what it had: put back if the failed copy touched it.
-            if (entry.replaced) {
-                std::string now;
-                std::string old;
-                if (ReadFileBytes(target, now) == 0 && !(Summarize(now) == entry.oldBytes) &&
-                    ReadFileBytes(entry.copy, old) == 0)
-                    CopyFileRetry(entry.copy, target, false, true);
-                platform::RemoveFile(entry.copy);
-            }
-            return;
+        const std::string path = platform::AbsolutePath(target);
+        std::string newBytes;
+        if (platform::IsDirectory(source)) return platform::kErrorIsDirectory;
+        if (int rc = ReadFileBytes(source, newBytes)) return rc;
+        const platform::FileMode sourceMode = platform::ReadFileMode(source);
+        platform::FileTime sourceTime;
+        ReadTime(source, sourceTime);
+
+        std::string oldBytes;
+        const bool exists = platform::PathExists(path);
+        if (exists) {
+            if (platform::IsDirectory(path)) return platform::kErrorIsDirectory;
+            if (int rc = ReadFileBytes(path, oldBytes)) return rc;
+            if (oldBytes == newBytes) return 0;  // already there
         }
+        const bool keepOld = exists && backup_ && journal_.IsOpen();
+        const std::string serial = std::to_string(count_++);
+        const std::string fresh = engine::TemporaryNameBeside(path, tag_ + "-n" + serial);
+        const std::string copy = keepOld ? engine::TemporaryNameBeside(path, tag_ + "-s" + serial) : std::string();
+        if (journal_.IsOpen()) {
+            journal_.AddSupport(path, exists, Summarize(oldBytes), Summarize(newBytes), copy, fresh);
+            // No file is made that no durable record names.
+            if (int rc = journal_.Flush(ops_)) return rc;
+        }
+        int rc = 0;
+        if (keepOld) {
+            const platform::FileMode mode = platform::ReadFileMode(path);
+            platform::FileTime time;
+            ReadTime(path, time);
+            rc = WriteNewFile(copy, oldBytes, mode, time);
+        }
+        if (rc == 0) rc = WriteNewFile(fresh, newBytes, sourceMode, sourceTime);
+        if (rc == 0 && exists) {
+            // Windows replaces no read-only file.
+            const platform::FileMode mode = platform::ReadFileMode(path);
+            if (platform::IsReadOnly(mode)) platform::ClearReadOnly(path, mode);
+        }
+        if (rc == 0) {
+            // A file briefly held by another program (a virus scanner, an
+            // editor saving) is often free again a moment later.
+            for (int attempt = 1; (rc = ops_.RenameReplace(fresh, path)) != 0 && attempt < 3; ++attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::string folder = platform::FolderOfPath(path);
+        if (rc != 0) {
+            ops_.RemoveFile(fresh);
+            if (keepOld) ops_.RemoveFile(copy);
+            return rc;
+        }
+        // The new name on disk before the old bytes take theirs.
+        ops_.FlushFolder(folder);
         std::string backup;
-        if (entry.replaced) {
-            if (GiveBackupName(SystemFileOps(), entry.copy, target, backup) != 0)
-                return;  // the recovery finds the copy by its record
+        if (keepOld && GiveBackupName(ops_, copy, path, backup) != 0)
+            return 0;  // the file is in place; the recovery names its old bytes by their record
+        if (journal_.IsOpen()) {
+            journal_.AddSupportDone(path, backup, exists);
+            journal_.Write(ops_);
         }
-        journal_.AddSupportDone(target, backup, entry.replaced);
-        journal_.Write();
+        if (keepOld) folders_.push_back(folder);
+        return 0;
     }
 
-    void Finish()
+    // The end of the copy: complete, or stopped (the next start's recovery completes it).
+    void Finish(bool complete)
     {
         if (!journal_.IsOpen()) return;
         std::sort(folders_.begin(), folders_.end());
         folders_.erase(std::unique(folders_.begin(), folders_.end()), folders_.end());
-        for (const std::string& folder : folders_) platform::FlushFolder(folder);
-        journal_.AddSupportEnd();
-        journal_.Write();
-        journal_.Flush();
+        for (const std::string& folder : folders_) ops_.FlushFolder(folder);
+        if (complete) journal_.AddSupportEnd();
+        journal_.Flush(ops_);
         journal_.Close();
     }
 
 private:
-    struct Entry {
-        bool replaced = false;
-        ByteSummary oldBytes;
-        ByteSummary newBytes;
-        std::string copy;
-    };
-
-    static int SaveCopy(const std::string& target, const std::string& copy, const std::string& bytes)
+    static void ReadTime(const std::string& file, platform::FileTime& time)
     {
         int fd = -1;
-        int rc = platform::CreateNewFile(copy, fd);
+        if (platform::OpenForReading(file, fd) != 0) return;
+        platform::ReadLastWriteTime(fd, time);
+        platform::ClosePage(fd);
+    }
+
+    int WriteNewFile(const std::string& file, const std::string& bytes, const platform::FileMode& mode,
+                     const platform::FileTime& time)
+    {
+        int fd = -1;
+        int rc = ops_.CreateNewFile(file, fd);
         if (rc != 0) return rc;
-        rc = platform::WriteAt(fd, 0, bytes);
-        int readFd = -1;
-        platform::FileTime time;
-        if (rc == 0 && platform::OpenForReading(target, readFd) == 0) {
-            if (platform::ReadLastWriteTime(readFd, time) == 0) platform::SetLastWriteTime(fd, time);
-            platform::ClosePage(readFd);
-        }
-        if (rc == 0) rc = platform::FlushFile(fd);
-        platform::CloseFile(fd);
-        if (rc != 0) platform::RemoveFile(copy);
+        rc = ops_.WriteAt(fd, 0, bytes);
+        if (rc == 0 && mode.valid) rc = ops_.SetFileMode(fd, mode.mode);
+        if (rc == 0 && time.seconds != 0) rc = ops_.SetLastWriteTime(fd, time.seconds, time.nanoseconds);
+        if (rc == 0) rc = ops_.FlushFile(fd);
+        if (const int closed = ops_.CloseFile(fd); rc == 0) rc = closed;
+        if (rc != 0) ops_.RemoveFile(file);
         return rc;
     }
 
+    CommitFileOps& ops_;
     RunJournal journal_;
-    std::string runId_;
+    std::string tag_;  // in the hidden names: the run's id, which the recovery looks for
+    bool backup_ = false;
     unsigned count_ = 0;
-    std::map<std::string, Entry> entries_;
     std::vector<std::string> folders_;
 };
 
@@ -239,62 +256,68 @@ private:
 
 CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
                             bool dryRun, RunObserver& observer, const std::string& runId,
-                            const std::string& journalFolder)
+                            const std::string& journalFolder, CommitFileOps& ops)
 {
     CopyReport report;
-    SupportCopyJournal journal;
-    if (!dryRun && !runId.empty()) journal.Open(runId, journalFolder);
+    SupportCopier copier(ops);
+    if (!dryRun && !runId.empty() && copier.Open(runId, journalFolder)) report.runId = runId;
     const std::size_t total = folders.size() * sources.size();
     report.copies.reserve(total);
     std::size_t index = 0;
-    for (const std::string& folder : folders) {
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const std::string& folder = folders[f];
+        // A folder a page names that is not there: each of its files fails
+        // with the reason (it is never made: the page may name the wrong one).
         for (const std::string& source : sources) {
             if (observer.StopRequested()) {
-                report.aborted = true;
+                report.aborted = report.stopped = true;
+                report.foldersLeft.assign(folders.begin() + static_cast<std::ptrdiff_t>(f), folders.end());
+                copier.Finish(false);
                 return report;
             }
             const std::size_t slash = platform::LastPathSeparator(source);
             CopyOutcome copy{source, folder + source.substr(slash == std::string::npos ? 0 : slash + 1),
                              CopyState::Planned, 0};
             observer.CopyStarted(index++, total);
-            const bool recorded = !dryRun && journal.Before(source, copy.target, copy.systemError);
-            if (copy.systemError != 0) {
-                // Without a durable record naming it, the file is not touched.
-                copy.state = CopyState::Failed;
-                report.copies.push_back(copy);
-                observer.CopyFinished(copy);
-                continue;
-            }
             for (;;) {
+                const bool folderThere = platform::IsDirectory(folder);
                 if (dryRun) {
-                    // Nothing is written; a source that is not there would fail the copy.
+                    // Nothing is written; a source or a folder that is not there would fail the copy.
                     const bool exists = platform::PathExists(source);
-                    if (!exists || platform::IsDirectory(source)) {
+                    if (!folderThere) {
+                        copy.state = CopyState::Failed;
+                        copy.systemError = platform::kErrorNotFound;
+                        copy.target = folder;
+                    } else if (!exists || platform::IsDirectory(source)) {
                         copy.state = CopyState::Failed;
                         copy.systemError = exists ? platform::kErrorIsDirectory : platform::kErrorNotFound;
                     }
                     break;
                 }
-                // Overwrite what is there, a read-only target included.
-                copy.systemError = CopyFileRetry(source, copy.target, false, true);
+                if (!folderThere) {
+                    copy.systemError = platform::kErrorNotFound;
+                    copy.target = folder;
+                } else {
+                    copy.systemError = copier.Copy(source, copy.target);
+                }
                 copy.state = copy.systemError == 0 ? CopyState::Done : CopyState::Failed;
                 if (copy.state == CopyState::Done) break;
                 const CopyDecision decision = observer.CopyFailed(copy);
                 if (decision == CopyDecision::Retry) continue;
                 if (decision == CopyDecision::Abort) {
-                    if (recorded) journal.After(copy.target, false);
                     report.copies.push_back(copy);
                     observer.CopyFinished(copy);
                     report.aborted = true;
+                    copier.Finish(true);
                     return report;
                 }
                 break;
             }
-            if (recorded) journal.After(copy.target, copy.state == CopyState::Done);
             report.copies.push_back(copy);
             observer.CopyFinished(copy);
         }
     }
+    copier.Finish(true);
     return report;
 }
 

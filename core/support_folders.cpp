@@ -94,9 +94,9 @@ std::string SupportFolderCollector::Normalize(const std::string& reported)
     // A doubled separator means the include named a site-root path or a URL:
     // the runtime does not live below the page's folder then.
     if (HasDoubledSeparator(reported)) return {};
-    std::string folder = ResolveDots(reported);
-    if (!platform::IsDirectory(folder)) return {};
-    return folder;
+    // A folder that is not there is collected all the same: its pages need
+    // the runtime files, and the copy reports why they cannot go there.
+    return ResolveDots(reported);
 }
 
 bool SupportFolderCollector::Add(const std::string& reported)

@@ -17,8 +17,8 @@ public:
 
     // The folder as it would be collected: "/" appended when missing, "."
     // and ".." resolved lexically; empty when it is not collected (empty
-    // report, holds "//" such as a URL or site-root path, not an existing
-    // directory).
+    // report, holds "//" such as a URL or site-root path). A folder that is
+    // not there is collected: its copies fail, with the reason.
     static std::string Normalize(const std::string& reported);
 
 private:

@@ -239,6 +239,21 @@ constexpr Entry kTable[] = {
      "环境变量 HTML_CONVERTOR_UTF8=1 也一样。JSON 总是 UTF-8。",
      "On Windows, write UTF-8 text to a pipe or a file too (else the console's code page, or the system's ANSI "
      "code page without a console); HTML_CONVERTOR_UTF8=1 does the same. JSON is always UTF-8."},
+    {TextId::JournalEndUnwritable, "无法在 %1 中写完转换记录（%2）。页面已经转换；下次启动时会把这次转换补全。",
+     "The end of the run could not be written to its journal in %1 (%2). The pages are converted; the next "
+     "start puts the run right."},
+    {TextId::RecoveredCopyCompleted, "运行文件现在已经复制：%1 个已复制，%2 个无法复制。",
+     "The runtime files were copied now: %1 copied, %2 could not be."},
+    {TextId::RecoveredCopyPending, "运行文件没有复制到以下文件夹：", "The runtime files were not copied into these folders:"},
+    {TextId::CopyStoppedFoldersLeft, "运行文件的复制被中断，以下文件夹还没有复制完 (下次启动时会补全)：",
+     "The copy of the runtime files was stopped; these folders are not complete (the next start completes them):"},
+    {TextId::RunStateCopyStopped, "复制未完成", "copy stopped"},
+    {TextId::HelpCopySupport, "把运行文件复制到转换 RUN (默认: 复制没有完成的、或最近一次的转换) 的页面所在的支持文件夹中，然后退出。",
+     "Copy the runtime files into the support folders of the run RUN (default: the newest whose copy did not end, "
+     "else the newest), then exit."},
+    {TextId::CopyNoRun, "没有找到有支持文件夹的转换。", "No run with support folders was found."},
+    {TextId::StatusNotCopied, "未复制", "not copied"},
+    {TextId::RecoveryCopyNow, "现在把运行文件复制到这些文件夹吗？", "Copy the runtime files into these folders now?"},
     {TextId::AppTitle, "Veltrix 转换向导",
      "Veltrix Conversion Wizard"},
     {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",
@@ -422,12 +437,28 @@ std::string JournalUnwritableMessage(const core::ConversionReport& run, const Sp
                   spelling.systemError(run.journalError));
 }
 
-std::vector<std::string> StoppedRunLines(const core::StoppedRun& run)
+std::string JournalEndUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling)
+{
+    return Format(TextId::JournalEndUnwritable, spelling.path(run.journalFolder),
+                  spelling.systemError(run.finishError));
+}
+
+std::vector<std::string> StoppedRunLines(const core::StoppedRun& run, bool withUndoCommand)
 {
     if (run.undo) return {Format(TextId::RecoveredUndo, run.id)};
     std::vector<std::string> lines{Format(TextId::RecoveredRun, run.id, run.converted, run.restored)};
-    if (run.supportNotCopied && run.converted > 0) lines.emplace_back(Text(TextId::RecoveredRunNotCopied));
-    if (run.canUndo) lines.push_back(Format(TextId::RecoveredRunCanUndo, run.id));
+    if (run.copyPending) {
+        lines.emplace_back(Text(TextId::RecoveredCopyPending));
+        for (const std::string& folder : run.supportFolders) lines.push_back("  " + folder);
+    } else if (run.supportNotCopied && run.converted > 0) {
+        lines.emplace_back(Text(TextId::RecoveredRunNotCopied));
+    }
+    if (run.copyCompleted) {
+        std::size_t copied = 0;
+        for (const core::CopyOutcome& copy : run.copies) copied += copy.state == core::CopyState::Done;
+        lines.push_back(Format(TextId::RecoveredCopyCompleted, copied, run.copies.size() - copied));
+    }
+    if (run.canUndo && withUndoCommand) lines.push_back(Format(TextId::RecoveredRunCanUndo, run.id));
     return lines;
 }
 

@@ -160,6 +160,16 @@ enum class TextId : int {
     UndoneFiles = 460,           // %1 runtime files removed, %2 put back
     UndoProgress = 461,
     HelpUtf8 = 470,
+    // The run's own end, and its runtime copy as part of it.
+    JournalEndUnwritable = 480,  // %1 folder, %2 reason
+    RecoveredCopyCompleted = 481,  // %1 runtime files copied, %2 failed
+    RecoveredCopyPending = 482,    // the folders follow, one a line
+    CopyStoppedFoldersLeft = 483,  // the folders follow, one a line
+    RunStateCopyStopped = 484,
+    HelpCopySupport = 485,
+    CopyNoRun = 486,
+    StatusNotCopied = 487,
+    RecoveryCopyNow = 488,
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,
@@ -292,9 +302,12 @@ std::string FileErrorMessage(const core::FileError& error, const Spelling& spell
 
 // A run that wrote nothing because its journal could not be started.
 std::string JournalUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling);
+// The journal's last records could not be made durable (finishError).
+std::string JournalEndUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling);
 
 // What a stopped run had done once it was put right, one line each.
-std::vector<std::string> StoppedRunLines(const core::StoppedRun& run);
+// The wizard asks about the undo itself: it leaves the command out.
+std::vector<std::string> StoppedRunLines(const core::StoppedRun& run, bool withUndoCommand = true);
 
 // A page a recovery could not put back, naming where its old bytes are.
 Worded UnrecoveredPageMessage(const core::UnrecoveredPage& page, const Spelling& spelling);

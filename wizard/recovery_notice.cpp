@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "core/support_files.h"
 #include "resources/texts.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
@@ -33,12 +34,7 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         return std::string();
     };
     for (const core::StoppedRun& run : report.stopped) {
-        if (run.undo) {
-            addLine(texts::Format(TextId::RecoveredUndo, run.id));
-        } else {
-            addLine(texts::Format(TextId::RecoveredRun, run.id, run.converted, run.restored));
-            if (run.supportNotCopied && run.converted > 0) addLine(texts::Text(TextId::RecoveredRunNotCopied));
-        }
+        for (const std::string& line : texts::StoppedRunLines(run, false)) addLine(line);
         if (const std::string folder = folderOf(run.id); !folder.empty())
             addLine(QCoreApplication::translate("RecoveryNotice", "网站文件夹: %1")
                         .arg(wizard::DisplayText(folder))
@@ -60,6 +56,21 @@ core::RecoveryReport RecoverAtStart(QWidget* parent, const std::string& journalF
         CDlgFileList dialog(parent);
         dialog.paths() = report.missing;
         dialog.Run();
+    }
+    // A run whose runtime copy waits: its folders were named above; the copy now, or at a later start.
+    for (const core::StoppedRun& run : report.stopped) {
+        if (!run.copyPending) continue;
+        if (seam::MessageBox(TextId::RecoveryCopyNow, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) !=
+            QMessageBox::Yes)
+            continue;
+        core::RunObserver observer;
+        const core::CopyReport copy =
+            core::CopyRunSupportFiles(run.id, core::SupportFilePaths(), observer, journalFolder);
+        std::size_t copied = 0;
+        for (const core::CopyOutcome& outcome : copy.copies) copied += outcome.state == core::CopyState::Done;
+        seam::MessageBox(TextId::RecoveredCopyCompleted, QMessageBox::Ok,
+                         copied == copy.copies.size() ? QMessageBox::Information : QMessageBox::Warning, copied,
+                         copy.copies.size() - copied);
     }
     for (const core::UnrecoveredPage& page : report.failed) {
         const texts::Worded message = texts::UnrecoveredPageMessage(page, kSpelling);

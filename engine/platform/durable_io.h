@@ -56,6 +56,9 @@ int FlushFolder(const std::string& folder);
 
 // Gives from the name to; fails with kErrorExists and changes nothing when to exists.
 int RenameNoReplace(const std::string& from, const std::string& to);
+// Gives from the name to in one step, replacing what to was: a reader (and a
+// crash) finds either the old file under to or the new one, never neither.
+int RenameReplace(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
 // Creates folder and its missing parents (owner-only for the new ones).
 int MakeFolders(const std::string& folder);

@@ -520,7 +520,8 @@ TEST_F(BatchCommandTest, PageNamesThatAreNotUtf8PassThroughAsBytes)
     // Found by the folder scan too; the JSON report shows the name as valid
     // UTF-8, each byte that is no character there as U+FFFD.
     WriteFile(page, Fixture("release5_menu.htm"));
-    const RunResult run = Run({"--json", "--dry-run", "--jobs", "1", site + "/gbk"}, {"LC_ALL=C.UTF-8"});
+    const RunResult run =
+        Run({"--json", "--dry-run", "--no-copy-support", "--jobs", "1", site + "/gbk"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     Json report = run.json();
     ASSERT_EQ(report["files"].size(), 1u) << run.out;

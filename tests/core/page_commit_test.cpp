@@ -27,6 +27,7 @@
 #include "core/backup_name.h"
 #include "core/recovery.h"
 #include "core/run_journal.h"
+#include "core/site_run.h"
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
 #include "engine/platform/file_attributes.h"
@@ -247,6 +248,7 @@ public:
     std::vector<std::string> log;
     std::map<int, std::string> names;  // descriptor -> "page p0.htm", "copy ...", "journal"
     std::map<int, std::string> paths;  // descriptor -> its file, for the disk model
+    std::map<std::size_t, std::string> appended;  // log entry of an append -> the bytes appended
     DiskModel* disk = nullptr;         // told of every operation that went through
     long stopAt = -1;
     long count = 0;
@@ -373,6 +375,14 @@ public:
             return rc;
         });
     }
+    int RenameReplace(const std::string& from, const std::string& to) override
+    {
+        return Run("rename-over", Short(from) + " " + Short(to), [&] {
+            const int rc = core::CommitFileOps::RenameReplace(from, to);
+            if (rc == 0 && disk) disk->Rename(from, to);
+            return rc;
+        });
+    }
     int RemoveFile(const std::string& path) override
     {
         return Run("remove", Short(path), [&] {
@@ -388,6 +398,7 @@ public:
             const std::uint64_t at = disk ? disk->Size(PathOf(fd)) : 0;
             const int rc = core::CommitFileOps::AppendAll(fd, bytes);
             if (rc == 0 && disk) disk->Write(PathOf(fd), at, bytes);
+            if (rc == 0) appended[log.size() - 1] = std::string(bytes);
             return rc;
         });
     }
@@ -770,6 +781,108 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
     }
 }
 
+// A page is recorded done (and with backups its copy named ".bak") only
+// after a flush that began after its rewrite: also when the group after it
+// fails as a whole while its copies are made, so that no flush of its own
+// comes between.
+TEST_P(GroupCommitTest, APageIsRecordedDoneOnlyAfterAFlushBegunAfterItsRewrite)
+{
+    for (const bool nextGroupFails : {false, true}) {
+        SCOPED_TRACE(nextGroupFails ? "the next group fails while staging" : "every group committed");
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 5);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        NameDescriptors(ops, site, journal);
+        core::GroupCommitter committer(journal, Options(), ops);
+        auto groups = site.Groups({2, 3});
+        committer.Commit(groups[0]);
+        if (nextGroupFails) {
+            // Each copy of the next group (with backups), or its copy file, cannot be made.
+            ops.failWhat = "create";
+            ops.failTimes = 3;
+        }
+        committer.Commit(groups[1]);
+        ASSERT_EQ(committer.Finish(5), 0);
+
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            const std::string page = "page p" + std::to_string(i) + ".htm";
+            const std::string pageName = "p" + std::to_string(i) + ".htm\"";
+            std::size_t lastWrite = ops.log.size(), doneAt = ops.log.size(), namedAt = ops.log.size();
+            for (std::size_t k = 0; k < ops.log.size(); ++k) {
+                if (ops.log[k] == "write " + page || ops.log[k] == "time " + page) lastWrite = k;
+                if (ops.log[k].starts_with("rename ") && ops.log[k].ends_with(" p" + std::to_string(i) + ".htm.bak"))
+                    namedAt = k;
+                auto it = ops.appended.find(k);
+                if (it == ops.appended.end()) continue;
+                std::size_t from = 0;
+                for (std::size_t end; (end = it->second.find('\n', from)) != std::string::npos; from = end + 1) {
+                    const std::string line = it->second.substr(from, end - from);
+                    if (line.find("\"type\":\"done\"") != std::string::npos &&
+                        line.find(pageName) != std::string::npos)
+                        doneAt = k;
+                }
+            }
+            const bool converted = !(nextGroupFails && i >= 2);
+            EXPECT_EQ(site.outcomes[i].result == engine::ConvertResult::Converted, converted);
+            EXPECT_EQ(ReadFile(site.paths[i]), converted ? site.newBytes[i] : site.oldBytes[i]);
+            if (!converted) {
+                EXPECT_EQ(doneAt, ops.log.size()) << "a page not written is never done";
+                continue;
+            }
+            ASSERT_LT(lastWrite, ops.log.size());
+            ASSERT_LT(doneAt, ops.log.size()) << "a converted page is recorded done";
+            auto flushedBefore = [&](std::size_t at) {
+                for (std::size_t k = lastWrite + 1; k < at; ++k)
+                    if (GetParam().wholeFileSystem ? ops.log[k].starts_with("flush-all") : ops.log[k] == "flush " + page)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(flushedBefore(doneAt)) << "recorded done before its new bytes were on disk";
+            if (GetParam().backup) {
+                ASSERT_LT(namedAt, ops.log.size());
+                EXPECT_TRUE(flushedBefore(namedAt)) << "named .bak before its new bytes were on disk";
+            }
+        }
+        core::JournalRun run;
+        ASSERT_TRUE(core::ReadJournal(journal.File(), run));
+        EXPECT_EQ(run.DoneCount(), nextGroupFails ? 2u : 5u);
+    }
+}
+
+// A failure in the run's last writes of its journal (the records of the
+// last group, the flush that puts them and the end on disk) reaches the
+// run: Finish reports it, and the run is left for the recovery.
+TEST_P(GroupCommitTest, AFailedLastWriteOfTheJournalIsReportedByFinish)
+{
+    const char* const failures[] = {"append journal", GetParam().wholeFileSystem ? "flush-all" : "flush journal"};
+    for (const char* failWhat : failures) {
+        SCOPED_TRACE(failWhat);
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 4);
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
+        WatchingOps ops = Ops();
+        NameDescriptors(ops, site, journal);
+        core::GroupCommitter committer(journal, Options(), ops);
+        auto groups = site.Groups({2, 2});
+        committer.Commit(groups[0]);
+        committer.Commit(groups[1]);
+        // From here on: the first group's pages are written, the second's copies made.
+        ops.failWhat = failWhat;
+        ops.failTimes = 100;
+        EXPECT_NE(committer.Finish(4), 0);
+        EXPECT_TRUE(core::JournalNeedsRecovery(journal.File())) << "a run whose end is not on disk is not over";
+        journal.Close();
+        EXPECT_TRUE(core::RecoverUnfinishedRuns(state_dir.path()).Ok());
+        ExpectOldOrNew(site, site_dir.path(), false);
+    }
+}
+
 // Runs the commit of a site in groups, its operations watched by ops.
 void CommitAll(PreparedSite& site, core::RunJournal& journal, const engine::ConvertOptions& options,
                WatchingOps& ops, const std::vector<std::size_t>& groups)
@@ -815,8 +928,6 @@ void RemoveAllFiles(const std::string& folder)
 // files and nothing temporary; an undo then takes back every converted page.
 TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
 {
-    if (!GetParam().wholeFileSystem)
-        GTEST_SKIP() << "the flushes of each file are another file system's story";
     constexpr int kPages = 6;
     constexpr std::size_t kFiller = 9000;  // pages of three 4 KB blocks
     const std::vector<std::size_t> groups{2, 4};
@@ -1001,8 +1112,6 @@ void PowerLoss(const DiskModel& disk, DiskModel::Loss loss, unsigned seed,
 // and a second undo completes.
 TEST_P(GroupCommitTest, APowerLossInAnUndoOrARecoveryIsPutRightByTheNextRecovery)
 {
-    if (!GetParam().wholeFileSystem)
-        GTEST_SKIP() << "the flushes of each file are another file system's story";
 #ifndef __linux__
     GTEST_SKIP() << "descriptors are named through /proc";
 #endif
@@ -1254,6 +1363,188 @@ TEST_P(GroupCommitTest, AWriteTheFileSystemRefusesFailsThePageAndLeavesItOld)
         EXPECT_FALSE(Exists(site.paths[0] + ".bak"));
         EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
+}
+#endif  // !_WIN32
+
+// A site whose run converted one page and asks for two runtime files: one
+// the user has a customised copy of ("vqmenu.js", replaced), one new.
+struct RuntimeSite {
+    TempDir program, site;
+    std::vector<std::string> sources;
+    std::vector<std::string> folders;
+    std::string oldMenu = "// customised menu\n" + std::string(6000, 'c') + "\n";
+    std::string newMenu = "// release 7 menu\n" + std::string(9000, 'm') + "\n";
+    std::string newDom = "// release 7 dom\n" + std::string(5000, 'd') + "\n";
+
+    explicit RuntimeSite(const std::string& stateFolder, bool backup)
+    {
+        WriteFile(program / "vqmenu.js", newMenu);
+        WriteFile(program / "vqdom.js", newDom);
+        sources = {program / "vqmenu.js", program / "vqdom.js"};
+        WriteFile(site / "menu/vqmenu.js", oldMenu);
+        testfiles::SetModificationTime(site / "menu/vqmenu.js", 1234567890, 500);
+        folders = {site / "menu/"};
+        // The run before the copy: one page converted.
+        WriteFile(site / "a.htm", "new");
+        if (backup) WriteFile(site / "a.htm.bak", "old");
+        core::RunJournal journal;
+        EXPECT_EQ(journal.Create(stateFolder, backup), 0);
+        journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"), site / ".a.hc-tmp", 0,
+                        0, 5, 6);
+        journal.AddDone(site / "a.htm", backup ? site / "a.htm.bak" : std::string());
+        journal.AddEnd(1);
+        EXPECT_EQ(journal.Flush(), 0);
+        runId = journal.Id();
+    }
+    std::string Menu() const { return site / "menu/vqmenu.js"; }
+    std::string Dom() const { return site / "menu/vqdom.js"; }
+
+    std::string runId;
+};
+
+// Each runtime file holds its old bytes or its new ones, never neither nor
+// a part; a ".bak" only beside a new file, with the old bytes complete
+// (once settled: a replaced file with its ".bak" when backups are kept).
+void ExpectRuntimeOldOrNew(const RuntimeSite& r, bool backup, bool settled = true)
+{
+    ASSERT_TRUE(Exists(r.Menu())) << "the user's file is gone";
+    const std::string menu = ReadFile(r.Menu());
+    EXPECT_TRUE(menu == r.oldMenu || menu == r.newMenu) << "a torn vqmenu.js";
+    if (Exists(r.Dom())) { EXPECT_TRUE(ReadFile(r.Dom()) == r.newDom) << "a torn vqdom.js"; }
+    if (Exists(r.Menu() + ".bak")) {
+        EXPECT_TRUE(backup && menu == r.newMenu);
+        EXPECT_TRUE(ReadFile(r.Menu() + ".bak") == r.oldMenu) << "an incomplete backup";
+    } else if (settled && backup && menu == r.newMenu) {
+        ADD_FAILURE() << "a replaced vqmenu.js without its backup";
+    }
+}
+
+// The runtime copy goes through the run's file operations: a kill or a
+// power loss after any of them leaves each file old or new; the recovery
+// leaves nothing temporary, and an undo then gives the user's file back.
+TEST_P(GroupCommitTest, ARuntimeCopyStoppedOrPoweredOffAfterAnyOperationLeavesEachFileOldOrNew)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "descriptors are named through /proc";
+#endif
+    const bool backup = GetParam().backup;
+    long operations = 0;
+    {
+        TempDir journals;
+        RuntimeSite r(journals.path(), backup);
+        WatchingOps ops = Ops();
+        core::RunObserver observer;
+        const core::CopyReport report =
+            core::CopySupportFiles(r.folders, r.sources, false, observer, r.runId, journals.path(), ops);
+        for (const core::CopyOutcome& copy : report.copies) EXPECT_EQ(copy.state, core::CopyState::Done);
+        EXPECT_TRUE(ReadFile(r.Menu()) == r.newMenu);
+        EXPECT_EQ(Exists(r.Menu() + ".bak"), backup);
+        EXPECT_EQ(testfiles::ModificationTime(r.Menu()).tv_sec, testfiles::ModificationTime(r.sources[0]).tv_sec);
+        operations = static_cast<long>(ops.log.size());
+    }
+    const std::optional<DiskModel::Loss> losses[] = {std::nullopt, DiskModel::Loss::None, DiskModel::Loss::All,
+                                                     DiskModel::Loss::Random};
+    for (long stopAt = 0; stopAt <= operations; ++stopAt) {
+        for (const auto& loss : losses) {
+            SCOPED_TRACE((loss ? "power lost before operation " : "killed before operation ") +
+                         std::to_string(stopAt) + (loss ? " loss " + std::to_string(static_cast<int>(*loss)) : ""));
+            TempDir journals;
+            RuntimeSite r(journals.path(), backup);
+            DiskModel disk = DurableFiles({r.site.path(), journals.path()});
+            {
+                WatchingOps ops = Ops();
+                ops.disk = &disk;
+                ops.stopAt = stopAt;
+                core::RunObserver observer;
+                try {
+                    core::CopySupportFiles(r.folders, r.sources, false, observer, r.runId, journals.path(), ops);
+                } catch (const WatchingOps::Stop&) {
+                }
+                ops.CloseLeftOpen();
+            }
+            if (loss) {
+                PowerLoss(disk, *loss, static_cast<unsigned>(stopAt), {r.site.path(), journals.path()});
+            } else {
+                ExpectRuntimeOldOrNew(r, backup, false);
+            }
+            EXPECT_TRUE(core::RecoverUnfinishedRuns(journals.path()).Ok());
+            ExpectRuntimeOldOrNew(r, backup);
+            EXPECT_EQ(TemporaryFiles(r.site.path()), std::vector<std::string>{});
+            if (backup) {
+                core::UndoRun({}, journals.path());
+                EXPECT_TRUE(ReadFile(r.Menu()) == r.oldMenu) << "the user's file is not back";
+                EXPECT_FALSE(Exists(r.Dom()));
+                EXPECT_FALSE(Exists(r.Menu() + ".bak"));
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+// A replaced runtime file on a disk that refuses the new bytes (a full
+// disk; a file-size limit stands in for one, as the real system gives it):
+// the copy fails with the reason, and the user's file keeps its bytes, with
+// nothing temporary and no ".bak" left.
+TEST_P(GroupCommitTest, ARuntimeCopyTheDiskRefusesLeavesTheUsersFile)
+{
+    for (const bool limit : {false, true}) {
+        SCOPED_TRACE(limit ? "a file-size limit" : "a full disk");
+        TempDir journals;
+        RuntimeSite r(journals.path(), GetParam().backup);
+        auto copy = [&]() -> int {
+            WatchingOps ops = Ops();
+            if (!limit) {
+                ops.failWhat = "write copy .vqmenu.js";
+                ops.failError = ENOSPC;
+            }
+            core::RunObserver observer;
+            const core::CopyReport report =
+                core::CopySupportFiles(r.folders, r.sources, false, observer, r.runId, journals.path(), ops);
+            if (report.copies.size() != 2) return 10;
+            if (report.copies[0].state != core::CopyState::Failed) return 11;
+            if (limit ? report.copies[0].systemError != EFBIG : report.copies[0].systemError != ENOSPC) return 12;
+            return 0;
+        };
+        if (limit) {
+            EXPECT_EQ(testsupport::RunInChild([&]() -> int {
+                          ::signal(SIGXFSZ, SIG_IGN);
+                          const struct rlimit most {8000, 8000};  // the old file fits, the new one not
+                          if (::setrlimit(RLIMIT_FSIZE, &most) != 0) return 90;
+                          return copy();
+                      }),
+                      0);
+        } else {
+            EXPECT_EQ(copy(), 0);
+        }
+        EXPECT_TRUE(ReadFile(r.Menu()) == r.oldMenu) << "the user's file is not as it was";
+        EXPECT_EQ(testfiles::ModificationTime(r.Menu()).tv_sec, 1234567890);
+        EXPECT_FALSE(Exists(r.Menu() + ".bak"));
+        EXPECT_EQ(TemporaryFiles(r.site.path()), std::vector<std::string>{});
+        EXPECT_FALSE(core::JournalNeedsRecovery(core::JournalFile(journals.path(), r.runId)));
+    }
+}
+
+// The copy's records name files by absolute paths: a copy made from the
+// site's parent folder is undone from another working folder.
+TEST_P(GroupCommitTest, ARuntimeCopyIsUndoneFromAnotherWorkingFolder)
+{
+    if (!GetParam().backup) GTEST_SKIP() << "a run without backups is not undone";
+    TempDir journals;
+    RuntimeSite r(journals.path(), true);
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(r.site.path().c_str()), 0);
+    core::RunObserver observer;
+    core::CopySupportFiles({"menu/"}, r.sources, false, observer, r.runId, journals.path());
+    ASSERT_EQ(::chdir("/"), 0);
+    const core::UndoReport undo = core::UndoRun({}, journals.path());
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+    EXPECT_EQ(undo.status, core::UndoReport::Status::Done);
+    EXPECT_TRUE(undo.left.empty());
+    EXPECT_EQ(undo.filesRestored, 1u);
+    EXPECT_EQ(undo.filesRemoved, 1u);
+    EXPECT_TRUE(ReadFile(r.Menu()) == r.oldMenu);
+    EXPECT_FALSE(Exists(r.Dom()));
 }
 #endif  // !_WIN32
 

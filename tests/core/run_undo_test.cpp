@@ -2,6 +2,9 @@
 // the journal that makes both possible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "core/recovery.h"
 #include "core/run_journal.h"
 #include "core/site_run.h"
@@ -16,6 +19,12 @@ using testfiles::TempDir;
 using testfiles::WriteFile;
 
 namespace {
+
+#ifdef _WIN32
+constexpr int kIoError = 29;  // ERROR_WRITE_FAULT
+#else
+constexpr int kIoError = EIO;
+#endif
 
 using Status = core::UndoReport::Status;
 using Reason = core::UndoReport::Reason;
@@ -147,6 +156,113 @@ TEST_F(RunUndoTest, PagesChangedSinceTheRunOrWithoutTheirBackupAreLeftAloneAndRe
     EXPECT_EQ(ReadFile(site / "ro.htm.bak"), "not the old page");
 }
 
+// An undo that left pages alone leaves the run undoable, whether it changed
+// nothing or some pages: once a page is as the run left it again, a later
+// undo of the run takes it back.
+TEST_F(RunUndoTest, PagesAnUndoLeftAloneAreTakenBackByALaterUndo)
+{
+    for (const bool someUndone : {false, true}) {
+        SCOPED_TRACE(someUndone ? "some pages undone" : "nothing changed");
+        TempDir journals;
+        for (const char* name : {"a.htm", "sub/b.htm", "ro.htm"}) {
+            testfiles::SetReadOnly(site / name, false);
+            WriteFile(site / name, Fixture(std::string(name) == "a.htm" ? "release5_menu.htm" : "release6_menu.htm"));
+            platform::RemoveFile(site / (std::string(name) + ".bak"));
+        }
+        core::RunSettings settings;
+        settings.options.backup = 1;
+        settings.options.skipReadOnly = 0;
+        settings.journalFolder = journals.path();
+        core::RunObserver observer;
+        const core::ConversionReport run = core::ConvertPages(pages, settings, observer);
+        std::vector<std::string> edited{site / "a.htm"};
+        if (!someUndone) edited = {site / "a.htm", site / "sub/b.htm", site / "ro.htm"};
+        std::vector<std::string> converted;
+        for (const std::string& page : edited) {
+            testfiles::SetReadOnly(page, false);
+            converted.push_back(ReadFile(page));
+            WriteFile(page, converted.back() + "<!-- edited by hand -->");
+        }
+        const core::UndoReport first = core::UndoRun(run.runId, journals.path());
+        EXPECT_EQ(first.status, Status::Done);
+        EXPECT_EQ(first.left.size(), edited.size());
+        ASSERT_EQ(core::ListRuns(journals.path()).size(), 1u);
+        EXPECT_TRUE(core::ListRuns(journals.path())[0].CanUndo()) << "the run is still undoable";
+
+        for (std::size_t i = 0; i < edited.size(); ++i) WriteFile(edited[i], converted[i]);
+        const core::UndoReport second = core::UndoRun(run.runId, journals.path());
+        EXPECT_EQ(second.status, Status::Done);
+        EXPECT_TRUE(second.left.empty());
+        EXPECT_EQ(second.undone.size(), edited.size());
+        EXPECT_EQ(ReadFile(site / "a.htm"), Fixture("release5_menu.htm"));
+        EXPECT_FALSE(core::ListRuns(journals.path())[0].CanUndo());
+        EXPECT_EQ(core::UndoRun(run.runId, journals.path()).status, Status::AlreadyUndone);
+    }
+}
+
+// A run asked to copy its runtime files is not over until the copy ends:
+// it waits (and can still be undone), a recovery names its folders, or
+// completes the copy when asked to; a copy the user declines ends it.
+TEST_F(RunUndoTest, ARunWaitsForTheRuntimeCopyItWasAskedToMake)
+{
+    TempDir program;
+    const std::vector<std::string> sources{program / "vqmenu.js", program / "vqdom.js"};
+    for (const std::string& source : sources) WriteFile(source, "// release 7\n");
+    for (const char* ending : {"completed by the recovery", "declined", "undone meanwhile"}) {
+        SCOPED_TRACE(ending);
+        TempDir journals;
+        for (const char* name : {"a.htm", "sub/b.htm", "ro.htm"}) {
+            testfiles::SetReadOnly(site / name, false);
+            WriteFile(site / name, Fixture(std::string(name) == "a.htm" ? "release5_menu.htm" : "release6_menu.htm"));
+            platform::RemoveFile(site / (std::string(name) + ".bak"));
+        }
+        for (const std::string& source : sources) platform::RemoveFile(site / ("menu/" + source.substr(source.rfind('/') + 1)));
+        core::RunSettings settings;
+        settings.options.backup = 1;
+        settings.options.skipReadOnly = 0;
+        settings.journalFolder = journals.path();
+        settings.copySupport = true;
+        core::RunObserver observer;
+        const core::ConversionReport run = core::ConvertPages(pages, settings, observer);
+        ASSERT_FALSE(run.supportFolders.empty());
+        const std::string file = core::JournalFile(journals.path(), run.runId);
+        EXPECT_TRUE(core::JournalNeedsRecovery(file)) << "the copy was asked for and not made";
+        std::vector<core::RunSummary> runs = core::ListRuns(journals.path());
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].copyPending);
+        EXPECT_TRUE(runs[0].CanUndo());
+
+        // Without the copy: the run is named with its folders, and waits.
+        core::RecoveryReport report = core::RecoverUnfinishedRuns(journals.path());
+        ASSERT_EQ(report.stopped.size(), 1u);
+        EXPECT_TRUE(report.stopped[0].copyPending);
+        EXPECT_EQ(report.stopped[0].supportFolders, run.supportFolders);
+        EXPECT_TRUE(core::JournalNeedsRecovery(file));
+
+        if (std::string(ending) == "completed by the recovery") {
+            core::RecoveryOptions options;
+            options.completeCopy = true;
+            options.sources = sources;
+            report = core::RecoverUnfinishedRuns(journals.path(), core::SystemFileOps(), options);
+            ASSERT_EQ(report.stopped.size(), 1u);
+            EXPECT_TRUE(report.stopped[0].copyCompleted);
+            EXPECT_EQ(report.stopped[0].copies.size(), run.supportFolders.size() * 2);
+            EXPECT_EQ(ReadFile(site / "menu/vqdom.js"), "// release 7\n");
+        } else if (std::string(ending) == "declined") {
+            EXPECT_EQ(core::DeclineSupportCopy(run.runId, journals.path()), 0);
+            EXPECT_FALSE(Exists(site / "menu/vqdom.js"));
+        } else {
+            const core::UndoReport undo = core::UndoRun({}, journals.path());
+            EXPECT_EQ(undo.status, Status::Done);
+            EXPECT_EQ(undo.undone.size(), 3u);
+        }
+        EXPECT_FALSE(core::JournalNeedsRecovery(file));
+        runs = core::ListRuns(journals.path());
+        EXPECT_FALSE(runs[0].copyPending);
+        EXPECT_TRUE(core::RecoverUnfinishedRuns(journals.path()).stopped.empty());
+    }
+}
+
 TEST_F(RunUndoTest, WhichRunsCanBeUndone)
 {
     // Without a name, the last run that converted a page with a backup and
@@ -254,6 +370,55 @@ TEST(RunJournal, PathsAreKeptAsBytes)
     }
 }
 
+// Appends all but the last `dropped` bytes of each write and fails, as a
+// full disk or a stop in the middle of a write does.
+class CutAppends : public core::CommitFileOps {
+public:
+    explicit CutAppends(std::size_t dropped) : dropped_(dropped) {}
+    int AppendAll(int fd, std::string_view bytes) override
+    {
+        core::CommitFileOps::AppendAll(fd, bytes.substr(0, bytes.size() - std::min(dropped_, bytes.size())));
+        return kIoError;
+    }
+
+private:
+    std::size_t dropped_;
+};
+
+// The one writer keeps what it could not write and the failure: the next
+// write puts the records on lines of their own after the part written, and
+// the reader has every record; the failure is still reported.
+TEST(RunJournal, RecordsAFailedWriteKeptAreWrittenWholeByTheNext)
+{
+    TempDir state, site;
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(state.path(), true), 0);
+    journal.AddCopy(site / "a.htm", core::Summarize("old"), core::Summarize("new"), site / ".a", 0, 0, 5, 6);
+    journal.AddDone(site / "a.htm", site / "a.htm.bak");
+    CutAppends cut(30);
+    EXPECT_NE(journal.Write(cut), 0);
+    journal.AddCopy(site / "b.htm", core::Summarize("old b"), core::Summarize("new b"), site / ".b", 0, 0, 5, 6);
+    ASSERT_EQ(journal.Flush(), 0);
+    EXPECT_EQ(journal.Error(), kIoError) << "the failure reaches the run's report";
+    core::JournalRun run;
+    ASSERT_TRUE(core::ReadJournal(journal.File(), run));
+    ASSERT_EQ(run.pages.size(), 2u);
+    EXPECT_TRUE(run.pages[0].done);
+    EXPECT_EQ(run.pages[0].backup, site / "a.htm.bak");
+    EXPECT_EQ(run.pages[1].path, site / "b.htm");
+}
+
+// The helpers that name a journal and its run agree with the journal made.
+TEST(RunJournal, AJournalsIdAndNameGoTogether)
+{
+    TempDir state;
+    core::RunJournal journal;
+    ASSERT_EQ(journal.Create(state.path(), true), 0);
+    EXPECT_EQ(core::JournalId(journal.File()), journal.Id());
+    EXPECT_EQ(core::JournalFile(state.path(), journal.Id()), journal.File());
+    EXPECT_EQ(core::ListJournals(state.path()), std::vector<std::string>{journal.File()});
+}
+
 TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
 {
     TempDir state, site;
@@ -268,9 +433,11 @@ TEST(RunJournal, ALineCutShortByAStopIsLeftOutAndEndedByTheRecovery)
         journal.AddDone(site / "a.htm", site / "a.htm.bak");
         journal.AddCopy(site / "b.htm", core::Summarize("old b"), core::Summarize("new b"), site / ".b", 0, 0,
                         5, 6);
-        std::string pending = journal.TakePending();
-        pending.resize(pending.size() - 10);  // the last record cut in its middle
-        ASSERT_EQ(platform::AppendAll(journal.Fd(), pending), 0);
+        // The last record cut in its middle, as a stop in the append leaves it.
+        CutAppends cut(10);
+        EXPECT_EQ(journal.Write(cut), kIoError);
+        EXPECT_EQ(journal.Error(), kIoError);
+        EXPECT_TRUE(journal.HasPending());
         file = journal.File();
     }
     EXPECT_TRUE(core::JournalNeedsRecovery(file));

@@ -27,7 +27,7 @@ protected:
     std::string site;
 };
 
-TEST_F(SupportFoldersTest, NormalizeCollectsExistingFoldersWithOneTrailingSlash)
+TEST_F(SupportFoldersTest, NormalizeCollectsFoldersWithOneTrailingSlash)
 {
     struct Case {
         std::string reported;
@@ -45,8 +45,9 @@ TEST_F(SupportFoldersTest, NormalizeCollectsExistingFoldersWithOneTrailingSlash)
         {site + "//menu/", ""},            // a site-root include
         {"http://example.com/menu/", ""},  // a URL
         {"", ""},
-        {site + "/missing/", ""},   // not an existing folder
-        {site + "/index.htm", ""},  // a file is no folder
+        // Not there, or no folder: collected, so that the copy says why it fails.
+        {site + "/missing/", Native(site + "/missing/")},
+        {site + "/index.htm", Native(site + "/index.htm/")},
 #ifndef _WIN32
         {"/..", "/"},  // ".." stops at the root
 #endif
@@ -82,7 +83,6 @@ TEST_F(SupportFoldersTest, CollectorKeepsFirstAppearanceOrderWithoutExactDuplica
     EXPECT_TRUE(collector.Add(site + "/Menu/"));  // another folder on this file system
 #endif
     EXPECT_FALSE(collector.Add(site + "//menu/"));
-    EXPECT_FALSE(collector.Add(site + "/missing"));
     EXPECT_FALSE(collector.Add(""));
 #ifdef _WIN32
     EXPECT_EQ(collector.folders(), (std::vector<std::string>{Native(site + "/menu/"), Native(site + "/")}));
@@ -91,14 +91,14 @@ TEST_F(SupportFoldersTest, CollectorKeepsFirstAppearanceOrderWithoutExactDuplica
 #endif
 }
 
-// A folder that did not exist when a page reported it is collected once it
-// does: only reports that gave a folder are remembered.
-TEST_F(SupportFoldersTest, AFolderMissingAtFirstIsCollectedOnceItExists)
+// A folder that is not there when a page reports it is collected at once
+// (the copy then fails with its reason), and only once.
+TEST_F(SupportFoldersTest, AFolderThatIsNotThereIsCollectedOnce)
 {
     SupportFolderCollector collector;
-    EXPECT_FALSE(collector.Add(site + "/later/"));
-    testfiles::MakeDirs(site + "/later");
     EXPECT_TRUE(collector.Add(site + "/later/"));
+    EXPECT_FALSE(collector.Add(site + "/later"));
+    testfiles::MakeDirs(site + "/later");
     EXPECT_FALSE(collector.Add(site + "/later/"));
     EXPECT_EQ(collector.folders(), (std::vector<std::string>{Native(site + "/later/")}));
 }

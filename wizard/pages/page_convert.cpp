@@ -288,6 +288,8 @@ void CPageConvert::RunConversion()
     runSettings_.options = state.EngineOptions();
     runSettings_.codePage = WizardState::CodePagePreference();
     runSettings_.jobs = state.jobs;
+    // The copy page follows: the run is not over until its runtime files are there.
+    runSettings_.copySupport = true;
     // The worker's own copy: the list may not change during the run (no
     // page offers to), and the worker never reads what the window shows.
     runPages_ = state.Files().Pages();
@@ -321,6 +323,10 @@ void CPageConvert::OnRunDone()
             seam::MessageBoxText(
                 QString::fromStdString(texts::JournalUnwritableMessage(report_, wizard::kSpelling)),
                 QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalUnwritable);
+        else if (report_.finishError != 0 && !quitRequested_)
+            seam::MessageBoxText(
+                QString::fromStdString(texts::JournalEndUnwritableMessage(report_, wizard::kSpelling)),
+                QMessageBox::Ok, QMessageBox::Warning, texts::TextId::JournalEndUnwritable);
     }
     running_ = false;
     // The last entry the run reached becomes the current one, once.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <string>
 
+#include "core/recovery.h"
 #include "core/site_run.h"
 #include "resources/texts.h"
 #include "ui_page_copy_support_files.h"
@@ -150,6 +151,8 @@ bool CPageCopySupportFiles::validatePage()
     if (copying_) return false;
     ReadChoiceFromButtons();
     State().runtimeFilesLeft = copyChoice_ != CopyChoice::Now && !State().supportFolders.empty();
+    // "Later" leaves the copy waiting: the next start offers it. "Neither" ends the run without it.
+    if (copyChoice_ == CopyChoice::Neither && !State().runId.empty()) core::DeclineSupportCopy(State().runId);
     if (copyChoice_ != CopyChoice::Now) return true;
     StartCopy();
     return false;

@@ -133,6 +133,11 @@ int RenameNoReplace(const std::string& from, const std::string& to)
     return 0;
 }
 
+int RenameReplace(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 int RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;

@@ -153,6 +153,15 @@ int RenameNoReplace(const std::string& from, const std::string& to)
     return ExistsAsOne(LastError());
 }
 
+int RenameReplace(const std::string& from, const std::string& to)
+{
+    // Write-through: the new name is on disk when the call returns.
+    if (::MoveFileExW(windows::ApiPath(from).c_str(), windows::ApiPath(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return LastError();
+}
+
 int RemoveFile(const std::string& path)
 {
     return ::DeleteFileW(windows::ApiPath(path).c_str()) ? 0 : LastError();

@@ -1,0 +1,183 @@
+// The runtime copy is part of the run: a signal or a kill during it is
+// reported as a stop (never as success) with the folders it left, the run
+// waits for its copy, and the next start completes it; a support folder
+// that is not there is a failure with its reason; the runtime files of a
+// run converted without them can be copied later.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/page_file.h"
+#include "support/child_process.h"
+#include "support/test_files.h"
+
+using testfiles::Exists;
+using testfiles::Fixture;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+using Json = nlohmann::json;
+
+namespace {
+
+const char* const kRuntimeNames[] = {"vqmenu.js", "vqinit.js", "vqdom.js",  "vqfilter.js", "vqhilight.js",
+                                     "vqie.js",   "vqscroll.js", "vqslip.js", "vqwinels.js"};
+
+// The command in a folder of its own with the nine runtime files, and a
+// site of folders, each with a page that loads its runtime from "menu/".
+class RuntimeCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cli = program / "html-convertor-cli";
+        WriteFile(cli, ReadFile(HC_CLI_PATH));
+        ASSERT_EQ(::chmod(cli.c_str(), 0755), 0);
+        for (const char* name : kRuntimeNames)
+            WriteFile(program / ("resource/js/" + std::string(name)),
+                      "// release 7 " + std::string(name) + "\n" + std::string(20000, 'r') + "\n");
+    }
+
+    void MakeSite(int folders)
+    {
+        for (int i = 0; i < folders; ++i) {
+            const std::string folder = site / ("f" + std::to_string(i));
+            WriteFile(folder + "/index.htm", Fixture("release5_menu.htm"));
+            testfiles::MakeDirs(folder + "/menu");
+            menus.push_back(folder + "/menu/");
+        }
+    }
+
+    std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.path(), "LC_ALL=C.UTF-8", "LANGUAGE=en"}; }
+
+    // Files of the runtime in each folder that hold the program's bytes; a
+    // file there holds them whole or is not there at all.
+    std::size_t CopiedFiles() const
+    {
+        std::size_t copied = 0;
+        for (const std::string& menu : menus)
+            for (const char* name : kRuntimeNames) {
+                if (!Exists(menu + name)) continue;
+                EXPECT_TRUE(ReadFile(menu + name) == ReadFile(program / ("resource/js/" + std::string(name))))
+                    << menu + name << " is torn";
+                ++copied;
+            }
+        return copied;
+    }
+
+    std::size_t TemporaryFiles() const
+    {
+        std::size_t found = 0;
+        for (const testfiles::FileState& file : testfiles::Snapshot(site.path()))
+            found += file.relativePath.ends_with(engine::kTemporarySuffix);
+        return found;
+    }
+
+    Json ListRuns() const
+    {
+        const Json runs = Json::parse(childprocess::Run(cli, {"--list-runs", "--json"}, Env()).out, nullptr, false);
+        EXPECT_TRUE(runs.is_array() && !runs.empty()) << runs.dump();
+        return runs.is_array() && !runs.empty() ? runs.back() : Json::object();
+    }
+
+    TempDir program, site, state;
+    std::string cli;
+    std::vector<std::string> menus;
+};
+
+// A signal as soon as the first runtime file is there: the file under way
+// is finished, the command says the copy stopped and which folders are
+// left, with the shell's status for the signal; a kill says nothing. Either
+// way the run waits ("copyStopped"), and --recover completes the copy.
+TEST_F(RuntimeCopyTest, AStopDuringTheCopyIsReportedAndTheRecoveryCompletesIt)
+{
+    const struct {
+        const char* name;
+        int signal;
+        int status;  // -1: killed
+    } cases[] = {{"SIGTERM", SIGTERM, 143}, {"SIGINT", SIGINT, 130}, {"SIGHUP", SIGHUP, 129}, {"SIGKILL", SIGKILL, -1}};
+    MakeSite(60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& menu : menus)
+            for (const char* name : kRuntimeNames) ::unlink((menu + name).c_str());
+        for (int i = 0; i < 60; ++i)
+            WriteFile(site / ("f" + std::to_string(i) + "/index.htm"), Fixture("release5_menu.htm"));
+        childprocess::Child child;
+        ASSERT_TRUE(child.Start(cli, {"--json", "--no-backup", site.path()}, Env()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& menu : menus) seen = seen || Exists(menu + "vqmenu.js");
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(seen);
+        ASSERT_TRUE(child.Signal(c.signal));
+        ASSERT_TRUE(child.Finish(60000));
+        const std::size_t copied = CopiedFiles();
+        ASSERT_LT(copied, menus.size() * 9) << "the copy ended before the signal came";
+        if (c.status >= 0) {
+            EXPECT_EQ(child.exitCode, c.status) << child.err;
+            const Json report = Json::parse(child.out, nullptr, false);
+            EXPECT_EQ(report.value("interrupted", false), true) << child.out;
+            EXPECT_EQ(report.value("copyStopped", false), true);
+            EXPECT_FALSE(report.value("foldersLeft", Json::array()).empty());
+            EXPECT_NE(child.err.find("The copy of the runtime files was stopped"), std::string::npos) << child.err;
+        }
+        EXPECT_EQ(ListRuns().value("state", ""), "copyStopped");
+
+        const childprocess::Result recover = childprocess::Run(cli, {"--recover", "--json"}, Env());
+        EXPECT_EQ(recover.exitCode, 0) << recover.out << recover.err;
+        const Json recovered = Json::parse(recover.out, nullptr, false);
+        ASSERT_TRUE(recovered.is_object()) << recover.out;
+        ASSERT_EQ(recovered["runs"].size(), 1u) << recover.out;
+        EXPECT_EQ(recovered["runs"][0].value("copyCompleted", false), true);
+        EXPECT_EQ(CopiedFiles(), menus.size() * 9);
+        EXPECT_EQ(TemporaryFiles(), 0u);
+        EXPECT_EQ(ListRuns().value("state", ""), "finished");
+        EXPECT_EQ(childprocess::Run(cli, {"--recover"}, Env()).out, "") << "nothing left to recover";
+    }
+}
+
+// A page whose support folder is not there: the copy into it fails with
+// the reason, and the command's status says so.
+TEST_F(RuntimeCopyTest, ASupportFolderThatIsNotThereIsACopyFailure)
+{
+    WriteFile(site / "index.htm", Fixture("release5_menu.htm"));
+    const childprocess::Result run = childprocess::Run(cli, {"--json", site.path()}, Env());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const Json report = Json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << run.out;
+    ASSERT_EQ(report["copies"].size(), 9u) << run.out;
+    for (const Json& copy : report["copies"]) {
+        EXPECT_EQ(copy.value("ok", true), false);
+        EXPECT_FALSE(copy.value("error", std::string()).empty());
+    }
+    EXPECT_FALSE(run.err.empty());
+}
+
+// Pages converted without their runtime files (--no-copy-support): the run
+// is over, and --copy-support copies them later, as part of the run, so
+// that an undo takes them back with its pages.
+TEST_F(RuntimeCopyTest, TheRuntimeFilesOfARunConvertedWithoutThemAreCopiedLater)
+{
+    MakeSite(2);
+    const childprocess::Result run = childprocess::Run(cli, {"--no-copy-support", site.path()}, Env());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(CopiedFiles(), 0u);
+    EXPECT_EQ(ListRuns().value("state", ""), "finished");
+
+    const childprocess::Result copy = childprocess::Run(cli, {"--copy-support"}, Env());
+    EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    EXPECT_EQ(CopiedFiles(), menus.size() * 9);
+    EXPECT_EQ(ListRuns().value("filesAdded", 0), 18);
+
+    const childprocess::Result undo = childprocess::Run(cli, {"--undo"}, Env());
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(CopiedFiles(), 0u);
+}
+
+}  // namespace
