@@ -311,7 +311,11 @@ TEST(OutcomeWording, InTheCurrentLanguage)
     undo.filesRemoved = 9;
     texts::SetLanguage(texts::Language::English);
     const std::string english = texts::UndoOutcome(undo, kMarked, "\n").text;
-    const std::vector<std::string> lines = texts::StoppedRunLines({"r1", 1, 0, false, true, false});
+    core::StoppedRun run;
+    run.id = "r1";
+    run.converted = 1;
+    run.canUndo = true;
+    const std::vector<std::string> lines = texts::StoppedRunLines(run);
     texts::SetLanguage(texts::Language::Chinese);
     EXPECT_EQ(english, "The conversion of 1 pages was undone.\nRuntime files: 9 removed, 0 put back.");
     EXPECT_EQ(lines.back(), "This conversion can be undone (html-convertor-cli --undo r1).");
