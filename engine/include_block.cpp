@@ -154,4 +154,44 @@ bool MatchesIncludePattern(std::string_view text)
     return false;
 }
 
+TextSpan SourceAttributeValue(std::string_view block)
+{
+    const std::size_t n = block.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(block[i]); };
+    // HTML's white space: no vertical tab.
+    const auto space = [&](std::size_t i) { return IsSpace(byte(i)) && byte(i) != '\v'; };
+    if (!HasWordAt(block, 0, "<script")) return {};
+    std::size_t i = 7;
+    if (i < n && !space(i) && byte(i) != '/' && byte(i) != '>') return {};  // "<scripts", no script tag
+    while (i < n) {
+        while (i < n && (space(i) || byte(i) == '/')) ++i;
+        if (i >= n || byte(i) == '>') break;
+        const std::size_t name = i;
+        ++i;  // a name may begin with "=" (HTML takes it as a letter there)
+        while (i < n && !space(i) && byte(i) != '/' && byte(i) != '>' && byte(i) != '=') ++i;
+        const bool isSource = i - name == 3 && HasWordAt(block, name, "src");
+        std::size_t j = i;
+        while (j < n && space(j)) ++j;
+        if (j >= n || byte(j) != '=') {
+            if (isSource) return {};  // an src attribute without a value
+            continue;
+        }
+        ++j;
+        while (j < n && space(j)) ++j;
+        std::size_t start = j;
+        std::size_t end = j;
+        if (j < n && (byte(j) == '"' || byte(j) == '\'')) {
+            start = j + 1;
+            const std::size_t close = block.find(block[j], start);
+            end = close == std::string_view::npos ? n : close;
+            i = close == std::string_view::npos ? n : close + 1;
+        } else {
+            while (end < n && !space(end) && byte(end) != '>') ++end;
+            i = end;
+        }
+        if (isSource) return {start, end - start};
+    }
+    return {};
+}
+
 }  // namespace engine
