@@ -1,6 +1,7 @@
 #include "engine/cross_frame.h"
 
 #include "engine/script_call.h"
+#include "engine/script_literal.h"
 
 namespace engine {
 namespace {
@@ -66,11 +67,18 @@ bool BuildCrossFrameCall(std::string_view text, std::optional<std::size_t> withP
 
     // One running position: the keys are expected in this order.
     std::size_t position = 0;
-    const std::string mcff = ReadScriptProperty(block, "mcff", position, codePage);
-    const std::string mcfn = ReadScriptProperty(block, "mcfn", position, codePage);
-    const std::string mcfd = ReadScriptProperty(block, "mcfd", position, codePage);
-    const std::string mcfx = ReadScriptProperty(block, "mcfx", position, codePage);
-    const std::string mcfy = ReadScriptProperty(block, "mcfy", position, codePage);
+    // A quoted value goes into the call as a complete literal.
+    const auto read = [&](std::string_view key) {
+        std::string value = ReadScriptProperty(block, key, position, codePage);
+        if (!value.empty() && (value[0] == '"' || value[0] == '\''))
+            value = CompleteScriptLiteral(value, codePage);
+        return value;
+    };
+    const std::string mcff = read("mcff");
+    const std::string mcfn = read("mcfn");
+    const std::string mcfd = read("mcfd");
+    const std::string mcfx = read("mcfx");
+    const std::string mcfy = read("mcfy");
     if (mcff.empty()) return false;
 
     std::string out;

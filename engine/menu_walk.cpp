@@ -381,7 +381,7 @@ void MenuWalk::HandleDefinition(const ScriptCall& call, ConvertResult& result, b
     }
     if (version > 600) return;  // already new: left alone
     std::string newArray;
-    if (!RewriteMenuDefinition(call.arguments, version, includePrefix_, newArray)) {
+    if (!RewriteMenuDefinition(call.arguments, version, includePrefix_, newArray, codePage_)) {
         result = ConvertResult::InvalidCode;
         return;
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/platform/code_page.h"
+#include "engine/script_literal.h"
 
 namespace engine {
 namespace {
@@ -355,7 +356,8 @@ bool DecodeCaption(const ScriptCall& call, int codePage, std::string& decoded)
     bool changed = false;
     for (const auto& r : kCaptionReplacements) changed = ReplaceAll(work, r, codePage) || changed;
     if (!changed) return false;
-    decoded.swap(work);
+    // A decoded "&lt;/script&gt;" would end the page's script element.
+    decoded = EscapeScriptEnd(work, codePage);
     return true;
 }
 

@@ -555,6 +555,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"WithBeforeEnd", Page(OldDef() + "\r\nvqm_sc([1]);\r\n" + kWith + "\r\nvqm_em();\r\n"),
                  ConvertResult::Converted,
                  Converted(NewDef() + "\r\n\r\n\r\nvqm_sc([1,0,2]);\r\n" + kCf + "vqm_em();\r\n")},
+        // A frame name with a blank (once cut to an unterminated "my) and one
+        // in single quotes with an escape: the whole value, as a complete literal.
+        TextCase{"FrameNameWithABlank",
+                 Page(OldDef() + "with(vq_ms[vq_cm-1]){ mcff = \"my frame\"; mcfn = 2; }\r\nvqm_em();"),
+                 ConvertResult::Converted,
+                 Converted(NewDef() + "\r\nvqm_cf([,,,\"my frame\",window.name,2]);\nvqm_em();")},
+        TextCase{"FrameNameSingleQuoted",
+                 Page(OldDef() + "with(vq_ms[vq_cm-1]){mcff='it\\'s;x';mcfn=1;}vqm_em();"),
+                 ConvertResult::Converted,
+                 Converted(NewDef() + "vqm_cf([,,,'it\\'s;x',window.name,1]);\nvqm_em();")},
         TextCase{"WithBehindEnd", Page(OldDef() + "\r\nvqm_em();\r\n" + kWith + "\r\nalert(1);\r\n"),
                  ConvertResult::Converted,
                  Converted(NewDef() + "\r\n" + kCf + "vqm_em();\r\n\r\nalert(1);\r\n")},
