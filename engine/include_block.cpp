@@ -154,6 +154,45 @@ bool MatchesIncludePattern(std::string_view text)
     return false;
 }
 
+std::vector<ScriptElement> FindScriptElements(std::string_view text)
+{
+    const std::size_t n = text.size();
+    std::vector<ScriptElement> elements;
+    for (std::size_t from = 0;;) {
+        const std::size_t open = FindTag(text, "<script", from);
+        if (open == std::string_view::npos) break;
+        std::size_t i = open + 7;
+        if (i < n && !IsSpace(static_cast<unsigned char>(text[i])) && text[i] != '/' && text[i] != '>') {
+            from = open + 1;  // "<scripts": another tag
+            continue;
+        }
+        // The opening tag ends at the first ">" outside a quoted attribute value.
+        for (char quote = 0; i < n; ++i) {
+            if (quote) {
+                if (text[i] == quote) quote = 0;
+            } else if (text[i] == '>') {
+                break;
+            } else if ((text[i] == '"' || text[i] == '\'') && i > 0 && text[i - 1] == '=') {
+                quote = text[i];
+            } else if ((text[i] == '"' || text[i] == '\'') && i > 1 && text[i - 1] != '=' &&
+                       IsSpace(static_cast<unsigned char>(text[i - 1]))) {
+                // A quote behind "= " (white space in between) opens a value too.
+                std::size_t k = i - 1;
+                while (k > open && IsSpace(static_cast<unsigned char>(text[k]))) --k;
+                if (text[k] == '=') quote = text[i];
+            }
+        }
+        if (i >= n) break;  // an opening tag that never ends
+        const std::size_t bodyStart = i + 1;
+        const std::size_t close = FindTag(text, "</script", bodyStart);
+        const std::size_t bodyEnd = close == std::string_view::npos ? n : close;
+        elements.push_back({open, bodyStart, bodyEnd});
+        if (close == std::string_view::npos) break;
+        from = close + 8;
+    }
+    return elements;
+}
+
 TextSpan SourceAttributeValue(std::string_view block)
 {
     const std::size_t n = block.size();

@@ -13,6 +13,7 @@
 #include "engine/include_block.h"
 #include "engine/menu_walk.h"
 #include "engine/page_file.h"
+#include "engine/script_gate.h"
 #include "engine/platform/path_text.h"
 #include "engine/script_call.h"
 
@@ -210,12 +211,20 @@ ConvertResult ConvertMenuPage(const std::string& pagePath, std::string& supportF
     const PageEncoding encoding = ChoosePageEncoding(context.codePage, text);
     if (context.encoding) *context.encoding = encoding;
     PageChanges* const changes = context.changes;
-    const MenuTextOutcome outcome =
-        ConvertMenuText(text, encoding.codePage, changes ? &changes->edits : nullptr);
+    // The edits are wanted either way: they tell the script check which
+    // script elements changed.
+    EditList ownEdits;
+    EditList& edits = changes ? changes->edits : ownEdits;
+    const MenuTextOutcome outcome = ConvertMenuText(text, encoding.codePage, &edits);
     if (outcome.markerFound) supportFolder = JoinSupportFolder(pagePath, outcome.includePrefix);
     if (outcome.result != ConvertResult::Converted) {
         page.Close();
         return outcome.result;
+    }
+    if (!EditedScriptsStillParse(page.Text(), edits, text, ResolveCodePage(encoding.codePage))) {
+        page.Close();
+        if (context.decline) *context.decline = DeclineReason::ScriptWouldBreak;
+        return ConvertResult::InvalidCode;
     }
     if (changes) changes->oldBytes.assign(page.Bytes());
     if (!page.HandOver(text)) return ConvertResult::Failed;
