@@ -99,22 +99,4 @@ std::string CompleteScriptLiteral(std::string_view quoted, int codePage)
     return out;
 }
 
-std::string EscapeScriptEnd(std::string_view text, int codePage)
-{
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (IsLeadByte(codePage, b) && i + 1 < text.size()) {
-            out.append(text, i, 2);
-            i += 2;
-            continue;
-        }
-        out.push_back(static_cast<char>(b));
-        if (b == '<' && ClosesScriptAt(text, i)) out.push_back('\\');
-        ++i;
-    }
-    return out;
-}
-
 }  // namespace engine

@@ -21,8 +21,4 @@ std::string QuoteScriptLiteral(std::string_view raw, char quote, int codePage);
 // "</script" escaped as above.
 std::string CompleteScriptLiteral(std::string_view quoted, int codePage);
 
-// text with every "</script" (any letter case) written "<\/script"; for text
-// that stands inside a string literal.
-std::string EscapeScriptEnd(std::string_view text, int codePage);
-
 }  // namespace engine

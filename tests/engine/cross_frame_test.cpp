@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadPropertyCodePage, TrailByteIsNoEscapeNorQuote)
 {
-    // Shift-JIS "表" is 0x95 0x5C, GBK "攭" 0x94 0x22: the second byte is part
+    // Shift-JIS "表" is 0x95 0x5C; behind a GBK lead byte even 0x22 is read as
+    // a trail byte (no real character, but how the engine splits the text): the second byte is part
     // of the character, not a backslash or a quote.
     std::size_t position = 0;
     EXPECT_EQ(ReadScriptProperty("{mcff=\"\x95\x5C\";mcfn=1;", "mcff", position, 932), "\"\x95\x5C\"");

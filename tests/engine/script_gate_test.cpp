@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HtmlCommentDoesNotHideAnError", "<!--\nvar = 1;\n-->", 0, false},
         ParseCase{"ReturnOutsideAFunction", "return 1;", 0, false},
         ParseCase{"IsNeverRun", "while (true) {} throw new Error('x');", 0, true},
-        // GBK "攭" is 0x94 0x22: inside a string in GBK, a quote in 1252.
+        // 0x94 0x22: one (made-up) double-byte character inside a string in GBK, a quote in 1252.
         ParseCase{"TrailByteQuoteInGbk", "var s = \"\x94\x22\";", 936, true},
         ParseCase{"SameBytesInWindows1252", "var s = \"\x94\x22\";", 1252, false},
         // Shift-JIS "表" is 0x95 0x5C: no escape of the quote behind it.

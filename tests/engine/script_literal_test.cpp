@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"LineBreaks", "a\r\nb\nc", 0, "\"a\\r\\nb\\nc\"", "\"a\\r\\nb\\nc\""},
         LiteralCase{"LineContinuationKept", "a\\\r\nb", 0, "\"a\\\\\\r\\nb\"", "\"a\\\r\nb\""},
         LiteralCase{"ScriptEnd", "</SCRIPT>x</b>", 0, "\"<\\/SCRIPT>x</b>\"", "\"<\\/SCRIPT>x</b>\""},
-        // Shift-JIS "表" (0x95 0x5C), GBK "攭" (0x94 0x22): trail bytes are no escape and no quote.
+        // Shift-JIS "表" (0x95 0x5C), a GBK lead byte and 0x22: trail bytes are no escape and no quote.
         LiteralCase{"ShiftJisTrailBackslash", "\x95\x5C/", 932, "\"\x95\x5C/\"", "\"\x95\x5C/\""},
         LiteralCase{"GbkTrailQuote", "\x94\x22/", 936, "\"\x94\x22/\"", "\"\x94\x22/\""},
         LiteralCase{"SingleByteHighBytes", "\x95\x5C", 1252, "\"\x95\\\\\"", "\"\x95\\\\\""},
@@ -50,15 +50,6 @@ TEST(ScriptLiteralQuotes, SingleQuotedKeepsItsQuote)
     EXPECT_EQ(QuoteScriptLiteral("it's \"x\"", '\'', 0), "'it\\'s \"x\"'");
     EXPECT_EQ(CompleteScriptLiteral("'my frame'", 0), "'my frame'");
     EXPECT_EQ(CompleteScriptLiteral("'unclosed", 0), "'unclosed'");
-}
-
-TEST(ScriptEnd, OnlyTheClosingTagIsEscaped)
-{
-    EXPECT_EQ(EscapeScriptEnd("<b></b></script><\\/script></Script", 0), "<b></b><\\/script><\\/script><\\/Script");
-    // A lead byte in front of "<" takes it as its trail in no code page here,
-    // but a trail byte never starts a match.
-    EXPECT_EQ(EscapeScriptEnd("\x81</script>", 936), "\x81</script>");
-    EXPECT_EQ(EscapeScriptEnd("\x81x</script>", 936), "\x81x<\\/script>");
 }
 
 }  // namespace
