@@ -13,9 +13,9 @@
 #include "engine/include_block.h"
 #include "engine/menu_walk.h"
 #include "engine/page_file.h"
-#include "engine/script_gate.h"
 #include "engine/platform/path_text.h"
 #include "engine/script_call.h"
+#include "engine/script_gate.h"
 
 namespace engine {
 namespace {
@@ -90,7 +90,8 @@ ConvertResult FindIncludeEdits(const std::string& text, bool hasOldMarker, std::
             if (includeSeen) {
                 edits.push_back({whole.start, whole.length, {}});
             } else if (!hasOldMarker) {
-                edits.push_back({whole.start + RuntimeNameToRename(block, oldName), kOldRuntime.size(), kNewRuntime});
+                edits.push_back(
+                    {whole.start + RuntimeNameToRename(block, oldName), kOldRuntime.size(), kNewRuntime});
                 includePrefix = IncludePrefix(block, kOldRuntime);
                 includeSeen = true;
             }

@@ -5,8 +5,8 @@
 
 #include "engine/converters.h"
 #include "engine/page_file.h"
-#include "engine/script_gate.h"
 #include "engine/script_call.h"
+#include "engine/script_gate.h"
 
 namespace engine {
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/include_block.h"
@@ -125,16 +127,56 @@ std::size_t FindScriptEnd(std::string_view text, std::size_t from)
     return text.size();
 }
 
+// The parser descends once per nested bracket; its own limit (2,500
+// levels) may lie beyond what a worker's stack holds on every system. A
+// body nested deeper than any page's script is not asked about: it is taken
+// as one that does not parse, which stops nothing.
+constexpr int kMaxNesting = 200;
+
+bool NestsTooDeep(std::string_view body)
+{
+    int depth = 0;
+    for (const char b : body) {
+        if (b == '(' || b == '[' || b == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if ((b == ')' || b == ']' || b == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The scripts a thread found to parse, as the parser read them: a site's
+// pages carry the same menu script again and again, and a compile costs
+// far more than the rest of a page's conversion. Exact texts, not hashes;
+// emptied when it holds more than kCacheBytes.
+constexpr std::size_t kCacheBytes = 4u << 20;
+constexpr std::size_t kLargestCached = 64u << 10;
+
+struct ParsedScripts {
+    std::unordered_set<std::string> texts;
+    std::size_t bytes = 0;
+};
+
 }  // namespace
 
 bool ScriptParses(std::string_view body, int codePage)
 {
+    if (NestsTooDeep(body)) return false;
+    thread_local ParsedScripts parsedScripts;
+    std::string text = ParserText(body, codePage);
+    if (parsedScripts.texts.contains(text)) return true;
     duk_context* const heap = ParserHeap();
     if (!heap) return true;  // no parser to ask: nothing is stopped
-    const std::string text = ParserText(body, codePage);
-    const bool parsed = duk_compile_raw(heap, text.data(), text.size(),
-                                        DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE | DUK_COMPILE_NOFILENAME) == 0;
+    const bool parsed =
+        duk_compile_raw(heap, text.data(), text.size(),
+                        DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE | DUK_COMPILE_NOFILENAME) == 0;
     duk_pop(heap);  // the compiled function, or the error
+    if (parsed && text.size() <= kLargestCached) {
+        if (parsedScripts.bytes + text.size() > kCacheBytes) parsedScripts = {};
+        parsedScripts.bytes += text.size();
+        parsedScripts.texts.insert(std::move(text));
+    }
     return parsed;
 }
 
@@ -160,13 +202,16 @@ bool EditedScriptsStillParse(std::string_view oldText, const EditList& edits, st
                 bodyChanged = true;
         }
         if (elementGone || !bodyChanged) continue;
-        const std::string_view before = oldText.substr(element.bodyStart, element.bodyEnd - element.bodyStart);
+        const std::string_view before =
+            oldText.substr(element.bodyStart, element.bodyEnd - element.bodyStart);
         const std::size_t bodyStart = toNew(element.bodyStart);
         if (bodyStart > newText.size()) continue;
-        const std::string_view after = newText.substr(bodyStart, FindScriptEnd(newText, bodyStart) - bodyStart);
+        const std::string_view after =
+            newText.substr(bodyStart, FindScriptEnd(newText, bodyStart) - bodyStart);
         if (before == after) continue;
+        if (ScriptParses(after, codePage)) continue;
         if (!ScriptParses(before, codePage)) continue;  // broken already: not the conversion's doing
-        if (!ScriptParses(after, codePage)) return false;
+        return false;
     }
     return true;
 }

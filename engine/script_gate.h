@@ -11,7 +11,8 @@ namespace engine {
 // Whether a script body parses as a browser's script element takes it: a
 // "<!--" or "-->" that begins a line (white space in front allowed) opens a
 // comment to the line's end. The body is in codePage (as for IsLeadByte;
-// 65001 UTF-8, any other single-byte); it is only compiled.
+// 65001 UTF-8, any other single-byte); it is only compiled. A body whose
+// brackets nest deeper than 200 levels counts as one that does not parse.
 bool ScriptParses(std::string_view body, int codePage);
 
 // Whether every script element of oldText whose body the edits change (and

@@ -364,12 +364,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The prefix is the include element's own src value, whatever else
         // the element holds (these once gave a prefix that ended the
         // definition's last literal early).
-        TextCase{"AnotherAttributeEndingInSrc",
-                 "<script xsrc=\"a\" src=\"menu/vqm31.js\"></script><script>" + OldDef() + "vqm_em();</script>",
-                 ConvertResult::Converted,
-                 "<script xsrc=\"a\" src=\"menu/vqmenu.js\"></script><script>" + NewDef() + "vqm_em();</script>"},
+        TextCase{
+            "AnotherAttributeEndingInSrc",
+            "<script xsrc=\"a\" src=\"menu/vqm31.js\"></script><script>" + OldDef() + "vqm_em();</script>",
+            ConvertResult::Converted,
+            "<script xsrc=\"a\" src=\"menu/vqmenu.js\"></script><script>" + NewDef() + "vqm_em();</script>"},
         TextCase{"DataSrcInFront",
-                 "<script data-src=\"a\" src=\"menu/vqm31.js\"></script><script>" + OldDef() + "vqm_em();</script>",
+                 "<script data-src=\"a\" src=\"menu/vqm31.js\"></script><script>" + OldDef() +
+                     "vqm_em();</script>",
                  ConvertResult::Converted,
                  "<script data-src=\"a\" src=\"menu/vqmenu.js\"></script><script>" + NewDef() +
                      "vqm_em();</script>"},

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SameBytesInWindows1252", "var s = \"\x94\x22\";", 1252, false},
         // Shift-JIS "表" is 0x95 0x5C: no escape of the quote behind it.
         ParseCase{"TrailByteBackslashInShiftJis", "var s = \"\x95\x5C\";", 932, true},
+        ParseCase{"NestedAtTheLimit", std::string(200, '[') + std::string(200, ']') + ";", 0, true},
+        ParseCase{"NestedBeyondIsNotAsked", std::string(201, '[') + std::string(201, ']') + ";", 0, false},
         ParseCase{"Utf8Name", "var \xE8\x8F\x9C\xE5\x8D\x95 = 1;", 65001, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -69,7 +71,7 @@ const std::string kTwo = "<p>a</p><script>var a = 1;</script><SCRIPT type='x>y'>
 INSTANTIATE_TEST_SUITE_P(
     Edits, EditedScripts,
     ::testing::Values(
-        EditCase{"NoEdits", kTwo, {}, true},
+        EditCase{"NoEdits", kTwo, {}, true},  //
         EditCase{"FineEdit", kTwo, {{24, 1, "10"}}, true},
         EditCase{"BreaksTheFirst", kTwo, {{24, 1, "\"1"}}, false},
         EditCase{"BreaksTheSecondWhoseTagHoldsAQuotedGreaterThan", kTwo, {{62, 1, "("}}, false},
@@ -77,8 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"InsertionAtTheBodysStart", kTwo, {{16, 0, "}"}}, false},
         EditCase{"OutsideAnyScript", kTwo, {{3, 1, "\"("}}, true},
         EditCase{"InTheOpeningTagOnly", "<script src=\"a/vqm31.js\"></script>", {{15, 8, "vqmenu.js"}}, true},
-        EditCase{"ElementRemovedWhole", "<script src=\"a.js\"></script>\r\n<script>var a;</script>",
-                 {{0, 30, ""}}, true},
+        EditCase{"ElementRemovedWhole",
+                 "<script src=\"a.js\"></script>\r\n<script>var a;</script>",
+                 {{0, 30, ""}},
+                 true},
         EditCase{"BrokenBeforeDoesNotStop", "<script>var = 1;</script>", {{15, 0, "(("}}, true},
         EditCase{"CommentOpenedInOneEndsInTheNext", kTwo, {{17, 0, "/*"}}, false},
         EditCase{"UnclosedElementRunsToTheEnd", "<script>var a = 1;", {{16, 1, "'"}}, false}),
@@ -111,13 +115,15 @@ TEST(ScriptGatePage, ABreakingConversionIsDeclinedWithItsReason)
 
     PreparedPage prepared;
     reason = DeclineReason::None;
-    EXPECT_EQ(PreparePage(path, ConvertOptions{}, supportFolder, context, prepared), ConvertResult::InvalidCode);
+    EXPECT_EQ(PreparePage(path, ConvertOptions{}, supportFolder, context, prepared),
+              ConvertResult::InvalidCode);
     EXPECT_EQ(reason, DeclineReason::ScriptWouldBreak);
     EXPECT_FALSE(prepared.Held());
     EXPECT_EQ(testfiles::ReadFile(path), page);
 
     // The same page with the brace outside the string converts, and the reason is cleared.
-    testfiles::WriteFile(path, page.substr(0, page.find("a}b")) + "ab\";mcfn=1;}\r\nvqm_em();\r\n</script>\r\n");
+    testfiles::WriteFile(path,
+                         page.substr(0, page.find("a}b")) + "ab\";mcfn=1;}\r\nvqm_em();\r\n</script>\r\n");
     EXPECT_EQ(ConvertPage(path, ConvertOptions{}, supportFolder, context), ConvertResult::Converted);
     EXPECT_EQ(reason, DeclineReason::None);
 }
@@ -129,9 +135,10 @@ TEST(ScriptGatePage, SecondConverterIsCheckedToo)
     const std::string path = dir / "page6.htm";
     // A caption that decodes to a raw "</script" is escaped, so this one
     // converts; one whose block was broken before converts as well.
-    testfiles::WriteFile(path,
-                         "<script src=\"vqmenu.js\"></script><script>vqm_bm([\"m\",600]);"
-                         "vqm_ai([0,\"&lt;/script&gt;\"]);vqm_em();</script><script>var = ;vqm_ai([0,\"&lt;\"]);</script>");
+    testfiles::WriteFile(
+        path,
+        "<script src=\"vqmenu.js\"></script><script>vqm_bm([\"m\",600]);"
+        "vqm_ai([0,\"&lt;/script&gt;\"]);vqm_em();</script><script>var = ;vqm_ai([0,\"&lt;\"]);</script>");
     DeclineReason reason = DeclineReason::None;
     EngineContext context;
     context.decline = &reason;

@@ -12,7 +12,7 @@ struct LiteralCase {
     const char* name;
     std::string input;
     int codePage;
-    std::string quoted;    // QuoteScriptLiteral(input, '"')
+    std::string quoted;     // QuoteScriptLiteral(input, '"')
     std::string completed;  // CompleteScriptLiteral("\"" + input)
 };
 
@@ -41,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"ShiftJisTrailBackslash", "\x95\x5C/", 932, "\"\x95\x5C/\"", "\"\x95\x5C/\""},
         LiteralCase{"GbkTrailQuote", "\x94\x22/", 936, "\"\x94\x22/\"", "\"\x94\x22/\""},
         LiteralCase{"SingleByteHighBytes", "\x95\x5C", 1252, "\"\x95\\\\\"", "\"\x95\\\\\""},
-        LiteralCase{"Utf8LineSeparator", "a\xE2\x80\xA8" "b\xE2\x80\xA9", 65001, "\"a\\u2028b\\u2029\"",
-                    "\"a\\u2028b\\u2029\""}),
+        LiteralCase{"Utf8LineSeparator",
+                    "a\xE2\x80\xA8"
+                    "b\xE2\x80\xA9",
+                    65001, "\"a\\u2028b\\u2029\"", "\"a\\u2028b\\u2029\""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ScriptLiteralQuotes, SingleQuotedKeepsItsQuote)

@@ -32,7 +32,7 @@ const std::vector<CodePageWords>& Languages()
         {936, "gb2312", {"\xB2\xCB\xB5\xA5", "\x81\x5C", "\xCA\xD7\xD2\xB3"}},  // 菜单, a 0x5C trail, 首页
         {950, "big5", {"\xA5\x5C\xAF\xE0", "\xB3\x5C", "\xAD\xBA\xAD\xB6"}},    // 功能, 許, 首頁
         {932, "shift_jis", {"\x95\x5C", "\x83\x5C\x83\x74\x83\x67", "\x83\x81\x83\x6A\x83\x85\x81\x5B"}},
-        {949, "euc-kr", {"\xB8\xDE\xB4\xBA", "\xC8\xA8"}},                    // 메뉴, 홈
+        {949, "euc-kr", {"\xB8\xDE\xB4\xBA", "\xC8\xA8"}},  // 메뉴, 홈
         {65001, "utf-8", {"\xE8\x8F\x9C\xE5\x8D\x95", "\xE2\x80\x94", "\xC3\xA9"}},
         {1252, "windows-1252", {"caf\xE9", "\x93quoted\x94", "na\xEFve"}},
     };
@@ -70,7 +70,8 @@ private:
 
     std::string Folder()
     {
-        const std::vector<std::string> plain = {"", "menu/", "js/", "../lib/", "a b/", "http://cdn.example/m/"};
+        const std::vector<std::string> plain = {"",        "menu/", "js/",
+                                                "../lib/", "a b/",  "http://cdn.example/m/"};
         switch (std::uniform_int_distribution<int>(0, 4)(rng_)) {
             case 0:
                 return Word() + "/";  // a folder named in the page's code page
@@ -108,7 +109,8 @@ private:
             " title='<img src=\"p.gif\">'",
             "\r\n type=\"text/javascript\"\r\n",
         };
-        const std::vector<std::string> after = {"", " defer", " charset=\"" + std::string(language_.label) + "\""};
+        const std::vector<std::string> after = {"", " defer",
+                                                " charset=\"" + std::string(language_.label) + "\""};
         return "<script" + Pick(before) + " " + source + Pick(after) + "></script>";
     }
 
@@ -130,8 +132,8 @@ private:
     std::string FrameName()
     {
         std::vector<std::string> names = {
-            "\"main\"", "\"my frame\"", "'left side'", "\"a\\\"b\"", "\"" + Word() + "\"",
-            "parent.frames[1].name", "'x;y'", "\"it's\"",
+            "\"main\"",           "\"my frame\"",          "'left side'", "\"a\\\"b\"",
+            "\"" + Word() + "\"", "parent.frames[1].name", "'x;y'",       "\"it's\"",
         };
         if (adversarial) names = {"\"a}b\"", "'{x}'"};
         return Pick(names);
@@ -146,14 +148,15 @@ private:
         if (Chance(4))
             script += "vqm_bm([" + name + ",400,2,3,4,5,6,7,8,9,10,11,12,13,14]);\r\n";
         else
-            script += "vqm_bm([" + name + ",500,2,\"" + Word() + "\",4,5,6,7,8,9,10,11,12,13,14,15,16,17]);\r\n";
+            script +=
+                "vqm_bm([" + name + ",500,2,\"" + Word() + "\",4,5,6,7,8,9,10,11,12,13,14,15,16,17]);\r\n";
         const int items = std::uniform_int_distribution<int>(1, 4)(rng_);
         for (int i = 0; i < items; ++i)
             script += "vqm_ai([0," + Caption() + ",\"page" + std::to_string(i) + ".htm\"]);\r\n";
         if (Chance(3)) script += "vqm_sc([1,2]);\r\n";
         if (frames) {
-            std::string with = "with(vq_ms[vq_cm-1]){ mcff = " + FrameName() + "; mcfn = " +
-                               std::to_string(index) + ";";
+            std::string with =
+                "with(vq_ms[vq_cm-1]){ mcff = " + FrameName() + "; mcfn = " + std::to_string(index) + ";";
             if (Chance(2)) with += " mcfd = 250; mcfx = -1; mcfy = 10;";
             script += with + " }\r\n";
         }
@@ -200,7 +203,7 @@ TEST_P(ScriptProperty, NoConvertedScriptBreaks)
         const MenuTextOutcome outcome = ConvertMenuText(text, language.codePage, &edits);
         if (!maker.adversarial && outcome.result == ConvertResult::Converted) {
             ASSERT_TRUE(AllScriptsParse(text, language.codePage)) << testing::PrintToString(page) << "\n->\n"
-                                                                   << testing::PrintToString(text);
+                                                                  << testing::PrintToString(text);
         }
 
         // The whole conversion: what it would write always parses.

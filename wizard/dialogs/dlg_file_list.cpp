@@ -76,7 +76,8 @@ QDialog::DialogCode CDlgFileList::Run()
     ui_->fileList->setColumnCount(anyNote ? 2 : 1);
     if (anyNote)
         ui_->fileList->headerItem()->setText(
-            1, QString::fromUtf8(texts::Text(texts::TextId::FileListHeadings)).section(QLatin1Char('\n'), 1, 1));
+            1,
+            QString::fromUtf8(texts::Text(texts::TextId::FileListHeadings)).section(QLatin1Char('\n'), 1, 1));
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const QString shown = wizard::DisplayText(paths_[i]);
         auto* item = new QTreeWidgetItem(QStringList{shown});

@@ -484,7 +484,8 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
     if (result == engine::ConvertResult::Converted) return true;
     QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result, decline)));
     if (decline == engine::DeclineReason::ScriptWouldBreak)
-        reason += QLatin1Char('\n') + QString::fromUtf8(texts::Text(texts::TextId::ScriptWouldBreakExplained));
+        reason +=
+            QLatin1Char('\n') + QString::fromUtf8(texts::Text(texts::TextId::ScriptWouldBreakExplained));
     const QString details = errors.Joined();
     // The page itself below the reason, when it can be read.
     QFile page(QFile::decodeName(QByteArray::fromStdString(file)));

@@ -112,7 +112,8 @@ public:
 
     void PageFinished(std::size_t index, const core::PageOutcome& outcome) override
     {
-        page_.Post({Change::Finished, static_cast<int>(index), engine::ToInt(outcome.result), outcome.decline});
+        page_.Post(
+            {Change::Finished, static_cast<int>(index), engine::ToInt(outcome.result), outcome.decline});
     }
 
 private:

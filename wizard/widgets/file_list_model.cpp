@@ -18,7 +18,8 @@ QString FileListModel::Status(int row) const
     const RowState& state = rows_[static_cast<std::size_t>(row)];
     if (state.processing) return QString::fromUtf8(texts::Text(texts::TextId::StatusProcessing));
     if (state.result == 0) return {};
-    return QString::fromUtf8(texts::StatusText(static_cast<engine::ConvertResult>(state.result), state.decline));
+    return QString::fromUtf8(
+        texts::StatusText(static_cast<engine::ConvertResult>(state.result), state.decline));
 }
 
 bool FileListModel::Add(std::string path)
