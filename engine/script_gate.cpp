@@ -61,8 +61,14 @@ std::string ParserText(std::string_view body, int codePage)
     for (std::size_t i = 0; i < body.size();) {
         const unsigned char b = static_cast<unsigned char>(body[i]);
         if (b < 0x80 || codePage == 65001) {
-            out.push_back(static_cast<char>(b));
-            ++i;
+            // A run of bytes that stay as they are, in one piece.
+            std::size_t end = i + 1;
+            if (codePage == 65001)
+                end = body.size();
+            else
+                while (end < body.size() && static_cast<unsigned char>(body[end]) < 0x80) ++end;
+            out.append(body, i, end - i);
+            i = end;
         } else if (doubleByte) {
             AppendUtf8(out, 0x4E00);
             i += IsLeadByte(codePage, b) && i + 1 < body.size() ? 2 : 1;
