@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -25,14 +26,6 @@ namespace {
 struct HeapDeleter {
     void operator()(duk_context* heap) const { duk_destroy_heap(heap); }
 };
-
-// One heap per thread, made on first use: pages are converted on several.
-duk_context* ParserHeap()
-{
-    thread_local std::unique_ptr<duk_context, HeapDeleter> heap(
-        duk_create_heap(nullptr, nullptr, nullptr, nullptr, ParserFault));
-    return heap.get();
-}
 
 void AppendUtf8(std::string& out, unsigned code)
 {
@@ -152,37 +145,80 @@ bool NestsTooDeep(std::string_view body)
     return false;
 }
 
-// The scripts a thread found to parse, as the parser read them: a site's
-// pages carry the same menu script again and again, and a compile costs
-// far more than the rest of a page's conversion. Exact texts, not hashes;
-// emptied when it holds more than kCacheBytes.
+// The scripts a parser found to parse, as it read them: a site's pages carry
+// the same menu script again and again, and a compile costs far more than
+// the rest of a page's conversion. Exact texts, not hashes; emptied when it
+// holds more than kCacheBytes.
 constexpr std::size_t kCacheBytes = 4u << 20;
 constexpr std::size_t kLargestCached = 64u << 10;
 
-struct ParsedScripts {
-    std::unordered_set<std::string> texts;
-    std::size_t bytes = 0;
+// A parser's heap with what it learnt. Pages are converted on several
+// threads: each call takes a parser from the pool (or makes one) and gives
+// it back, so that no two threads use one heap. (No thread_local: the
+// Windows build's thread-exit destructors run after its thread storage is
+// gone.)
+struct Parser {
+    std::unique_ptr<duk_context, HeapDeleter> heap{
+        duk_create_heap(nullptr, nullptr, nullptr, nullptr, ParserFault)};
+    std::unordered_set<std::string> parsed;
+    std::size_t parsedBytes = 0;
 };
+
+class ParserPool {
+public:
+    std::unique_ptr<Parser> Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<Parser> parser = std::move(idle_.back());
+                idle_.pop_back();
+                return parser;
+            }
+        }
+        return std::make_unique<Parser>();
+    }
+    void Give(std::unique_ptr<Parser> parser)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back(std::move(parser));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Parser>> idle_;
+};
+
+ParserPool& Pool()
+{
+    static ParserPool pool;
+    return pool;
+}
 
 }  // namespace
 
 bool ScriptParses(std::string_view body, int codePage)
 {
     if (NestsTooDeep(body)) return false;
-    thread_local ParsedScripts parsedScripts;
     std::string text = ParserText(body, codePage);
-    if (parsedScripts.texts.contains(text)) return true;
-    duk_context* const heap = ParserHeap();
-    if (!heap) return true;  // no parser to ask: nothing is stopped
-    const bool parsed =
-        duk_compile_raw(heap, text.data(), text.size(),
-                        DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE | DUK_COMPILE_NOFILENAME) == 0;
-    duk_pop(heap);  // the compiled function, or the error
-    if (parsed && text.size() <= kLargestCached) {
-        if (parsedScripts.bytes + text.size() > kCacheBytes) parsedScripts = {};
-        parsedScripts.bytes += text.size();
-        parsedScripts.texts.insert(std::move(text));
+    std::unique_ptr<Parser> parser = Pool().Take();
+    bool parsed = true;  // without a heap there is no parser to ask: nothing is stopped
+    if (parser->parsed.contains(text)) {
+        parsed = true;
+    } else if (duk_context* const heap = parser->heap.get()) {
+        parsed = duk_compile_raw(heap, text.data(), text.size(),
+                                 DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE | DUK_COMPILE_NOFILENAME) == 0;
+        duk_pop(heap);  // the compiled function, or the error
+        if (parsed && text.size() <= kLargestCached) {
+            if (parser->parsedBytes + text.size() > kCacheBytes) {
+                parser->parsed.clear();
+                parser->parsedBytes = 0;
+            }
+            parser->parsedBytes += text.size();
+            parser->parsed.insert(std::move(text));
+        }
     }
+    Pool().Give(std::move(parser));
     return parsed;
 }
 
