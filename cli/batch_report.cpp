@@ -175,11 +175,12 @@ void AppendCount(std::string& out, TextId label, int value)
 
 }  // namespace
 
-void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result)
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result,
+                   engine::DeclineReason decline)
 {
     std::string line = ShownPath(path);
     line += '\t';
-    line += texts::StatusText(result);
+    line += texts::StatusText(result, decline);
     line += '\n';
     WriteText(out, line);
 }
@@ -277,6 +278,8 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
              page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
             {"errors", std::move(errors)},
         };
+        // Why a page whose menu could not be converted was declined, when the engine said.
+        if (const char* reason = engine::DeclineReasonName(page.decline)) entry["reason"] = reason;
         // A page never read (skipped as read-only, not opened) has no code page.
         if (page.encoding.source == engine::CodePageSource::None) {
             entry["codePage"] = nullptr;

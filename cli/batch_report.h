@@ -8,7 +8,8 @@
 namespace cli {
 
 // One line per page: path (its bytes), a tab, the run's status text.
-void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result);
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result,
+                   engine::DeclineReason decline = engine::DeclineReason::None);
 
 // A file error's text, with the paths as they are given.
 std::string FileErrorText(const core::FileError& error);

@@ -58,6 +58,7 @@ void ConvertOne(const std::string& path, const RunSettings& settings, engine::En
     ErrorCollector errors(outcome);
     context.errors = &errors;
     context.encoding = &outcome.encoding;
+    context.decline = &outcome.decline;
     engine::PageChanges changes;
     if (settings.collectChanges) context.changes = &changes;
     if (prepared)

@@ -50,6 +50,9 @@ struct FileError {
 
 struct PageOutcome {
     engine::ConvertResult result = engine::ConvertResult::Failed;
+    // Why an InvalidCode page was declined, when the engine said (a
+    // conversion that would break one of its scripts).
+    engine::DeclineReason decline = engine::DeclineReason::None;
     std::string supportFolder;      // as the engine reported it; empty when none
     std::vector<FileError> errors;  // of the last attempt, in the order they happened
     engine::PageEncoding encoding;  // the code page the page was read in and why; source None when unread

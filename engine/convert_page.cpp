@@ -97,6 +97,7 @@ ConvertResult ConvertOrPrepare(const std::string& pagePath, const ConvertOptions
 ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context)
 {
+    if (context.decline) *context.decline = DeclineReason::None;
     const ConvertResult result = ConvertOrPrepare(pagePath, options, supportFolder, context, nullptr);
     // A page that does not convert has no changes to show, whatever a
     // converter collected on the way.
@@ -108,6 +109,7 @@ ConvertResult PreparePage(const std::string& pagePath, const ConvertOptions& opt
                           std::string& supportFolder, const EngineContext& context, PreparedPage& prepared)
 {
     prepared = PreparedPage{};
+    if (context.decline) *context.decline = DeclineReason::None;
     const ConvertResult result = ConvertOrPrepare(pagePath, options, supportFolder, context, &prepared);
     if (context.changes && result != ConvertResult::Converted) *context.changes = PageChanges{};
     return result;

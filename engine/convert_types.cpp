@@ -23,4 +23,15 @@ const char* ConvertResultName(ConvertResult r)
     return nullptr;
 }
 
+const char* DeclineReasonName(DeclineReason reason)
+{
+    switch (reason) {
+        case DeclineReason::ScriptWouldBreak:
+            return "ScriptWouldBreak";
+        case DeclineReason::None:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace engine

@@ -17,6 +17,16 @@ enum class ConvertResult : int {
 
 constexpr int ToInt(ConvertResult r) { return static_cast<int>(r); }
 
+// Why a page whose menu could not be converted (InvalidCode) was declined,
+// where the faces tell more than the result.
+enum class DeclineReason : int {
+    None = 0,
+    ScriptWouldBreak = 1,  // converted, one of its scripts would no longer parse
+};
+
+// "ScriptWouldBreak"; nullptr for None and other values.
+const char* DeclineReasonName(DeclineReason reason);
+
 // "Failed", "Converted", ... (the enumerator's name); nullptr for other values.
 const char* ConvertResultName(ConvertResult r);
 

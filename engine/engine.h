@@ -41,6 +41,7 @@ struct EngineContext {
     PageChanges* changes = nullptr;      // may be null: no edits are collected
     PreparedPage* prepared = nullptr;    // set by PreparePage: the converted page is handed over to it
     PageEncoding* encoding = nullptr;    // may be null: set to the code page the page was read in, once read
+    DeclineReason* decline = nullptr;    // may be null: set when a converted page is declined for a reason
 };
 
 // Applies the read-only rule, runs the menu-page converter and, when it hands
@@ -49,6 +50,9 @@ struct EngineContext {
 // writes what PreparePage holds, through the core's group commit).
 // supportFolder is written by the menu-page converter once it looked at the
 // includes (page folder + "/" + prefix).
+// A page whose conversion would leave one of its scripts unparsable (see
+// engine/script_gate.h) is declined: InvalidCode, with the reason
+// DeclineReason::ScriptWouldBreak.
 ConvertResult ConvertPage(const std::string& pagePath, const ConvertOptions& options,
                           std::string& supportFolder, const EngineContext& context = {});
 

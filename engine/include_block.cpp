@@ -154,4 +154,83 @@ bool MatchesIncludePattern(std::string_view text)
     return false;
 }
 
+std::vector<ScriptElement> FindScriptElements(std::string_view text)
+{
+    const std::size_t n = text.size();
+    std::vector<ScriptElement> elements;
+    for (std::size_t from = 0;;) {
+        const std::size_t open = FindTag(text, "<script", from);
+        if (open == std::string_view::npos) break;
+        std::size_t i = open + 7;
+        if (i < n && !IsSpace(static_cast<unsigned char>(text[i])) && text[i] != '/' && text[i] != '>') {
+            from = open + 1;  // "<scripts": another tag
+            continue;
+        }
+        // The opening tag ends at the first ">" outside a quoted attribute value.
+        for (char quote = 0; i < n; ++i) {
+            if (quote) {
+                if (text[i] == quote) quote = 0;
+            } else if (text[i] == '>') {
+                break;
+            } else if ((text[i] == '"' || text[i] == '\'') && i > 0 && text[i - 1] == '=') {
+                quote = text[i];
+            } else if ((text[i] == '"' || text[i] == '\'') && i > 1 && text[i - 1] != '=' &&
+                       IsSpace(static_cast<unsigned char>(text[i - 1]))) {
+                // A quote behind "= " (white space in between) opens a value too.
+                std::size_t k = i - 1;
+                while (k > open && IsSpace(static_cast<unsigned char>(text[k]))) --k;
+                if (text[k] == '=') quote = text[i];
+            }
+        }
+        if (i >= n) break;  // an opening tag that never ends
+        const std::size_t bodyStart = i + 1;
+        const std::size_t close = FindTag(text, "</script", bodyStart);
+        const std::size_t bodyEnd = close == std::string_view::npos ? n : close;
+        elements.push_back({open, bodyStart, bodyEnd});
+        if (close == std::string_view::npos) break;
+        from = close + 8;
+    }
+    return elements;
+}
+
+TextSpan SourceAttributeValue(std::string_view block)
+{
+    const std::size_t n = block.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(block[i]); };
+    // HTML's white space: no vertical tab.
+    const auto space = [&](std::size_t i) { return IsSpace(byte(i)) && byte(i) != '\v'; };
+    if (!HasWordAt(block, 0, "<script")) return {};
+    std::size_t i = 7;
+    if (i < n && !space(i) && byte(i) != '/' && byte(i) != '>') return {};  // "<scripts", no script tag
+    while (i < n) {
+        while (i < n && (space(i) || byte(i) == '/')) ++i;
+        if (i >= n || byte(i) == '>') break;
+        const std::size_t name = i;
+        ++i;  // a name may begin with "=" (HTML takes it as a letter there)
+        while (i < n && !space(i) && byte(i) != '/' && byte(i) != '>' && byte(i) != '=') ++i;
+        const bool isSource = i - name == 3 && HasWordAt(block, name, "src");
+        std::size_t j = i;
+        while (j < n && space(j)) ++j;
+        if (j >= n || byte(j) != '=') {
+            if (isSource) return {};  // an src attribute without a value
+            continue;
+        }
+        ++j;
+        while (j < n && space(j)) ++j;
+        std::size_t start = j;
+        std::size_t end = j;
+        if (j < n && (byte(j) == '"' || byte(j) == '\'')) {
+            start = j + 1;
+            const std::size_t close = block.find(block[j], start);
+            end = close == std::string_view::npos ? n : close;
+            i = close == std::string_view::npos ? n : close + 1;
+        } else {
+            while (end < n && !space(end) && byte(end) != '>') ++end;
+            i = end;
+        }
+        if (isSource) return {start, end - start};
+    }
+    return {};
+}
+
 }  // namespace engine

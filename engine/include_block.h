@@ -34,4 +34,24 @@ inline constexpr std::string_view kIncludePattern = "\\s+src[ \t]*=[ \t]*.*?\\w\
 // try every "src=", ".js" and ">" of a long element against each other.
 bool MatchesIncludePattern(std::string_view text);
 
+// A script element as a browser reads it: from its "<script" to the end of
+// its opening tag, then its body up to the next "</script" (any letter case)
+// or the end of the text. No length limit.
+struct ScriptElement {
+    std::size_t start = 0;      // the "<"
+    std::size_t bodyStart = 0;  // behind the opening tag's ">"
+    std::size_t bodyEnd = 0;    // the closing tag's "<", or the text's end
+};
+
+// Every script element of text, in order.
+std::vector<ScriptElement> FindScriptElements(std::string_view text);
+
+// Where the value of the src attribute of the script element that opens
+// block lies in block: read as a browser reads the opening tag (attribute
+// names in any letter case, the value in either quote or none, any white
+// space between attributes, the first of two src attributes). Nothing from
+// another attribute, another element or the script's body. A span of
+// length 0 at 0 when the tag has no src attribute (or block opens no tag).
+TextSpan SourceAttributeValue(std::string_view block);
+
 }  // namespace engine

@@ -1,11 +1,12 @@
 #include "engine/menu_definition.h"
 
 #include "engine/script_call.h"
+#include "engine/script_literal.h"
 
 namespace engine {
 
 bool RewriteMenuDefinition(const std::vector<std::string>& arguments, int version,
-                           const std::string& includePrefix, std::string& newArray)
+                           const std::string& includePrefix, std::string& newArray, int codePage)
 {
     const std::size_t n = arguments.size();
     if (n < 15) return false;
@@ -27,7 +28,7 @@ bool RewriteMenuDefinition(const std::vector<std::string>& arguments, int versio
     fresh.emplace_back("2");
     fresh.emplace_back("\"default\"");
     fresh.emplace_back("\"hand\"");
-    fresh.push_back("\"" + includePrefix + "\"");
+    fresh.push_back(QuoteScriptLiteral(includePrefix, '"', codePage));
 
     // Any other length (a version-400 definition of 17, a later one that is
     // not 18 long) is a layout this rewrite does not know.

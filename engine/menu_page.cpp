@@ -15,6 +15,7 @@
 #include "engine/page_file.h"
 #include "engine/platform/path_text.h"
 #include "engine/script_call.h"
+#include "engine/script_gate.h"
 
 namespace engine {
 namespace {
@@ -35,32 +36,25 @@ std::size_t FindOldMarker(std::string_view text)
     return FindFixed(text, kOldMarker, 6);  // "beginVQM": its 'Q'
 }
 
-char LowerAscii(char b)
-{
-    return (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b;
-}
-
-// The folder part of an include's src value: from behind the first
-// src = (any letter case, blanks or tabs around "=", an optional opening
-// quote of either kind) up to the runtime file name at or behind it. Empty
-// when there is no such attribute or no runtime name behind it.
+// The folder part of an include: its src value up to the runtime file name
+// in it. Empty when the tag has no src attribute or the value does not name
+// the runtime.
 std::string IncludePrefix(std::string_view block, std::string_view runtimeName)
 {
-    const std::size_t n = block.size();
-    for (std::size_t i = 0; i + 3 <= n; ++i) {
-        if (LowerAscii(block[i]) != 's' || LowerAscii(block[i + 1]) != 'r' || LowerAscii(block[i + 2]) != 'c')
-            continue;
-        std::size_t j = i + 3;
-        while (j < n && (block[j] == ' ' || block[j] == '\t')) ++j;
-        if (j >= n || block[j] != '=') continue;
-        ++j;
-        while (j < n && (block[j] == ' ' || block[j] == '\t')) ++j;
-        if (j < n && (block[j] == '"' || block[j] == '\'')) ++j;
-        const std::size_t name = block.find(runtimeName, j);
-        if (name == npos) return {};
-        return std::string(block.substr(j, name - j));
-    }
-    return {};
+    const TextSpan source = SourceAttributeValue(block);
+    const std::string_view value = block.substr(source.start, source.length);
+    const std::size_t name = value.find(runtimeName);
+    if (name == npos) return {};
+    return std::string(value.substr(0, name));
+}
+
+// Where the old runtime's name is renamed: in the src value, else (an
+// include whose name stands elsewhere in the element) the first in the block.
+std::size_t RuntimeNameToRename(std::string_view block, std::size_t firstInBlock)
+{
+    const TextSpan source = SourceAttributeValue(block);
+    const std::size_t inValue = block.substr(source.start, source.length).find(kOldRuntime);
+    return inValue == npos ? firstInBlock : source.start + inValue;
 }
 
 struct IncludeEdit {
@@ -96,7 +90,8 @@ ConvertResult FindIncludeEdits(const std::string& text, bool hasOldMarker, std::
             if (includeSeen) {
                 edits.push_back({whole.start, whole.length, {}});
             } else if (!hasOldMarker) {
-                edits.push_back({whole.start + oldName, kOldRuntime.size(), kNewRuntime});
+                edits.push_back(
+                    {whole.start + RuntimeNameToRename(block, oldName), kOldRuntime.size(), kNewRuntime});
                 includePrefix = IncludePrefix(block, kOldRuntime);
                 includeSeen = true;
             }
@@ -217,12 +212,20 @@ ConvertResult ConvertMenuPage(const std::string& pagePath, std::string& supportF
     const PageEncoding encoding = ChoosePageEncoding(context.codePage, text);
     if (context.encoding) *context.encoding = encoding;
     PageChanges* const changes = context.changes;
-    const MenuTextOutcome outcome =
-        ConvertMenuText(text, encoding.codePage, changes ? &changes->edits : nullptr);
+    // The edits are wanted either way: they tell the script check which
+    // script elements changed.
+    EditList ownEdits;
+    EditList& edits = changes ? changes->edits : ownEdits;
+    const MenuTextOutcome outcome = ConvertMenuText(text, encoding.codePage, &edits);
     if (outcome.markerFound) supportFolder = JoinSupportFolder(pagePath, outcome.includePrefix);
     if (outcome.result != ConvertResult::Converted) {
         page.Close();
         return outcome.result;
+    }
+    if (!EditedScriptsStillParse(page.Text(), edits, text, ResolveCodePage(encoding.codePage))) {
+        page.Close();
+        if (context.decline) *context.decline = DeclineReason::ScriptWouldBreak;
+        return ConvertResult::InvalidCode;
     }
     if (changes) changes->oldBytes.assign(page.Bytes());
     if (!page.HandOver(text)) return ConvertResult::Failed;

@@ -381,7 +381,7 @@ void MenuWalk::HandleDefinition(const ScriptCall& call, ConvertResult& result, b
     }
     if (version > 600) return;  // already new: left alone
     std::string newArray;
-    if (!RewriteMenuDefinition(call.arguments, version, includePrefix_, newArray)) {
+    if (!RewriteMenuDefinition(call.arguments, version, includePrefix_, newArray, codePage_)) {
         result = ConvertResult::InvalidCode;
         return;
     }
@@ -448,7 +448,7 @@ void MenuWalk::HandleEnd(const ScriptCall& call, ConvertResult& result, bool& sk
             const std::size_t open = text.Find('{', *with);
             const std::size_t close = text.Find('}', open);
             const std::size_t blockEnd = close == npos ? text.size() : close + 1;
-            built = BuildCrossFrameCall(text.View(open, blockEnd, scratch_), 0, crossFrameCall);
+            built = BuildCrossFrameCall(text.View(open, blockEnd, scratch_), 0, crossFrameCall, codePage_);
         }
         if (!built) {
             result = ConvertResult::InvalidCode;

@@ -6,6 +6,7 @@
 #include "engine/converters.h"
 #include "engine/page_file.h"
 #include "engine/script_call.h"
+#include "engine/script_gate.h"
 
 namespace engine {
 namespace {
@@ -129,9 +130,14 @@ ConvertResult ConvertRelease6Page(const std::string& pagePath, const EngineConte
     const PageEncoding encoding = ChoosePageEncoding(context.codePage, page.Text());
     if (context.encoding) *context.encoding = encoding;
     PageChanges* const changes = context.changes;
-    const ConvertResult result =
-        ConvertRelease6Text(page.Text(), converted, encoding.codePage, changes ? &changes->edits : nullptr);
+    EditList ownEdits;  // for the script check, when the caller wants none
+    EditList& edits = changes ? changes->edits : ownEdits;
+    const ConvertResult result = ConvertRelease6Text(page.Text(), converted, encoding.codePage, &edits);
     if (result != ConvertResult::Converted) return result;  // closed unwritten
+    if (!EditedScriptsStillParse(page.Text(), edits, converted, ResolveCodePage(encoding.codePage))) {
+        if (context.decline) *context.decline = DeclineReason::ScriptWouldBreak;
+        return ConvertResult::InvalidCode;
+    }
     if (changes) changes->oldBytes.assign(page.Bytes());
     if (!page.HandOver(converted)) return ConvertResult::Failed;
     return result;

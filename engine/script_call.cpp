@@ -84,6 +84,32 @@ bool ReplaceAll(std::string& text, const Replacement& r, int codePage)
     return changed;
 }
 
+// caption with a backslash behind the "&lt;" (or "&LT;") of every
+// "&lt;/script" (any letter case of the name). "&" is never a trail byte.
+std::string EscapeEncodedScriptEnd(const std::string& caption)
+{
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = caption.find('&'); at != std::string::npos; at = caption.find('&', at + 1)) {
+        if (caption.compare(at, 4, "&lt;") != 0 && caption.compare(at, 4, "&LT;") != 0) continue;
+        constexpr std::string_view kName = "/script";
+        if (caption.size() - (at + 4) < kName.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < kName.size() && same; ++i) {
+            char b = caption[at + 4 + i];
+            if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+            same = b == kName[i];
+        }
+        if (!same) continue;
+        out.append(caption, copied, at + 4 - copied);
+        out.push_back('\\');
+        copied = at + 4;
+    }
+    if (copied == 0) return caption;
+    out.append(caption, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 bool ScanScriptCall(std::string_view text, std::size_t& cursor, ScriptCall& call)
@@ -351,7 +377,10 @@ bool DecodeCaption(const ScriptCall& call, int codePage, std::string& decoded)
     const std::string& caption = call.arguments[1];
     // Every pattern begins with '<' or '&': most captions need no pass at all.
     if (caption.find_first_of("<&") == std::string::npos) return false;
-    std::string work = caption;
+    // A "&lt;/script" would decode to a "</script" that ends the page's
+    // script element: it decodes to "<\/script" (the same text in a string).
+    // A "</script" the caption held already is left as it was.
+    std::string work = EscapeEncodedScriptEnd(caption);
     bool changed = false;
     for (const auto& r : kCaptionReplacements) changed = ReplaceAll(work, r, codePage) || changed;
     if (!changed) return false;

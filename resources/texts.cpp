@@ -56,6 +56,14 @@ constexpr Entry kTable[] = {
      "Invalid code"},
     {TextId::StatusReadOnlySkipped, "文件为只读，已跳过",
      "Read-only file, skipped"},
+    {TextId::StatusScriptWouldBreak, "转换会破坏页面脚本，未转换",
+     "Not converted: would break a script"},
+    {TextId::ScriptWouldBreakExplained,
+     "转换后，这个页面中的一段脚本将不再是有效的 JavaScript，浏览器会停止运行它(页面的菜单也会失效)。"
+     "页面保持原样；请用新版本的 Veltrix 程序重新生成该菜单。",
+     "After the conversion one of this page's scripts would no longer be valid JavaScript, and browsers "
+     "would stop running it (the page's menu with it). The page is left as it is; generate its menu again "
+     "with the new version of the Veltrix program."},
     {TextId::FileListHeadings, "文件\n状态",
      "File\nStatus"},
     {TextId::NoFilesChosen, "你没有选择任何要转换的文件。请点击“添加”按钮选择文件。",
@@ -422,6 +430,19 @@ std::optional<TextId> StatusTextId(engine::ConvertResult result)
 const char* StatusText(engine::ConvertResult result)
 {
     const std::optional<TextId> id = StatusTextId(result);
+    return id ? Text(*id) : "";
+}
+
+std::optional<TextId> StatusTextId(engine::ConvertResult result, engine::DeclineReason decline)
+{
+    if (result == engine::ConvertResult::InvalidCode && decline == engine::DeclineReason::ScriptWouldBreak)
+        return TextId::StatusScriptWouldBreak;
+    return StatusTextId(result);
+}
+
+const char* StatusText(engine::ConvertResult result, engine::DeclineReason decline)
+{
+    const std::optional<TextId> id = StatusTextId(result, decline);
     return id ? Text(*id) : "";
 }
 

@@ -34,6 +34,8 @@ enum class TextId : int {
     StatusOlderThan40 = 124,
     StatusInvalidCode = 125,
     StatusReadOnlySkipped = 126,
+    StatusScriptWouldBreak = 127,   // InvalidCode, declined for DeclineReason::ScriptWouldBreak
+    ScriptWouldBreakExplained = 128,  // the preview's and the report's longer wording of it
     FileListHeadings = 135,  // "File\nStatus": one heading a line
     NoFilesChosen = 200,
     FilesAlreadyListed = 201,   // %1 the files
@@ -281,6 +283,11 @@ std::optional<TextId> StatusTextId(engine::ConvertResult result);
 
 // StatusTextId's text, "" when there is none.
 const char* StatusText(engine::ConvertResult result);
+
+// The status of a page declined for a reason: that reason's own text
+// (StatusScriptWouldBreak); without one, the result's.
+std::optional<TextId> StatusTextId(engine::ConvertResult result, engine::DeclineReason decline);
+const char* StatusText(engine::ConvertResult result, engine::DeclineReason decline);
 
 // Wording of what the core reports: a run, a recovery, an undo. The words
 // are the same in every face; a face only says how it writes a path and

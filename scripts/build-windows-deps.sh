@@ -74,3 +74,31 @@ Cflags: -I\${includedir} -DXXH_INLINE_ALL
 PC
   echo "$version" >"$prefix/.libxxhash-dev.stamp"
 fi
+
+# Duktape, the JavaScript parser the engine checks converted scripts with:
+# Debian's source package ships the one-file build (src/duktape.c), compiled
+# here into a static library with a pkg-config file of its own.
+if [ "$(cat "$prefix/.duktape.stamp" 2>/dev/null)" != "duktape-debian" ]; then
+  echo "build-windows-deps: building duktape for Windows" >&2
+  duktape_source=$(hc_debian_source duktape)/tree/src
+  duktape_build=$hc_cache/build-duktape
+  rm -rf "$duktape_build" && mkdir -p "$duktape_build" "$prefix/include" "$prefix/lib/pkgconfig"
+  x86_64-w64-mingw32-gcc-posix -O2 -std=c99 -c "$duktape_source/duktape.c" -o "$duktape_build/duktape.o" \
+    >"$duktape_build.log" 2>&1 || { tail -30 "$duktape_build.log" >&2; exit 1; }
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libduktape.a" "$duktape_build/duktape.o"
+  cp "$duktape_source/duktape.h" "$duktape_source/duk_config.h" "$prefix/include/"
+  duktape_version=$(sed -n 's/^#define DUK_VERSION *\([0-9]*\)L.*/\1/p' "$duktape_source/duktape.h")
+  cat >"$prefix/lib/pkgconfig/duktape.pc" <<PC
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: duktape
+Description: Embeddable JavaScript engine (static, from Debian's source)
+Version: $((duktape_version / 10000)).$((duktape_version / 100 % 100)).$((duktape_version % 100))
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -lduktape
+PC
+  rm -rf "$duktape_build"
+  echo "duktape-debian" >"$prefix/.duktape.stamp"
+fi

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libqt6svg6 libgl-dev
-  libpcre2-dev libcli11-dev nlohmann-json3-dev libxxhash-dev
+  libpcre2-dev libcli11-dev nlohmann-json3-dev libxxhash-dev duktape-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   locales libc-l10n

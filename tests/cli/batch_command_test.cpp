@@ -244,6 +244,42 @@ TEST_F(BatchCommandTest, TextReportListsStatusesFoldersAndTheSixCounts)
     EXPECT_EQ(run.err, "");  // no progress line when stderr is no terminal
 }
 
+// A page whose conversion would cut a string in its script (the frame name
+// holds the "}" that ends the cross-frame statement) is declined with a
+// reason of its own, in both reports, and left as it was.
+TEST_F(BatchCommandTest, APageWhoseScriptWouldBreakIsDeclinedWithItsReason)
+{
+    const std::string page =
+        "<script src=\"vqm31.js\"></script>\r\n<script>\r\n"
+        "vqm_bm([\"m\",500,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17]);\r\n"
+        "with(vq_ms[vq_cm-1]){mcff=\"a}b\";mcfn=1;}\r\nvqm_em();\r\n</script>\r\n";
+    const std::string path = site + "/frames/top.htm";
+    WriteFile(path, page);
+
+    const RunResult text = Run({path});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), path + "\t转换会破坏页面脚本，未转换");
+    EXPECT_NE(text.out.find("无效的代码: 1\n"), std::string::npos) << text.out;
+    EXPECT_EQ(ReadFile(path), page);
+    EXPECT_FALSE(Exists(path + ".bak"));
+
+    const RunResult english = Run({"--lang", "en", path});
+    EXPECT_EQ(english.out.substr(0, english.out.find('\n')), path + "\tNot converted: would break a script");
+
+    const Json report = Run({"--json", path}).json();
+    ASSERT_EQ(report["files"].size(), 1u);
+    const Json& file = report["files"][0];
+    EXPECT_EQ(Text(file["result"]), "InvalidCode");
+    EXPECT_EQ(file["code"], 32);
+    EXPECT_EQ(Text(file["reason"]), "ScriptWouldBreak");
+    EXPECT_EQ(report["tally"]["invalidCodeFiles"], 1);
+    EXPECT_EQ(ReadFile(path), page);
+
+    // Any other page has no reason.
+    const Json plain = Run({"--json", site + "/index.htm"}).json();
+    EXPECT_FALSE(plain["files"][0].contains("reason"));
+}
+
 TEST_F(BatchCommandTest, DryRunWritesNothingAtAll)
 {
     // A read-only runtime file in a target folder must not be touched either.

@@ -34,7 +34,13 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"QuotedValueEndsAtSemicolon", "{mcff=\"main\";mcfn=1;", "mcff", 0, "\"main\"", 12},
         PropertyCase{"BlanksAroundEquals", "{ mcfx = 12 ;", "mcfx", 0, "12", 11},
         PropertyCase{"LineBreaksBehindEquals", "{mcfy=\r\n\t7\n", "mcfy", 0, "7", 10},
-        PropertyCase{"BlankInsideQuotesCutsTheValue", "{mcff=\"my frame\";", "mcff", 0, "\"my", 9},
+        PropertyCase{"QuotedValueIsWhole", "{mcff=\"my frame\";", "mcff", 0, "\"my frame\"", 16},
+        PropertyCase{"SingleQuotedValueIsWhole", "{mcff='a;b c';", "mcff", 0, "'a;b c'", 13},
+        PropertyCase{"EscapedQuoteStaysInside", "{mcff=\"a\\\" b\";", "mcff", 0, "\"a\\\" b\"", 13},
+        PropertyCase{"OtherQuoteStaysInside", "{mcff=\"it's\";", "mcff", 0, "\"it's\"", 12},
+        PropertyCase{"KeyInsideAQuotedValueIsPassed", "{mcff=\"x mcfn=9\";mcfn=1;", "mcfn", 16, "1", 23},
+        PropertyCase{"UnclosedQuoteEndsAtLineBreak", "{mcff=\"ab\r\nmcfn=1;", "mcff", 0, "\"ab", 9},
+        PropertyCase{"UnclosedQuoteRunsToBlockEnd", "{mcff='ab c", "mcff", 0, "'ab c", 11},
         PropertyCase{"ValueRunsToBlockEnd", "{mcfd=300", "mcfd", 0, "300", 9},
         PropertyCase{"EqualsAtBlockEndGivesEmpty", "{mcfd=", "mcfd", 0, "", 6},
         PropertyCase{"MissingKeyKeepsPosition", "{mcfx=1;", "mcfy", 3, "", 3},
@@ -43,6 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"EqualsSearchedAnywhereBehindKey", "{mcff x; y=5;", "mcff", 0, "5", 12},
         PropertyCase{"KeysAreCaseSensitive", "{MCFF=1;mcff=2;", "mcff", 0, "2", 14}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReadPropertyCodePage, TrailByteIsNoEscapeNorQuote)
+{
+    // Shift-JIS "表" is 0x95 0x5C; behind a GBK lead byte even 0x22 is read as
+    // a trail byte (no real character, but how the engine splits the text): the second byte is part
+    // of the character, not a backslash or a quote.
+    std::size_t position = 0;
+    EXPECT_EQ(ReadScriptProperty("{mcff=\"\x95\x5C\";mcfn=1;", "mcff", position, 932), "\"\x95\x5C\"");
+    EXPECT_EQ(position, 10u);
+    position = 0;
+    EXPECT_EQ(ReadScriptProperty("{mcff=\"\x94\x22 x\";", "mcff", position, 936), "\"\x94\x22 x\"");
+    EXPECT_EQ(position, 12u);
+}
 
 struct CallCase {
     const char* name;
@@ -85,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0, "vqm_cf([1,5,6,\"f\",window.name,2]);"},
         CallCase{"BraceEndsTheBlock", "with(vq_ms[vq_cm-1]){mcff=\"f\";}mcfn=2;mcfd=1;", 0,
                  "vqm_cf([,,,\"f\",window.name,]);"},
+        CallCase{"FrameNameWithABlank", "with(vq_ms[vq_cm-1]){ mcff = \"my frame\"; mcfn = 2; }", 0,
+                 "vqm_cf([,,,\"my frame\",window.name,2]);"},
         CallCase{"NoFrameValue", "with(vq_ms[vq_cm-1]){mcfn=1;mcfd=2;}", 0, nullptr},
         CallCase{"EmptyFrameValue", "with(vq_ms[vq_cm-1]){mcff=;mcfn=1;}", 0, nullptr},
         CallCase{"FrameOutsideTheBlock", "with(vq_ms[vq_cm-1]){mcfn=1;} mcff=\"f\";", 0, nullptr},

@@ -239,3 +239,53 @@ TEST(ScriptBlocks, LongestElementAndTheOneBehindIt)
 }
 
 }  // namespace
+
+namespace engine {
+namespace {
+
+struct SourceCase {
+    const char* name;
+    const char* block;
+    const char* value;  // nullptr: no src attribute
+};
+
+class SourceAttribute : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceAttribute, IsTheOpeningTagsOwn)
+{
+    const SourceCase& c = GetParam();
+    const std::string_view block(c.block);
+    const TextSpan span = SourceAttributeValue(block);
+    if (!c.value) {
+        EXPECT_EQ(span, TextSpan{});
+        return;
+    }
+    EXPECT_EQ(block.substr(span.start, span.length), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, SourceAttribute,
+    ::testing::Values(
+        SourceCase{"DoubleQuoted", "<script src=\"menu/vqm31.js\"></script>", "menu/vqm31.js"},
+        SourceCase{"SingleQuoted", "<script src='menu/vqm31.js'></script>", "menu/vqm31.js"},
+        SourceCase{"Unquoted", "<script src=menu/vqm31.js></script>", "menu/vqm31.js"},
+        SourceCase{"Capitals", "<SCRIPT LANGUAGE=JavaScript SRC=\"a/vqm31.js\"></SCRIPT>", "a/vqm31.js"},
+        SourceCase{"WhiteSpaceEverywhere", "<script\r\n\tsrc \n=\f 'a b/vqm31.js' ></script>",
+                   "a b/vqm31.js"},
+        SourceCase{"NameEndingInSrcIsAnother", "<script xsrc=\"a\" src=\"b/vqm31.js\"></script>",
+                   "b/vqm31.js"},
+        SourceCase{"DataSrcIsAnother", "<script data-src=\"a\" src=\"b/vqm31.js\"></script>", "b/vqm31.js"},
+        SourceCase{"SrcInsideAnotherValue", "<script title='x src=\"a\"' src=\"b/vqm31.js\"></script>",
+                   "b/vqm31.js"},
+        SourceCase{"FirstOfTwo", "<script src=\"a/vqm31.js\" src=\"b/vqm31.js\"></script>", "a/vqm31.js"},
+        SourceCase{"EmptyValue", "<script src=\"\"></script>", ""},
+        SourceCase{"SlashBetweenAttributes", "<script/src=\"a/vqm31.js\"/></script>", "a/vqm31.js"},
+        SourceCase{"UnclosedQuoteRunsToTheEnd", "<script src=\"a/vqm31.js></script>", "a/vqm31.js></script>"},
+        SourceCase{"NoValue", "<script src defer></script>", nullptr},
+        SourceCase{"SrcOnlyInTheBody", "<script>var s='<img src=\"a/vqm31.js\">';</script>", nullptr},
+        SourceCase{"SrcOfALaterElement", "<script></script><script src=\"a.js\"></script>", nullptr},
+        SourceCase{"AnotherTagName", "<scripts src=\"a.js\"></script>", nullptr}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace engine

@@ -118,11 +118,19 @@ TEST(RewriteMenuDefinition, CarriesArgumentsByteForByte)
     EXPECT_EQ(out.find("500"), std::string::npos);  // the old version is gone
 }
 
-TEST(RewriteMenuDefinition, PrefixIsWrappedWithoutEscaping)
+// The prefix is the src value as written: whatever it holds, the literal
+// ends at its own closing quote (the prefix once went in unescaped, and a
+// quote or a trailing backslash ended it early).
+TEST(RewriteMenuDefinition, PrefixIsEscapedForItsLiteral)
 {
     std::string out;
     ASSERT_TRUE(RewriteMenuDefinition(OldArguments(18, "500"), 500, "a \"b\"\\", out));
-    EXPECT_TRUE(out.ends_with(",\"hand\",\"a \"b\"\\\"]")) << out;
+    EXPECT_TRUE(out.ends_with(",\"hand\",\"a \\\"b\\\"\\\\\"]")) << out;
+    ASSERT_TRUE(RewriteMenuDefinition(OldArguments(18, "500"), 500, "js\r\n", out));
+    EXPECT_TRUE(out.ends_with(",\"hand\",\"js\\r\\n\"]")) << out;
+    // Shift-JIS "表/": its trail byte is no backslash.
+    ASSERT_TRUE(RewriteMenuDefinition(OldArguments(18, "500"), 500, "\x95\x5C/", out, 932));
+    EXPECT_TRUE(out.ends_with(",\"hand\",\"\x95\x5C/\"]")) << out;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // page-file wrapper on real files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/converters.h"
@@ -61,14 +63,54 @@ const std::string kCf = "vqm_cf([2,3,4,\"main\",window.name,1]);\n";
 // direct reading of the rules. The converter must give the same result and
 // bytes on every page.
 
+// The src value of the block's opening tag, attribute by attribute as a
+// browser reads them (nullopt: none), and its start in the block.
+std::optional<std::pair<std::size_t, std::string>> ReferenceSource(const std::string& block)
+{
+    static const std::regex tag("<script(?=[ \t\r\n\f/>])", std::regex::icase);
+    static const std::regex attribute(
+        "[ \t\r\n\f/]*([^ \t\r\n\f/>][^ \t\r\n\f/>=]*)(?:[ \t\r\n\f]*=[ \t\r\n\f]*"
+        "(\"[^\"]*\"?|'[^']*'?|[^ \t\r\n\f>]*))?");
+    std::smatch m;
+    if (!std::regex_search(block, m, tag, std::regex_constants::match_continuous)) return std::nullopt;
+    for (auto at = block.cbegin() + 7; at != block.cend() && *at != '>';) {
+        if (!std::regex_search(at, block.cend(), m, attribute, std::regex_constants::match_continuous)) break;
+        if (m.length(0) == 0) break;
+        std::string name = m.str(1);
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name == "src") {
+            if (!m[2].matched) return std::nullopt;
+            std::string value = m.str(2);
+            std::size_t start = static_cast<std::size_t>(m[2].first - block.cbegin());
+            if (!value.empty() && (value[0] == '"' || value[0] == '\'')) {
+                const char quote = value[0];
+                value.erase(0, 1);
+                ++start;
+                if (!value.empty() && value.back() == quote) value.pop_back();
+            }
+            return std::pair(start, value);
+        }
+        at = m[0].second;
+        // A bare "/" or white space only: step on.
+        while (at != block.cend() && (*at == '/' || std::isspace(static_cast<unsigned char>(*at)))) ++at;
+    }
+    return std::nullopt;
+}
+
 std::string ReferencePrefix(const std::string& block, const std::string& runtime)
 {
-    static const std::regex src("src[ \t]*=[ \t]*[\"']?", std::regex::icase);
-    std::smatch m;
-    if (!std::regex_search(block, m, src)) return "";
-    const std::size_t from = m.position(0) + m.length(0);
-    const std::size_t name = block.find(runtime, from);
-    return name == std::string::npos ? "" : block.substr(from, name - from);
+    const auto source = ReferenceSource(block);
+    if (!source) return "";
+    const std::size_t name = source->second.find(runtime);
+    return name == std::string::npos ? "" : source->second.substr(0, name);
+}
+
+// The runtime name renamed: the one in the src value, else the block's first.
+std::size_t ReferenceRename(const std::string& block)
+{
+    const auto source = ReferenceSource(block);
+    const std::size_t inValue = source ? source->second.find("vqm31.js") : std::string::npos;
+    return inValue == std::string::npos ? block.find("vqm31.js") : source->first + inValue;
 }
 
 MenuTextOutcome ReferenceConvert(std::string& text)
@@ -94,7 +136,7 @@ MenuTextOutcome ReferenceConvert(std::string& text)
             if (seen) {
                 text.erase(sub.start, sub.length);
             } else if (marker == std::string::npos) {
-                text.replace(sub.start + block.find("vqm31.js"), 8, "vqmenu.js");
+                text.replace(sub.start + ReferenceRename(block), 8, "vqmenu.js");
                 outcome.includePrefix = ReferencePrefix(block, "vqm31.js");
                 seen = true;
             }
@@ -319,6 +361,42 @@ INSTANTIATE_TEST_SUITE_P(
             "<script title=\"vqmenu.js\" src=\"x/lib.js\"></script><script>" + NewDef("m", "") +
                 "vqm_em();</script>",
             true, ""},
+        // The prefix is the include element's own src value, whatever else
+        // the element holds (these once gave a prefix that ended the
+        // definition's last literal early).
+        TextCase{
+            "AnotherAttributeEndingInSrc",
+            "<script xsrc=\"a\" src=\"menu/vqm31.js\"></script><script>" + OldDef() + "vqm_em();</script>",
+            ConvertResult::Converted,
+            "<script xsrc=\"a\" src=\"menu/vqmenu.js\"></script><script>" + NewDef() + "vqm_em();</script>"},
+        TextCase{"DataSrcInFront",
+                 "<script data-src=\"a\" src=\"menu/vqm31.js\"></script><script>" + OldDef() +
+                     "vqm_em();</script>",
+                 ConvertResult::Converted,
+                 "<script data-src=\"a\" src=\"menu/vqmenu.js\"></script><script>" + NewDef() +
+                     "vqm_em();</script>"},
+        TextCase{"LineBreakBetweenAttributes",
+                 "<script language=\"JavaScript\"\r\n\tsrc=\"menu/vqm31.js\"></script><script>" + OldDef() +
+                     "vqm_em();</script>",
+                 ConvertResult::Converted,
+                 "<script language=\"JavaScript\"\r\n\tsrc=\"menu/vqmenu.js\"></script><script>" + NewDef() +
+                     "vqm_em();</script>"},
+        TextCase{"CapitalSourceBehindMarkupInAnotherAttribute",
+                 "<script title='<img src=\"p.gif\">' SRC='menu/vqm31.js'></script><script>" + OldDef() +
+                     "vqm_em();</script>",
+                 ConvertResult::Converted,
+                 "<script title='<img src=\"p.gif\">' SRC='menu/vqmenu.js'></script><script>" + NewDef() +
+                     "vqm_em();</script>"},
+        TextCase{"RuntimeNameInAnotherAttributeToo",
+                 "<script data-old=\"vqm31.js\" src=\"menu/vqm31.js\"></script><script>" + OldDef() +
+                     "vqm_em();</script>",
+                 ConvertResult::Converted,
+                 "<script data-old=\"vqm31.js\" src=\"menu/vqmenu.js\"></script><script>" + NewDef() +
+                     "vqm_em();</script>"},
+        TextCase{"UnquotedSourceBeforeTagEnd",
+                 "<script SRC = menu/vqm31.js ></script><script>" + OldDef() + "vqm_em();</script>",
+                 ConvertResult::Converted,
+                 "<script SRC = menu/vqmenu.js ></script><script>" + NewDef() + "vqm_em();</script>"},
         TextCase{
             "AbsoluteUrlPrefix",
             "<script src=\"http://cdn.example/vqm31.js\"></script><script>" + OldDef() + "vqm_em();</script>",
@@ -479,6 +557,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"WithBeforeEnd", Page(OldDef() + "\r\nvqm_sc([1]);\r\n" + kWith + "\r\nvqm_em();\r\n"),
                  ConvertResult::Converted,
                  Converted(NewDef() + "\r\n\r\n\r\nvqm_sc([1,0,2]);\r\n" + kCf + "vqm_em();\r\n")},
+        // A frame name with a blank (once cut to an unterminated "my) and one
+        // in single quotes with an escape: the whole value, as a complete literal.
+        TextCase{"FrameNameWithABlank",
+                 Page(OldDef() + "with(vq_ms[vq_cm-1]){ mcff = \"my frame\"; mcfn = 2; }\r\nvqm_em();"),
+                 ConvertResult::Converted,
+                 Converted(NewDef() + "\r\nvqm_cf([,,,\"my frame\",window.name,2]);\nvqm_em();")},
+        TextCase{"FrameNameSingleQuoted",
+                 Page(OldDef() + "with(vq_ms[vq_cm-1]){mcff='it\\'s;x';mcfn=1;}vqm_em();"),
+                 ConvertResult::Converted,
+                 Converted(NewDef() + "vqm_cf([,,,'it\\'s;x',window.name,1]);\nvqm_em();")},
         TextCase{"WithBehindEnd", Page(OldDef() + "\r\nvqm_em();\r\n" + kWith + "\r\nalert(1);\r\n"),
                  ConvertResult::Converted,
                  Converted(NewDef() + "\r\n" + kCf + "vqm_em();\r\n\r\nalert(1);\r\n")},

@@ -223,6 +223,12 @@ const DecodeCase kDecodeCases[] = {
     {"match behind a whole double-byte character (GBK)", "vqm_ai([0,\"\xB2\xCB<br>\"]);", 936,
      "vqm_ai([0,\"\xB2\xCB\\r\\n\"]);"},
     {"Shift-JIS trail range", "vqm_ai([0,\"\x95\x5C&amp;\"]);", 932, "vqm_ai([0,\"\x95\x5C&\"]);"},
+    // A decoded closing tag would end the page's script element.
+    {"closing script tag stays in the string", R"(vqm_ai([0,"&lt;/SCRIPT&gt;&LT;/script a"]);)", 0,
+     R"(vqm_ai([0,"<\/SCRIPT><\/script a"]);)"},
+    {"other closing tags as they are", R"(vqm_ai([0,"&lt;/b&gt;&lt;/scripts"]);)", 0,
+     R"(vqm_ai([0,"</b><\/scripts"]);)"},
+    {"a raw closing tag is left", R"(vqm_ai([0,"</script>&lt;"]);)", 0, R"(vqm_ai([0,"</script><"]);)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captions, DecodeTextItemTest, ::testing::ValuesIn(kDecodeCases));

@@ -73,6 +73,20 @@ TEST(StatusText, OneTextPerShownResult)
     }
 }
 
+TEST(StatusText, ADeclinedPageIsWordedByItsReason)
+{
+    using engine::DeclineReason;
+    EXPECT_EQ(texts::StatusTextId(ConvertResult::InvalidCode, DeclineReason::ScriptWouldBreak),
+              TextId::StatusScriptWouldBreak);
+    EXPECT_STREQ(texts::StatusText(ConvertResult::InvalidCode, DeclineReason::ScriptWouldBreak),
+                 "转换会破坏页面脚本，未转换");
+    // Without a reason, or with a result it does not belong to, the result's own.
+    EXPECT_EQ(texts::StatusTextId(ConvertResult::InvalidCode, DeclineReason::None), TextId::StatusInvalidCode);
+    EXPECT_EQ(texts::StatusTextId(ConvertResult::Converted, DeclineReason::ScriptWouldBreak), TextId::StatusDone);
+    EXPECT_STREQ(engine::DeclineReasonName(DeclineReason::ScriptWouldBreak), "ScriptWouldBreak");
+    EXPECT_EQ(engine::DeclineReasonName(DeclineReason::None), nullptr);
+}
+
 TEST(FileErrorMessage, NamesThePathAndTheBackup)
 {
     EXPECT_EQ(texts::FileErrorTextId(FileErrorKind::Unspecified), TextId::UnspecifiedFileError);

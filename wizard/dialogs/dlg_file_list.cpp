@@ -74,10 +74,21 @@ QDialog::DialogCode CDlgFileList::Run()
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(paths_.size()));
+    bool anyNote = false;
+    for (const QString& note : notes_) anyNote = anyNote || !note.isEmpty();
+    ui_->fileList->setColumnCount(anyNote ? 2 : 1);
+    if (anyNote)
+        ui_->fileList->headerItem()->setText(
+            1,
+            QString::fromUtf8(texts::Text(texts::TextId::FileListHeadings)).section(QLatin1Char('\n'), 1, 1));
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const QString shown = wizard::DisplayText(paths_[i]);
         auto* item = new QTreeWidgetItem(QStringList{shown});
         item->setToolTip(0, shown);  // a long path is shortened in its middle
+        if (i < notes_.size() && !notes_[i].isEmpty()) {
+            item->setText(1, notes_[i]);
+            item->setToolTip(1, notes_[i]);
+        }
         item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
         items.append(item);
     }

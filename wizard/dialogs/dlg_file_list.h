@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "wizard/dialogs/dlg_resizable.h"
 
 namespace Ui {
@@ -21,6 +23,9 @@ public:
 
     // The caller appends the paths before running the dialog.
     std::vector<std::string>& paths() { return paths_; }
+    // A status shown beside a path (index for index; missing or empty: none),
+    // such as why a page was declined. The column shows only when one is given.
+    std::vector<QString>& notes() { return notes_; }
 
     // Fills the list and runs the dialog modally (through the seam).
     QDialog::DialogCode Run();
@@ -43,6 +48,7 @@ private:
 
     std::unique_ptr<Ui::DlgFileList> ui_;
     std::vector<std::string> paths_;
+    std::vector<QString> notes_;
     QPushButton* previewButton_ = nullptr;
     int previewCodePage_ = 0;
 };

@@ -444,10 +444,15 @@ bool CDlgPreview::ConvertForPreview(const std::string& file, const engine::Conve
     context.changes = &changes;
     encoding_ = {};
     context.encoding = &encoding_;
+    engine::DeclineReason decline = engine::DeclineReason::None;
+    context.decline = &decline;
     std::string supportFolder;
     const engine::ConvertResult result = engine::ConvertPage(file, options, supportFolder, context);
     if (result == engine::ConvertResult::Converted) return true;
-    const QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result)));
+    QString reason = tr("这个页面不会被改动: %1").arg(QString::fromUtf8(texts::StatusText(result, decline)));
+    if (decline == engine::DeclineReason::ScriptWouldBreak)
+        reason +=
+            QLatin1Char('\n') + QString::fromUtf8(texts::Text(texts::TextId::ScriptWouldBreakExplained));
     const QString details = errors.Joined();
     // The page itself below the reason, when it can be read.
     std::string bytes;

@@ -114,7 +114,8 @@ public:
 
     void PageFinished(std::size_t index, const core::PageOutcome& outcome) override
     {
-        page_.Post({Change::Finished, static_cast<int>(index), engine::ToInt(outcome.result)});
+        page_.Post(
+            {Change::Finished, static_cast<int>(index), engine::ToInt(outcome.result), outcome.decline});
     }
 
 private:
@@ -256,7 +257,7 @@ void CPageConvert::CatchUp()
                 files.SetResult(change.row, static_cast<ConvertResult>(change.result));
                 break;
             case Change::Finished:
-                files.SetResult(change.row, static_cast<ConvertResult>(change.result));
+                files.SetResult(change.row, static_cast<ConvertResult>(change.result), change.decline);
                 ++pagesDone_;
                 break;
         }

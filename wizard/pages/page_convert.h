@@ -75,6 +75,7 @@ private:
         enum Kind { Started, FailedShown, Finished } kind;
         int row;
         int result;
+        engine::DeclineReason decline = engine::DeclineReason::None;
     };
     void Post(const Change& change);  // worker
 

@@ -8,6 +8,7 @@
 
 #include "core/recovery.h"
 #include "engine/convert_types.h"
+#include "resources/texts.h"
 #include "ui_page_finished.h"
 #include "wizard/dialogs/dlg_file_list.h"
 #include "wizard/modal_seam.h"
@@ -151,7 +152,14 @@ void CPageFinished::ShowDetails(int mask)
     // listed under no row.
     const int count = std::min(State().tally.totalFiles, files.Count());
     for (int row = 0; row < count; ++row) {
-        if (files.Result(row) & mask) dialog.paths().push_back(files.Path(row));
+        if (!(files.Result(row) & mask)) continue;
+        dialog.paths().push_back(files.Path(row));
+        // A page declined for a reason of its own says which.
+        if (files.Decline(row) != engine::DeclineReason::None) {
+            dialog.notes().resize(dialog.paths().size());
+            dialog.notes().back() = QString::fromUtf8(
+                texts::StatusText(static_cast<ConvertResult>(files.Result(row)), files.Decline(row)));
+        }
     }
     // A converted page can be compared with its backup.
     if (State().options.backup && (mask & ToInt(ConvertResult::Converted)))

@@ -18,7 +18,8 @@ QString FileListModel::Status(int row) const
     const RowState& state = rows_[static_cast<std::size_t>(row)];
     if (state.processing) return QString::fromUtf8(texts::Text(texts::TextId::StatusProcessing));
     if (state.result == 0) return {};
-    return QString::fromUtf8(texts::StatusText(static_cast<engine::ConvertResult>(state.result)));
+    return QString::fromUtf8(
+        texts::StatusText(static_cast<engine::ConvertResult>(state.result), state.decline));
 }
 
 bool FileListModel::Add(std::string path)
@@ -111,12 +112,13 @@ void FileListModel::SetProcessing(int row)
     StatusChanged(row);
 }
 
-void FileListModel::SetResult(int row, engine::ConvertResult result)
+void FileListModel::SetResult(int row, engine::ConvertResult result, engine::DeclineReason decline)
 {
     if (row < 0 || row >= Count()) return;
     RowState& state = rows_[static_cast<std::size_t>(row)];
     state.processing = false;
     state.result = engine::ToInt(result);
+    state.decline = decline;
     StatusChanged(row);
 }
 

@@ -29,6 +29,7 @@ public:
     QString DisplayPath(int row) const;
     QString Status(int row) const;
     int Result(int row) const { return rows_[static_cast<std::size_t>(row)].result; }
+    engine::DeclineReason Decline(int row) const { return rows_[static_cast<std::size_t>(row)].decline; }
 
     // Appends path (bytes) unless it is listed; true when added.
     bool Add(std::string path);
@@ -42,7 +43,8 @@ public:
     // converted ("正在处理..."), an entry's outcome.
     void ResetResults();
     void SetProcessing(int row);
-    void SetResult(int row, engine::ConvertResult result);
+    void SetResult(int row, engine::ConvertResult result,
+                   engine::DeclineReason decline = engine::DeclineReason::None);
 
     // While held, status changes reach the views only at FlushChanges (in
     // one notification for the rows changed meanwhile): the run changes
@@ -67,6 +69,7 @@ public:
 private:
     struct RowState {
         int result = 0;  // bits of engine::ConvertResult
+        engine::DeclineReason decline = engine::DeclineReason::None;
         bool processing = false;
     };
     void StatusChanged(int row);

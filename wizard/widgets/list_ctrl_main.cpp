@@ -73,8 +73,8 @@ void CListCtrlMain::InitColumns()
     for (int result : {1, 2, 4, 8, 16, 32})
         widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(
                                       texts::StatusText(static_cast<engine::ConvertResult>(result)))));
-    widest = std::max(widest, fontMetrics().horizontalAdvance(
-                                  QString::fromUtf8(texts::Text(texts::TextId::StatusProcessing))));
+    for (const texts::TextId id : {texts::TextId::StatusProcessing, texts::TextId::StatusScriptWouldBreak})
+        widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromUtf8(texts::Text(id))));
     const int needed = widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
     if (header()->sectionSize(FileListModel::kStatusColumn) < needed) header()->resizeSection(FileListModel::kStatusColumn, needed);
 }

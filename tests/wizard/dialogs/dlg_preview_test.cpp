@@ -115,6 +115,14 @@ TEST_F(PreviewDialogTest, ShowsEachPagesChangesOrWhyThereAreNone)
          "这个页面不会被改动: 没有需要转换的文件"},
         {"a menu older than 4.0", Fixture("older_than_40.htm"), 0, 0, 0,
          "这个页面不会被改动: 早于 4.0 版本的菜单:"},
+        {"a page whose script the conversion would break",
+         "<script src=\"vqm31.js\"></script>\r\n<script>\r\n"
+         "vqm_bm([\"m\",500,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17]);\r\n"
+         "with(vq_ms[vq_cm-1]){mcff=\"a}b\";mcfn=1;}\r\nvqm_em();\r\n</script>\r\n",
+         0, 0, 0,
+         "这个页面不会被改动: 转换会破坏页面脚本，未转换\n"
+         "转换后，这个页面中的一段脚本将不再是有效的 JavaScript，浏览器会停止运行它(页面的菜单也会失效)。"
+         "页面保持原样；请用新版本的 Veltrix 程序重新生成该菜单。"},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -220,6 +220,39 @@ TEST_F(RunTest, RunsEveryOutcomeAndReportsIt)
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
 }
 
+// A page whose conversion would break its script: declined, counted with the
+// pages of invalid code, and both the list and the summary's file list say why.
+TEST_F(RunTest, APageWhoseScriptWouldBreakIsDeclinedAndSaysWhy)
+{
+    fixture::Site site;
+    ASSERT_TRUE(site.ok());
+    const QString breaking = site.Path("site/frames.htm");
+    fixture::WriteFile(breaking, fixture::ScriptBreakingPage());
+    const QStringList pages{breaking, site.Path("site/invalid.htm")};
+
+    CSheet* sheet = StartWizard(site);
+    AddFilesThroughDialog(pages);
+    GoToConvertPage();
+    ASSERT_TRUE(WaitForRun());
+
+    const FileListModel& files = sheet->State().Files();
+    EXPECT_EQ(files.Result(0), engine::ToInt(engine::ConvertResult::InvalidCode));
+    EXPECT_EQ(files.Status(0), Shown(TextId::StatusScriptWouldBreak));
+    EXPECT_EQ(files.Status(1), Shown(TextId::StatusInvalidCode));
+    EXPECT_EQ(sheet->State().tally.invalidCodeFiles, 2);
+    EXPECT_EQ(fixture::ReadFile(breaking), fixture::ScriptBreakingPage());
+
+    ClickNext(sheet);
+    ASSERT_EQ(sheet->currentId(), CSheet::kPageFinished);  // nothing converted: no copy page
+    CPageFinished* finished = lookup::Page<CPageFinished>(sheet);
+    driver::CapturedList captured;
+    driver::CaptureNextFileList(&captured);
+    QTest::mouseClick(finished->Link(CPageFinished::kInvalidCode), Qt::LeftButton);
+    ASSERT_TRUE(captured.ran);
+    EXPECT_EQ(captured.shown.size(), 2);
+    EXPECT_EQ(captured.notes, (QStringList{Shown(TextId::StatusScriptWouldBreak), QString()}));
+}
+
 // What the user sees when a question comes: the page it is about selected,
 // its status, the progress of the pages before it, and nothing yet about
 // the pages after it (they may well be converted already).

@@ -63,6 +63,14 @@ std::string InvalidCodePage()
            "vqm_ai([0,\"Home\",\"index.htm\"]);\r\nvqm_em();\r\n</script>\r\n</body>\r\n</html>\r\n";
 }
 
+std::string ScriptBreakingPage()
+{
+    return Head("vqm31.js") +
+           "<script type=\"text/javascript\">\r\n"
+           "vqm_bm([\"m\",500,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17]);\r\n"
+           "with(vq_ms[vq_cm-1]){mcff=\"a}b\";mcfn=1;}\r\nvqm_em();\r\n</script>\r\n</body>\r\n</html>\r\n";
+}
+
 void WriteFile(const QString& path, const std::string& bytes)
 {
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));

@@ -14,6 +14,9 @@ std::string ConvertiblePage(const std::string& includeSrc = "vqm31.js");
 std::string PlainPage();
 std::string OlderThan40Page();
 std::string InvalidCodePage();
+// A page whose conversion would leave its menu script unparsable (the frame
+// name holds the "}" that ends the cross-frame statement).
+std::string ScriptBreakingPage();
 
 void WriteFile(const QString& path, const std::string& bytes);
 // The same for a path given as bytes (its folder must exist).

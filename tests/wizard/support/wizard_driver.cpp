@@ -60,8 +60,10 @@ void CaptureNextFileList(CapturedList* captured)
         captured->ran = true;
         captured->paths = fileList->paths();
         const QTreeWidget* list = lookup::Child<QTreeWidget>(fileList, "fileList");
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
             captured->shown.append(list->topLevelItem(i)->text(0));
+            if (list->columnCount() > 1) captured->notes.append(list->topLevelItem(i)->text(1));
+        }
         fileList->accept();
         return static_cast<int>(QDialog::Accepted);
     });

@@ -36,6 +36,7 @@ std::vector<texts::TextId> AskedIds();  // of the questions from the texts table
 struct CapturedList {
     std::vector<std::string> paths;
     QStringList shown;
+    QStringList notes;  // the status column, when the dialog shows one
     bool ran = false;
 };
 void CaptureNextFileList(CapturedList* captured);
