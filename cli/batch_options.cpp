@@ -451,8 +451,37 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
         return ParseStatus::UsageError;
     }
 
+    std::string modeName;
     for (const auto& [option, mode] : modes)
-        if (option->count() > 0) options.mode = mode;
+        if (option->count() > 0) {
+            options.mode = mode;
+            modeName = option->get_name();
+        }
+    // What each mode uses besides --json and --lang; anything else given
+    // with it would be dropped without a word, so it is refused.
+    const std::map<BatchMode, std::vector<std::string>> used = {
+        {BatchMode::Recover, {"--dry-run"}},
+        {BatchMode::Undo, {"--dry-run", "--diff", "--unified", "--color", "--quiet"}},
+        {BatchMode::ListRuns, {}},
+    };
+    for (CLI::App* owner : {pages, conversion, preview, report})
+        for (const CLI::Option* option : owner->get_options()) {
+            if (option->count() == 0) continue;
+            const std::string name = option->get_name();
+            if (name == "--json" || name == "--lang") continue;
+            if (const auto modeUses = used.find(options.mode); modeUses != used.end()) {
+                const std::vector<std::string>& names = modeUses->second;
+                if (std::find(names.begin(), names.end(), name) == names.end()) {
+                    PrintUsageError(texts::Format(TextId::UsageNotWithMode, name, modeName));
+                    return ParseStatus::UsageError;
+                }
+            }
+            // The diff's own options mean nothing without one.
+            if ((name == "--unified" || name == "--color") && options.diff == false) {
+                PrintUsageError(texts::Format(TextId::UsageNeedsDiff, name));
+                return ParseStatus::UsageError;
+            }
+        }
     if (options.mode == BatchMode::Convert && paths->results().empty()) {
         PrintUsageError(texts::Text(TextId::UsageNoPath));
         return ParseStatus::UsageError;

@@ -184,6 +184,12 @@ std::string FileErrorText(const core::FileError& error)
     return texts::FileErrorMessage(error, kSpelling);
 }
 
+std::string ScanProblemText(const core::ScanProblem& problem)
+{
+    return texts::Format(problem.folder ? TextId::CliCannotReadFolder : TextId::CliCannotReachFile,
+                         "html-convertor-cli", ShownPath(problem.path), platform::SystemErrorText(problem.error));
+}
+
 std::string JournalErrorText(const core::ConversionReport& run)
 {
     return texts::JournalUnwritableMessage(run, kSpelling);
@@ -232,6 +238,16 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     AppendCount(out, TextId::SummaryFailed, t.failedFiles);
     AppendCount(out, TextId::SummaryNothingToConvert, t.nothingToConvertFiles);
     AppendCount(out, TextId::SummaryInvalidCode, t.invalidCodeFiles);
+    // The scan's gaps, named again where the report ends: a page left out
+    // is never left unsaid.
+    const std::pair<TextId, const std::vector<std::string>*> gaps[] = {
+        {TextId::SummaryUnreadableFolders, &report.unreadableFolders},
+        {TextId::SummaryUnreachableFiles, &report.unreachableFiles}};
+    for (const auto& [label, paths] : gaps) {
+        if (paths->empty()) continue;
+        AppendCount(out, label, static_cast<int>(paths->size()));
+        for (const std::string& path : *paths) out += ShownPath(path) + '\n';
+    }
     return out;
 }
 
@@ -309,6 +325,8 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
     }
     json unreadable = json::array();
     for (const std::string& folder : report.unreadableFolders) unreadable.push_back(PathText(folder));
+    json unreachable = json::array();
+    for (const std::string& file : report.unreachableFiles) unreachable.push_back(PathText(file));
     const json root{
         {"files", std::move(files)},
         {"tally", tally},
@@ -316,6 +334,7 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"copies", std::move(copies)},
         {"dryRun", dryRun},
         {"unreadableFolders", std::move(unreadable)},
+        {"unreachableFiles", std::move(unreachable)},
         {"interrupted", report.interrupted},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
@@ -364,7 +383,43 @@ std::string UndoText(const core::UndoReport& undo)
     return out;
 }
 
-std::string UndoJson(const core::UndoReport& undo)
+std::string UndoPlanText(const core::UndoReport& plan)
+{
+    if (plan.status != core::UndoReport::Status::Done) return UndoText(plan);
+    std::string out = texts::Format(TextId::UndoPlanHeading, plan.runId, plan.undone.size()) + '\n';
+    for (const std::string& path : plan.undone) out += ShownPath(path) + '\n';
+    for (const core::UndoReport::Left& left : plan.left) out += texts::UndoLeftLine(left, kSpelling) + '\n';
+    if (plan.filesRemoved + plan.filesRestored > 0)
+        out += texts::Format(TextId::UndoPlanFiles, plan.filesRemoved, plan.filesRestored) + '\n';
+    return out;
+}
+
+std::string RecoveryPlanText(const std::vector<core::RunSummary>& runs)
+{
+    if (runs.empty()) return texts::Text(TextId::RecoveryPlanNone) + std::string("\n");
+    std::string out;
+    for (const core::RunSummary& run : runs)
+        out += texts::Format(TextId::RecoveryPlanRun, run.id, TimeText(run.startTime), run.totals.pages,
+                             run.totals.converted) +
+               '\n';
+    return out;
+}
+
+std::string RecoveryPlanJson(const std::vector<core::RunSummary>& runs)
+{
+    using nlohmann::json;
+    json list = json::array();
+    for (const core::RunSummary& run : runs)
+        list.push_back({{"run", run.id},
+                        {"time", run.startTime},
+                        {"undo", run.undoStopped},
+                        {"pages", run.totals.pages},
+                        {"converted", run.totals.converted}});
+    const json root{{"dryRun", true}, {"runs", std::move(list)}};
+    return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string UndoJson(const core::UndoReport& undo, bool dryRun)
 {
     using nlohmann::json;
     using Status = core::UndoReport::Status;
@@ -385,7 +440,8 @@ std::string UndoJson(const core::UndoReport& undo)
                     {"undone", std::move(undone)},
                     {"filesRemoved", undo.filesRemoved},
                     {"filesRestored", undo.filesRestored},
-                    {"left", std::move(left)}};
+                    {"left", std::move(left)},
+                    {"dryRun", dryRun}};
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

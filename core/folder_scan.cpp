@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "engine/platform/dir_enum.h"
+#include "engine/platform/error_codes.h"
+#include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
 
 namespace core {
@@ -32,13 +34,24 @@ struct Scan {
     const ExtensionSet& extensions;
     bool recursive;
     const std::function<void(const std::string&, const platform::FileIdentity&)>& onFile;
+    const ScanProblemHandler& onProblem;
+
+    void Problem(const std::string& path, int error, bool folder) const
+    {
+        if (onProblem) onProblem(ScanProblem{path, error, folder});
+    }
 
     // path holds the folder followed by one separator; entries are appended behind
     // it and cut off again, so the walk builds no string per file.
     void Walk(std::string& path)
     {
         platform::DirectoryListing listing;
-        if (!listing.Read(path)) return;  // missing or unreadable: adds nothing
+        if (!listing.Read(path)) {
+            const int error = platform::LastSystemError();
+            // Named as the user names a folder: without the separator behind it.
+            Problem(path.size() > 1 ? path.substr(0, path.size() - 1) : path, error, true);
+            return;
+        }
         const std::size_t folderLength = path.size();
         for (std::size_t i = 0; i < listing.size(); ++i) {
             const platform::DirectoryEntry entry = listing[i];
@@ -49,8 +62,12 @@ struct Scan {
                     Walk(path);
                 }
             } else if (entry.kind == platform::EntryKind::RegularFile) {
-                if (extensions.empty() || MatchesExtension(path, extensions))
-                    onFile(path, platform::FileIdentity{entry.device, entry.inode});
+                if (extensions.empty() || MatchesExtension(path, extensions)) {
+                    if (path.size() > platform::kLongestPath)
+                        Problem(path, platform::kErrorPathTooLong, false);
+                    else
+                        onFile(path, platform::FileIdentity{entry.device, entry.inode});
+                }
             }
             path.resize(folderLength);
         }
@@ -95,20 +112,23 @@ bool MatchesExtension(const std::string& path, const ExtensionSet& extensions)
 }
 
 void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
-                const std::function<void(const std::string& path)>& onFile)
+                const std::function<void(const std::string& path)>& onFile,
+                const ScanProblemHandler& onProblem)
 {
-    ScanFolder(folder, extensions, recursive,
-               [&onFile](const std::string& path, const platform::FileIdentity&) { onFile(path); });
+    ScanFolder(
+        folder, extensions, recursive,
+        [&onFile](const std::string& path, const platform::FileIdentity&) { onFile(path); }, onProblem);
 }
 
 void ScanFolder(
     const std::string& folder, const ExtensionSet& extensions, bool recursive,
-    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile)
+    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile,
+    const ScanProblemHandler& onProblem)
 {
     if (folder.empty()) return;  // no folder named: never the file system's root
     std::string path = folder;
     if (path.back() != '/') path.push_back(platform::kPathSeparator);
-    Scan{extensions, recursive, onFile}.Walk(path);
+    Scan{extensions, recursive, onFile, onProblem}.Walk(path);
 }
 
 }  // namespace core

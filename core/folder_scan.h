@@ -22,18 +22,32 @@ ExtensionSet ParseExtensionList(const std::string& filterText);
 // without regard to ASCII letter case (no dot needed, no word boundary).
 bool MatchesExtension(const std::string& path, const ExtensionSet& extensions);
 
+// What a scan could not take: a folder it could not read (named or met on
+// the way), or a file it could not reach (its path longer than the system
+// takes). error is the system's code.
+struct ScanProblem {
+    std::string path;
+    int error = 0;
+    bool folder = false;
+};
+using ScanProblemHandler = std::function<void(const ScanProblem& problem)>;
+
 // Walks folder in enumeration order and calls onFile with the full path of
 // every matching file (every file when extensions is empty). Sub-folders are
 // entered depth first where they are met when recursive is set; a symbolic
-// link to a directory is never entered. Unreadable folders add nothing.
+// link to a directory is never entered. A folder that cannot be read and a
+// matching file that cannot be reached add nothing and go to onProblem, so
+// that no page is left out unsaid.
 void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
-                const std::function<void(const std::string& path)>& onFile);
+                const std::function<void(const std::string& path)>& onFile,
+                const ScanProblemHandler& onProblem = {});
 
 // The same walk, also handing on what makes the file one file (its device
 // and inode, as the folder listing told them without a stat per file);
 // identity.inode is 0 where the listing could not tell.
 void ScanFolder(
     const std::string& folder, const ExtensionSet& extensions, bool recursive,
-    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile);
+    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile,
+    const ScanProblemHandler& onProblem = {});
 
 }  // namespace core

@@ -46,6 +46,7 @@ enum class TextId : int {
     InvalidFilter = 210,
     NoFileMatchesFilter = 211,  // %1 folder, %2 filter
     NoFileInFolder = 212,       // %1 folder
+    FolderScanGaps = 214,       // %1 the folders and files, one a line with its reason
     NoAssociatedApplication = 213,
     BackupNote = 240,  // %1 backup path
     // The report of the batch command: the finished page's row labels and
@@ -57,6 +58,8 @@ enum class TextId : int {
     SummaryNothingToConvert = 304,
     SummaryInvalidCode = 305,
     FoldersToCopyNote = 306,
+    SummaryUnreadableFolders = 307,
+    SummaryUnreachableFiles = 308,
     // The batch command's own messages; %1 is the program's name.
     CliCannotReadFolder = 320,     // %2 folder, %3 reason
     CliRuntimeFilesMissing = 321,  // %2 folder
@@ -65,6 +68,7 @@ enum class TextId : int {
     ProgressElapsed = 324,         // %1 time
     ProgressLeft = 325,            // %1 time
     ProgressWriting = 326,         // every page is done: what is left goes to the disk
+    CliCannotReachFile = 327,      // %2 file, %3 reason
     // The batch command's help.
     HelpDescription = 340,
     HelpHelp = 341,
@@ -99,6 +103,7 @@ enum class TextId : int {
     HelpLabelOptions = 376,     // the options' heading, and their place in the usage line
     HelpLabelArguments = 377,   // the positional arguments' heading
     HelpLabelList = 378,        // the value of --filter
+    UsageNotWithMode = 379,     // %1 the option, %2 the mode
     // The headings the batch command's options are grouped under.
     HelpGroupPages = 380,
     HelpGroupConversion = 381,
@@ -112,6 +117,7 @@ enum class TextId : int {
     HelpColor = 372,
     UsageBadContext = 373,  // %1 the value given
     UsageBadColor = 374,    // %1 the value given
+    UsageNeedsDiff = 386,   // %1 the option
     // Runs stopped in the middle and put right, runs taken back.
     RecoveredPages = 400,        // %1 number of pages
     RecoveryFailed = 401,        // %1 page, %2 reason, %3 copy of its old bytes
@@ -159,6 +165,11 @@ enum class TextId : int {
     RunWhyNothing = 459,
     UndoneFiles = 460,           // %1 runtime files removed, %2 put back
     UndoProgress = 461,
+    // What a dry run of --undo and --recover would do.
+    UndoPlanHeading = 470,    // %1 run, %2 number of pages
+    UndoPlanFiles = 471,      // %1 runtime files to remove, %2 to put back
+    RecoveryPlanNone = 472,
+    RecoveryPlanRun = 473,    // %1 run, %2 start time, %3 pages, %4 converted
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

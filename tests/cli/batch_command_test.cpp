@@ -430,40 +430,99 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
     EXPECT_EQ(version.out.rfind("html-convertor-cli ", 0), 0u) << version.out;
 }
 
-TEST_F(BatchCommandTest, ANamedFolderThatCannotBeReadIsAFailure)
+// Makes folder/names[0]/names[1]/... one level at a time, relative to the
+// level above (the whole path may be longer than the system takes), and
+// writes bytes into the last name; returns the full path.
+std::string MakeDeep(const std::string& folder, const std::vector<std::string>& names, const std::string& bytes)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = folder;
+    for (std::size_t i = 0; fd >= 0 && i + 1 < names.size(); ++i) {
+        ::mkdirat(fd, names[i].c_str(), 0755);
+        const int next = ::openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        path += "/" + names[i];
+    }
+    EXPECT_GE(fd, 0) << path;
+    const int file = ::openat(fd, names.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(file, 0);
+    EXPECT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+    ::close(fd);
+    return path + "/" + names.back();
+}
+
+TEST_F(BatchCommandTest, WhatTheScanCannotTakeIsNamedCountedAndAFailure)
 {
     testfiles::MakeDirs(site + "/locked");
     WriteFile(site + "/locked/hidden.htm", Fixture("release5_menu.htm"));
     ASSERT_EQ(::chmod((site + "/locked").c_str(), 0), 0);
+    // A page whose folder can be read but whose own path is longer than the
+    // system takes, and a folder whose path already is.
+    const std::string deep = dir / "deep";
+    testfiles::MakeDirs(deep);
+    // As many levels as keep the folder's own path within the limit.
+    std::vector<std::string> levels((4095 - deep.size()) / 201, std::string(200, 'd'));
+    levels.push_back(std::string(240, 'p') + ".htm");
+    const std::string longPage = MakeDeep(deep, levels, Fixture("release5_menu.htm"));
+    ASSERT_GT(longPage.size(), 4096u);
+    levels.back() = std::string(240, 'f');
+    levels.push_back("beyond.htm");
+    const std::string beyond = MakeDeep(deep, levels, Fixture("release5_menu.htm"));
+    const std::string longFolder = beyond.substr(0, beyond.rfind('/'));
+    WriteFile(dir / "deep-ok/ok.htm", Fixture("plain_page.htm"));
+
     // Permission bits do not stop root, so the command runs as an unprivileged user.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const std::string output = dir / "report.json";
-    WriteFile(output, "");
-    ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
-        const int fd = ::open(output.c_str(), O_WRONLY | O_TRUNC);
-        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(78);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        const std::string locked = site + "/locked";
-        const std::string plain = site + "/plain.htm";
-        ::execl(program.c_str(), program.c_str(), "--dry-run", "--json", locked.c_str(), plain.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(79);
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::vector<std::string> folders;  // reported unreadable
+        std::vector<std::string> files;    // reported unreachable
+        std::size_t pages;                 // listed and processed
+    };
+    const std::vector<Case> cases = {
+        {"a named folder", {site + "/locked", site + "/plain.htm"}, {site + "/locked"}, {}, 1},
+        {"a folder met in the scan", {site}, {site + "/locked"}, {}, 7},
+        {"too long a path", {deep, dir / "deep-ok"}, {longFolder}, {longPage}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool json : {false, true}) {
+            std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                  program, "--dry-run", "--lang", "en"};
+            if (json) arguments.push_back("--json");
+            arguments.insert(arguments.end(), c.paths.begin(), c.paths.end());
+            const childprocess::Result run = childprocess::Run("/usr/bin/setpriv", arguments);
+            ASSERT_TRUE(run.finished);
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            if (json) {
+                const Json report = ParseReport(run.out);
+                std::vector<std::string> folders, files;
+                for (const Json& path : report["unreadableFolders"]) folders.push_back(Text(path));
+                for (const Json& path : report["unreachableFiles"]) files.push_back(Text(path));
+                EXPECT_EQ(folders, c.folders);
+                EXPECT_EQ(files, c.files);
+                EXPECT_EQ(report["files"].size(), c.pages);
+                continue;
+            }
+            for (const std::string& folder : c.folders) {
+                EXPECT_NE(run.err.find("cannot read the folder " + folder + ": "), std::string::npos) << run.err;
+                EXPECT_NE(run.out.find("Folders that could not be read (their pages were not processed): " +
+                                       std::to_string(c.folders.size()) + "\n" + folder + "\n"),
+                          std::string::npos)
+                    << run.out;
+            }
+            for (const std::string& file : c.files) {
+                EXPECT_NE(run.err.find("cannot reach the file " + file + ": File name too long"), std::string::npos)
+                    << run.err;
+                EXPECT_NE(run.out.find("Files that could not be reached (not processed): 1\n" + file + "\n"),
+                          std::string::npos)
+                    << run.out;
+            }
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    Json report = ParseReport(ReadFile(output));
-    ASSERT_EQ(report["unreadableFolders"].size(), 1u);
-    EXPECT_EQ(Text(report["unreadableFolders"][0]), site + "/locked");
-    ASSERT_EQ(report["files"].size(), 1u);
-    EXPECT_EQ(Text(report["files"][0]["result"]), "NothingToConvert");
 }
 
 TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "core/run_journal.h"
 #include "engine/page_file.h"
@@ -417,6 +419,82 @@ TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
 
     const childprocess::Result usage = childprocess::Run(HC_CLI_PATH, {"--undo", "--recover"}, env);
     EXPECT_EQ(usage.exitCode, 2);
+}
+
+// A dry run writes nothing in any mode: an undo and a recovery say what they
+// would do, and the undo's diff turns the pages back into their backups.
+// Options a mode does not use are refused rather than dropped.
+TEST(DryRunModes, ReportWhatTheyWouldDoAndWriteNothing)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path(), "LANGUAGE=en"};
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    WriteFile(site / "b c.htm", Fixture("release5_menu.htm"));
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.path()}, env).exitCode, 0);
+    // A stopped run of another page waits for its recovery.
+    TempDir other;
+    const std::string stopped = other / "s.htm";
+    WriteFile(stopped, "torn");
+    const std::string copy = engine::TemporaryNameBeside(stopped, "stopped-0");
+    WriteFile(copy, Fixture("release5_menu.htm"));
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state / "html-convertor", false), 0);
+        journal.AddCopy(stopped, core::Summarize(Fixture("release5_menu.htm")), core::Summarize("new"), copy, 0,
+                        0, kOldTime, 0);
+        ASSERT_EQ(journal.Write(), 0);
+    }
+    const auto everything = [&] {
+        return std::make_tuple(testfiles::Snapshot(site.path()), testfiles::Snapshot(other.path()),
+                               testfiles::Snapshot(state.path()));
+    };
+    const auto before = everything();
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;  // on stdout, or for a usage error on stderr
+    };
+    const std::vector<Case> cases = {
+        {{"--undo", "--dry-run"}, 0, "would take back these pages (2 in all):\n" + (site / "a.htm") + "\n"},
+        {{"--recover", "--dry-run"}, 0, "did not end; --recover would put it right (pages: 1, converted: 0)"},
+        {{"--recover", "--dry-run", "--json"}, 0, "\"dryRun\": true"},
+        {{"--undo", "--no-backup"}, 2, "--no-backup has no effect with --undo"},
+        {{"--undo", "--jobs", "2"}, 2, "--jobs has no effect with --undo"},
+        {{"--undo", "--filter", "htm"}, 2, "--filter has no effect with --undo"},
+        {{"--undo", "--code-page", "936"}, 2, "--code-page has no effect with --undo"},
+        {{"--recover", "--diff"}, 2, "--diff has no effect with --recover"},
+        {{"--recover", "--no-copy-support"}, 2, "--no-copy-support has no effect with --recover"},
+        {{"--list-runs", "--dry-run"}, 2, "--dry-run has no effect with --list-runs"},
+        {{"-U", "1", site.path()}, 2, "--unified only goes with --diff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, c.args, env);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE((c.exitCode == 2 ? run.err : run.out).find(c.says), std::string::npos) << run.out << run.err;
+        EXPECT_TRUE(everything() == before) << "nothing written";
+    }
+
+    // Once the stopped run is put right, the undo's dry run names the pages
+    // and its diff gives back the backups' bytes.
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--recover"}, env).exitCode, 0);
+    const auto recovered = everything();
+    const std::string runId = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out,
+                                          nullptr, false)[0]["run"];
+    const childprocess::Result plan = childprocess::Run(HC_CLI_PATH, {"--undo", runId, "--dry-run", "--json"}, env);
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    const Json planned = Json::parse(plan.out, nullptr, false);
+    EXPECT_EQ(planned["dryRun"], true);
+    EXPECT_EQ(planned["undone"], Json::array({site / "a.htm", site / "b c.htm"})) << plan.out;
+    const childprocess::Result diff = childprocess::Run(HC_CLI_PATH, {"--undo", runId, "--diff"}, env);
+    EXPECT_EQ(diff.exitCode, 0) << diff.err;
+    EXPECT_NE(diff.err.find("Dry run, nothing was written"), std::string::npos) << diff.err;
+    EXPECT_TRUE(everything() == recovered) << "nothing written";
+    WriteFile(other / "undo.diff", diff.out);
+    const std::string command = "cd / && patch -p1 --binary -s -f < '" + (other / "undo.diff") + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << diff.out;
+    for (const char* name : {"a.htm", "b c.htm"}) EXPECT_EQ(ReadFile(site / name), Fixture("release5_menu.htm"));
 }
 
 }  // namespace

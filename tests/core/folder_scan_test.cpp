@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -116,11 +117,14 @@ protected:
     }
 
     static std::vector<std::string> Scan(const std::string& folder, const ExtensionSet& extensions,
-                                         bool recursive)
+                                         bool recursive, std::vector<core::ScanProblem>* problems = nullptr)
     {
         std::vector<std::string> found;
-        core::ScanFolder(folder, extensions, recursive,
-                         [&](const std::string& path) { found.push_back(path); });
+        core::ScanFolder(
+            folder, extensions, recursive, [&](const std::string& path) { found.push_back(path); },
+            [&](const core::ScanProblem& problem) {
+                if (problems) problems->push_back(problem);
+            });
         return found;
     }
 
@@ -216,10 +220,19 @@ TEST_F(ScanFolderTest, ALinkNamedAsTheFolderItselfIsScanned)
 
 TEST_F(ScanFolderTest, MissingOrUnnamedFoldersAddNothing)
 {
-    EXPECT_TRUE(Scan(root + "/missing", {}, true).empty());
-    EXPECT_TRUE(Scan(root + "/a.htm", {}, true).empty());  // a file is no folder
-    EXPECT_TRUE(Scan("", {}, true).empty());               // never the root of the file system
-    EXPECT_TRUE(Scan(root + "/empty", {}, true).empty());
+    std::vector<core::ScanProblem> problems;
+    EXPECT_TRUE(Scan(root + "/missing", {}, true, &problems).empty());
+    ASSERT_EQ(problems.size(), 1u) << "a folder that cannot be read is said";
+    EXPECT_EQ(problems[0].path, root + "/missing");
+    EXPECT_TRUE(problems[0].folder);
+    EXPECT_EQ(problems[0].error, ENOENT);
+    problems.clear();
+    EXPECT_TRUE(Scan(root + "/a.htm", {}, true, &problems).empty());  // a file is no folder
+    EXPECT_EQ(problems.size(), 1u);
+    problems.clear();
+    EXPECT_TRUE(Scan("", {}, true, &problems).empty());  // never the root of the file system
+    EXPECT_TRUE(Scan(root + "/empty", {}, true, &problems).empty());
+    EXPECT_TRUE(problems.empty());
 }
 
 #ifndef _WIN32
@@ -238,13 +251,18 @@ TEST_F(ScanFolderTest, UnreadableSubFolderAddsNothingAndTheRestIsScanned)
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-        ::_exit(Sorted(Scan(root, {"htm", "html"}, true)) == expected ? 0 : 1);
+        std::vector<core::ScanProblem> problems;
+        const bool listed = Sorted(Scan(root, {"htm", "html"}, true, &problems)) == expected;
+        const bool said = problems.size() == 1 && problems[0].path == root + "/sub" && problems[0].folder &&
+                          problems[0].error == EACCES;
+        ::_exit(listed ? (said ? 0 : 2) : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the scan as an unprivileged user listed other files";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the scan as an unprivileged user listed other files";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the unreadable folder was not said";
 }
 #endif  // !_WIN32
 
