@@ -357,16 +357,27 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     CLI::Option* const paths = help.Describe(app.add_option("PATH", given)->type_name(""), TextId::HelpPath);
 
     CLI::App* const pages = group(TextId::HelpGroupPages);
-    std::string filter = "htm;html";
+    // Each --filter adds its extensions: a second one is no reason to drop the first.
+    std::vector<std::string> filters;
     bool allFiles = false;
     const auto extensionList = CLI::Validator(
         [](std::string& list) {
             return core::ParseExtensionList(list).empty() ? std::string("empty") : std::string();
         },
         "");
-    help.Describe(pages->add_option("--filter", filter)
+    // A wildcard or a folder in a piece would match no name ending: refused, not left to match nothing.
+    const auto matchable = CLI::Validator(
+        [](std::string& list) {
+            const std::string piece = core::UnmatchableExtension(list);
+            return piece.empty() ? std::string() : texts::Format(TextId::UsageFilterNeverMatches, piece);
+        },
+        "");
+    help.Describe(pages->add_option("--filter", filters)
                       ->type_name("LIST")
-                      ->check(Refusing(extensionList, TextId::UsageEmptyFilter)),
+                      ->allow_extra_args(false)
+                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                      ->check(Refusing(extensionList, TextId::UsageEmptyFilter))
+                      ->check(matchable),
                   TextId::HelpFilter);
     help.Describe(pages->add_flag("--all-files", allFiles), TextId::HelpAllFiles);
     help.Describe(pages->add_flag_callback("--no-recursive", [&options] { options.recursive = false; }),
@@ -429,10 +440,11 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     };
     for (const auto& [option, mode] : modes) paths->excludes(option);
 
-    // As before: a repeated option takes its last value.
+    // As before: a repeated option takes its last value (--filter adds up).
     for (CLI::App* owner : {pages, conversion, preview, report})
         for (CLI::Option* option : owner->get_options())
-            if (option->get_type_size() != 0) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            if (option->get_type_size() != 0 && option->get_name() != "--filter")
+                option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
@@ -493,7 +505,9 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
         }
         options.paths.push_back(TidyPath(path));
     }
-    if (!allFiles) options.extensions = core::ParseExtensionList(filter);
+    if (filters.empty()) filters.push_back("htm;html");
+    if (!allFiles)
+        for (const std::string& filter : filters) options.extensions.merge(core::ParseExtensionList(filter));
     options.dryRun = options.dryRun || options.diff;  // a preview writes nothing
     return ParseStatus::Run;
 }

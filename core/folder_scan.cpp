@@ -1,5 +1,6 @@
 #include "core/folder_scan.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/platform/dir_enum.h"
@@ -101,6 +102,15 @@ ExtensionSet ParseExtensionList(const std::string& filterText)
         start = end + 1;
     }
     return extensions;
+}
+
+std::string UnmatchableExtension(const std::string& filterText)
+{
+    for (const std::string& piece : ParseExtensionList(filterText)) {
+        const bool separator = std::any_of(piece.begin(), piece.end(), platform::IsPathSeparator);
+        if (separator || piece.find_first_of("*?") != std::string::npos) return piece;
+    }
+    return {};
 }
 
 bool MatchesExtension(const std::string& path, const ExtensionSet& extensions)

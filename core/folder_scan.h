@@ -18,6 +18,12 @@ std::string TrimSpaces(const std::string& text);
 // Splits at ";", trims each piece, keeps the non-empty ones.
 ExtensionSet ParseExtensionList(const std::string& filterText);
 
+// The first piece of filterText (as ParseExtensionList takes it) that no
+// name can end in as the user means it: one with a wildcard ("*" or "?")
+// left after a leading "*." is taken, or with a folder separator. Empty
+// when every piece is an extension.
+std::string UnmatchableExtension(const std::string& filterText);
+
 // True when the path's last n bytes equal an extension of the set, compared
 // without regard to ASCII letter case (no dot needed, no word boundary).
 bool MatchesExtension(const std::string& path, const ExtensionSet& extensions);

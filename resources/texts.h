@@ -104,6 +104,7 @@ enum class TextId : int {
     HelpLabelArguments = 377,   // the positional arguments' heading
     HelpLabelList = 378,        // the value of --filter
     UsageNotWithMode = 379,     // %1 the option, %2 the mode
+    UsageFilterNeverMatches = 387,  // %1 the piece of the filter
     // The headings the batch command's options are grouped under.
     HelpGroupPages = 380,
     HelpGroupConversion = 381,

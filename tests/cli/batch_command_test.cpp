@@ -525,6 +525,40 @@ TEST_F(BatchCommandTest, WhatTheScanCannotTakeIsNamedCountedAndAFailure)
     }
 }
 
+// A filter is understood as users mean it or refused with the reason; a
+// second --filter adds its extensions instead of replacing the first.
+TEST_F(BatchCommandTest, FiltersAreUnderstoodOrRefusedAndAddUp)
+{
+    WriteFile(site + "/x.asp", Fixture("plain_page.htm"));
+    struct Case {
+        std::vector<std::string> filters;
+        int exitCode;
+        std::size_t pages;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"--filter=*.htm"}, 0, 3, ""},
+        {{"--filter", "htm", "--filter", "asp"}, 0, 4, ""},
+        {{"--filter", "asp;*.html"}, 0, 1, ""},
+        {{"--filter", "?.htm"}, 2, 0, "\"?.htm\" holds a wildcard or a folder and would match no file"},
+        {{"--filter", "htm;in*x.htm"}, 2, 0, "\"in*x.htm\""},
+        {{"--filter", "htm", "--filter", "products/list.htm"}, 2, 0, "\"products/list.htm\""},
+        {{"--filter", " ; "}, 2, 0, "--filter needs at least one extension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters.back());
+        std::vector<std::string> arguments = {"--dry-run", "--json", "--lang", "en", "--no-recursive"};
+        arguments.insert(arguments.end(), c.filters.begin(), c.filters.end());
+        arguments.push_back(site);
+        const RunResult run = Run(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode == 0)
+            EXPECT_EQ(run.json()["files"].size(), c.pages) << run.out;
+        else
+            EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)
 {
     // The state folder is a file: no run journal can be made under it.
