@@ -446,6 +446,20 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
             if (option->get_type_size() != 0 && option->get_name() != "--filter")
                 option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
+    // A flag takes no value, not even the one it stands for: CLI11 lets
+    // "--no-backup=true" through as the flag itself. Refused once parsed,
+    // in the language --lang chose.
+    std::string flagWithValue;
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--" && flagWithValue.empty(); ++i) {
+        const std::string& argument = arguments[i];
+        const std::size_t equals = argument.find('=');
+        if (!argument.starts_with("--") || equals == std::string::npos) continue;
+        const std::string name = argument.substr(0, equals);
+        for (CLI::App* owner : {pages, conversion, preview, report, runs})
+            for (const CLI::Option* option : owner->get_options())
+                if (option->get_expected_max() == 0 && option->check_lname(name.substr(2))) flagWithValue = name;
+    }
+
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(IsWindowsHelpRequest(argument) ? "--help" : argument.c_str());
@@ -463,6 +477,10 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
         return ParseStatus::UsageError;
     }
 
+    if (!flagWithValue.empty()) {
+        PrintUsageError(texts::Format(TextId::UsageTakesNoValue, flagWithValue));
+        return ParseStatus::UsageError;
+    }
     std::string modeName;
     for (const auto& [option, mode] : modes)
         if (option->count() > 0) {

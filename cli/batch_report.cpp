@@ -238,6 +238,13 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     AppendCount(out, TextId::SummaryFailed, t.failedFiles);
     AppendCount(out, TextId::SummaryNothingToConvert, t.nothingToConvertFiles);
     AppendCount(out, TextId::SummaryInvalidCode, t.invalidCodeFiles);
+    // What a script needs to take the run back.
+    if (!report.RunId().empty()) {
+        out += texts::Format(TextId::RunIdLine, report.RunId()) + '\n';
+        out += (report.CanUndo() ? texts::Format(TextId::RecoveredRunCanUndo, report.RunId())
+                                 : texts::Text(TextId::RunNotUndoable)) +
+               std::string("\n");
+    }
     // The scan's gaps, named again where the report ends: a page left out
     // is never left unsaid.
     const std::pair<TextId, const std::vector<std::string>*> gaps[] = {
@@ -336,6 +343,9 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"unreadableFolders", std::move(unreadable)},
         {"unreachableFiles", std::move(unreachable)},
         {"interrupted", report.interrupted},
+        {"run", report.RunId().empty() ? json(nullptr) : json(report.RunId())},
+        {"canUndo", report.CanUndo()},
+        {"undoCommand", report.CanUndo() ? json("html-convertor-cli --undo " + report.RunId()) : json(nullptr)},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
         {"missing", MissingJson(report.recovery)},
@@ -463,8 +473,8 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
     std::string out;
     for (const core::RunSummary& run : runs) {
         const core::RunTotals& t = run.totals;
-        std::string undo = texts::Text(run.CanUndo() ? TextId::RunCanBeUndone : TextId::RunCannotBeUndone);
-        if (!run.CanUndo()) undo += std::string("：") + texts::Text(WhyNotText(run));
+        const std::string undo = run.CanUndo() ? texts::Text(TextId::RunCanBeUndone)
+                                               : texts::Format(TextId::RunCannotBeUndoneWhy, texts::Text(WhyNotText(run)));
         out += texts::Format(
             TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
             t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);

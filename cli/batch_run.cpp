@@ -56,6 +56,14 @@ std::vector<std::size_t> BatchReport::Reached() const
     return run.EntriesWithResult(~0);
 }
 
+std::string BatchReport::RunId() const
+{
+    if (run.runId.empty() || run.journalError != 0) return {};
+    bool wrote = run.tally.convertedFiles > 0;
+    for (const core::CopyOutcome& copy : copies) wrote = wrote || copy.state == core::CopyState::Done;
+    return wrote ? run.runId : std::string();
+}
+
 bool BatchReport::HasFailures() const
 {
     if (!run.EntriesWithResult(engine::ToInt(engine::ConvertResult::Failed)).empty()) return true;
@@ -87,6 +95,7 @@ core::PageList ListPages(const BatchOptions& options, BatchReport& report, const
 BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
 {
     BatchReport report;
+    report.backups = options.convert.backup != 0 && !options.dryRun;
     report.list = ListPages(options, report, observer);
     if (observer.listed) observer.listed(report.list.size());
 

@@ -30,6 +30,12 @@ struct BatchReport {
     std::vector<std::string> unreadableFolders;
     std::vector<std::string> unreachableFiles;
     bool interrupted = false;                    // stopped before the last page; nothing was copied
+    bool backups = false;                        // the run made backups: what it wrote can be undone
+
+    // The run's id as --undo takes it; empty when the run left no journal
+    // (a dry run, or nothing written).
+    std::string RunId() const;
+    bool CanUndo() const { return backups && !RunId().empty() && run.tally.convertedFiles > 0; }
     core::RecoveryReport recovery;               // what the recovery before the run put back
 
     // The entries the run reached, in list order.

@@ -225,6 +225,9 @@ constexpr Entry kTable[] = {
     {TextId::RunCanBeUndone, "可以撤销", "can be undone"},
     {TextId::RunUndone, "已撤销", "undone"},
     {TextId::RunCannotBeUndone, "不能撤销", "cannot be undone"},
+    {TextId::RunCannotBeUndoneWhy, "不能撤销：%1", "cannot be undone: %1"},
+    {TextId::RunIdLine, "转换记录: %1", "Run: %1"},
+    {TextId::RunNotUndoable, "这次转换没有制作备份文件，无法撤销。", "This run made no backups and cannot be undone."},
     {TextId::RecoveredRun, "转换 %1 没有正常结束，已经恢复：%2 个页面保留了转换结果，%3 个页面恢复了原来的内容。",
      "The conversion %1 did not end normally and was put right: %2 pages keep their conversion, %3 pages got "
      "their old content back."},

@@ -153,6 +153,9 @@ enum class TextId : int {
     RunCanBeUndone = 441,
     RunUndone = 442,
     RunCannotBeUndone = 443,
+    RunCannotBeUndoneWhy = 444,  // %1 why not
+    RunIdLine = 445,             // %1 run
+    RunNotUndoable = 446,
     // What a recovery found of a stopped run, and more of runs and undos.
     RecoveredRun = 450,          // %1 run, %2 pages converted, %3 pages put back
     RecoveredUndo = 451,         // %1 run

@@ -497,4 +497,49 @@ TEST(DryRunModes, ReportWhatTheyWouldDoAndWriteNothing)
     for (const char* name : {"a.htm", "b c.htm"}) EXPECT_EQ(ReadFile(site / name), Fixture("release5_menu.htm"));
 }
 
+// Both reports give the run's id as --undo takes it and whether it can be
+// undone, with the command that does it.
+TEST(RunReport, GivesTheRunsIdAndWhetherItCanBeUndone)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path(), "LANGUAGE=en"};
+    struct Case {
+        std::vector<std::string> args;
+        bool journal;  // the run leaves one
+        bool canUndo;
+    };
+    const std::vector<Case> cases = {
+        {{"--json"}, true, true},
+        {{}, true, true},
+        {{"--json", "--no-backup"}, true, false},
+        {{"--no-backup"}, true, false},
+        {{"--json", "--dry-run"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--no-copy-support", site.path()});
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, args, env);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const Json runs = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out);
+        const std::string id = c.journal ? runs.back()["run"].get<std::string>() : std::string();
+        if (c.journal) {
+            EXPECT_EQ(runs.back()["canUndo"], c.canUndo);
+        }
+        if (c.args.empty() || c.args[0] != "--json") {
+            EXPECT_NE(run.out.find("\nRun: " + id + "\n"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find(c.canUndo ? "can be undone (html-convertor-cli --undo " + id + ")"
+                                             : "This run made no backups and cannot be undone."),
+                      std::string::npos)
+                << run.out;
+            continue;
+        }
+        const Json report = Json::parse(run.out);
+        EXPECT_EQ(report["run"], c.journal ? Json(id) : Json(nullptr));
+        EXPECT_EQ(report["canUndo"], c.canUndo);
+        EXPECT_EQ(report["undoCommand"], c.canUndo ? Json("html-convertor-cli --undo " + id) : Json(nullptr));
+    }
+}
+
 }  // namespace
