@@ -240,7 +240,12 @@ TEST_F(BatchCommandTest, TextReportListsStatusesFoldersAndTheSixCounts)
                                  "转换失败的文件: 1\n"
                                  "没有需要转换的文件: 1\n"
                                  "无效的代码: 0\n";
-    EXPECT_EQ(run.out, expected);
+    // Then the run, as --undo takes it, and that it can be undone.
+    const std::size_t counts = run.out.rfind("无效的代码: 0\n");
+    EXPECT_EQ(run.out.substr(0, counts + std::string("无效的代码: 0\n").size()), expected);
+    const std::string runLines = run.out.substr(counts + std::string("无效的代码: 0\n").size());
+    const std::string id = runLines.substr(std::string("转换记录: ").size(), runLines.find('\n') - std::string("转换记录: ").size());
+    EXPECT_EQ(runLines, "转换记录: " + id + "\n这次转换可以撤销 (html-convertor-cli --undo " + id + ")。\n");
     EXPECT_EQ(run.err, "");  // no progress line when stderr is no terminal
 }
 
