@@ -11,7 +11,9 @@
 
 #include "cli/console.h"
 #include "cli/path_arguments.h"
+#include "core/run_journal.h"
 #include "engine/page_encoding.h"
+#include "engine/platform/error_text.h"
 #include "engine/platform/terminal.h"
 #include "engine/platform/utf8.h"
 #include "resources/texts.h"
@@ -380,6 +382,9 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
                       ->check(matchable),
                   TextId::HelpFilter);
     help.Describe(pages->add_flag("--all-files", allFiles), TextId::HelpAllFiles);
+    std::string filesFrom;
+    help.Describe(pages->add_option("--files-from", filesFrom)->type_name("FILE"), TextId::HelpFilesFrom);
+    help.Describe(pages->add_flag("-0,--null", options.nullSeparated), TextId::HelpNull);
     help.Describe(pages->add_flag_callback("--no-recursive", [&options] { options.recursive = false; }),
                   TextId::HelpNoRecursive);
     help.Describe(
@@ -512,11 +517,33 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
                 return ParseStatus::UsageError;
             }
         }
-    if (options.mode == BatchMode::Convert && paths->results().empty()) {
+    std::vector<std::string> named = paths->results();
+    if (!filesFrom.empty()) {
+        // One name a line, or with -0 one name ended by a NUL, as tar -T and
+        // xargs -0 take them; the bytes are the names.
+        std::string list;
+        if (filesFrom == "-") {
+            char buffer[65536];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) list.append(buffer, got);
+        } else if (const int error = core::ReadFileBytes(filesFrom, list); error != 0) {
+            PrintUsageError(texts::Format(TextId::UsageFilesFromUnreadable, filesFrom, platform::SystemErrorText(error)));
+            return ParseStatus::UsageError;
+        }
+        const char separator = options.nullSeparated ? '\0' : '\n';
+        for (std::size_t start = 0; start < list.size();) {
+            const std::size_t end = std::min(list.find(separator, start), list.size());
+            std::string name = list.substr(start, end - start);
+            if (!options.nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) named.push_back(std::move(name));  // an empty line names nothing
+            start = end + 1;
+        }
+    }
+    if (options.mode == BatchMode::Convert && named.empty() && filesFrom.empty()) {
         PrintUsageError(texts::Text(TextId::UsageNoPath));
         return ParseStatus::UsageError;
     }
-    for (const std::string& path : paths->results()) {
+    for (const std::string& path : named) {
         if (path.empty()) {
             PrintUsageError(texts::Text(TextId::UsageEmptyPath));
             return ParseStatus::UsageError;

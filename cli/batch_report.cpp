@@ -170,12 +170,13 @@ void AppendCount(std::string& out, TextId label, int value)
 
 }  // namespace
 
-void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result)
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result, bool nullSeparated)
 {
+    // With -0 a name may hold any byte but NUL: path and status each end in one.
     std::string line = ShownPath(path);
-    line += '\t';
+    line += nullSeparated ? '\0' : '\t';
     line += texts::StatusText(result);
-    line += '\n';
+    line += nullSeparated ? '\0' : '\n';
     WriteText(out, line);
 }
 
@@ -298,6 +299,9 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
             entry["codePage"] = page.encoding.codePage;
             entry["codePageSource"] = engine::CodePageSourceName(page.encoding.source);
         }
+        // A name that is no UTF-8 shows U+FFFD in "path"; its exact bytes go beside it.
+        const std::string& bytes = report.list.Path(index);
+        if (!platform::utf8::IsValid(bytes)) entry["pathBase64"] = Base64(bytes);
         if (withEdits && page.result == engine::ConvertResult::Converted) {
             json edits = json::array();
             if (index < report.edits.size())

@@ -7,8 +7,10 @@
 
 namespace cli {
 
-// One line per page: path (its bytes), a tab, the run's status text.
-void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result);
+// One line per page: path (its bytes), a tab, the run's status text; with
+// nullSeparated the path and the status each end in a NUL.
+void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result,
+                   bool nullSeparated = false);
 
 // A file error's text, with the paths as they are given.
 std::string FileErrorText(const core::FileError& error);

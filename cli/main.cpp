@@ -168,7 +168,7 @@ int ConvertPages(const cli::BatchOptions& options)
     observer.pageDone = [&](std::size_t done, const std::string& path, const core::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(reportOut == stdout);
-            cli::WritePageLine(reportOut, path, page.result);
+            cli::WritePageLine(reportOut, path, page.result, options.nullSeparated);
         }
         const std::size_t slash = path.rfind('/');
         progress.Update(done, slash == std::string::npos ? std::string(".") : path.substr(0, slash));

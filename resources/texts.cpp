@@ -143,6 +143,10 @@ constexpr Entry kTable[] = {
     {TextId::HelpLang, "消息和报告的语言: zh (中文) 或 en (英文)；默认取自 LANGUAGE、LC_ALL、LC_MESSAGES 和 LANG。",
      "Language of the messages and the report: zh (Chinese) or en (English); by default from LANGUAGE, "
      "LC_ALL, LC_MESSAGES and LANG."},
+    {TextId::HelpFilesFrom, "从文件 FILE 中读取更多的 PATH，每行一个 (“-”为标准输入；与 -0 一起时以 NUL 分隔)。",
+     "Read more PATHs from FILE, one a line (\"-\": standard input; with -0, each ended by a NUL)."},
+    {TextId::HelpNull, "--files-from 中的名称以 NUL 分隔；文本报告中每个页面写作路径、NUL、状态、NUL。",
+     "Names in --files-from end in NUL; in the text report each page is its path, a NUL, its status, a NUL."},
     {TextId::UsageNoPath, "没有给出 PATH", "no PATH given"},
     {TextId::UsageEmptyPath, "给出了一个空的 PATH", "an empty PATH was given"},
     {TextId::UsageEmptyFilter, "--filter 至少需要一个扩展名", "--filter needs at least one extension"},
@@ -182,6 +186,7 @@ constexpr Entry kTable[] = {
     {TextId::UsageFilterNeverMatches,
      "--filter 只接受扩展名 (如 htm 或 *.htm)；“%1”中有通配符或文件夹，不会匹配任何文件",
      "--filter takes extensions (such as htm or *.htm); \"%1\" holds a wildcard or a folder and would match no file"},
+    {TextId::UsageFilesFromUnreadable, "无法读取 --files-from 的文件 %1: %2", "cannot read the --files-from file %1: %2"},
     {TextId::RecoveredPages, "上一次转换没有正常结束，已为 %1 个页面恢复了原来的内容。",
      "The last conversion did not end normally: %1 pages were given back their old content."},
     {TextId::RecoveryFailed, "无法恢复 %1（%2）。它原来的内容保存在 %3 中。",

@@ -87,6 +87,8 @@ enum class TextId : int {
     HelpPath = 355,
     HelpQuiet = 356,
     HelpLang = 357,
+    HelpFilesFrom = 358,
+    HelpNull = 359,
     // What is wrong with a command line.
     UsageNoPath = 360,
     UsageEmptyPath = 361,
@@ -105,6 +107,7 @@ enum class TextId : int {
     HelpLabelList = 378,        // the value of --filter
     UsageNotWithMode = 379,     // %1 the option, %2 the mode
     UsageFilterNeverMatches = 387,  // %1 the piece of the filter
+    UsageFilesFromUnreadable = 388,  // %1 the file, %2 reason
     // The headings the batch command's options are grouped under.
     HelpGroupPages = 380,
     HelpGroupConversion = 381,

@@ -54,6 +54,22 @@ std::string Text(const Json& value)
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+std::string ToBase64(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned int v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
 struct RunResult {
     int exitCode = -1;
     std::string out;
@@ -562,6 +578,41 @@ TEST_F(BatchCommandTest, FiltersAreUnderstoodOrRefusedAndAddUp)
         else
             EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
     }
+}
+
+// Names come from a file or standard input, one a line or NUL-ended with
+// -0, byte for byte; with -0 the page lines end in NULs too. The JSON report
+// carries a name that is no UTF-8 in base64 beside its display form.
+TEST_F(BatchCommandTest, NamesFromAListAndNulSeparatedOutput)
+{
+    const std::string odd = site + "/odd\nname \xB5.htm";
+    WriteFile(odd, Fixture("release5_menu.htm"));
+    WriteFile(dir / "list.txt", site + "/index.htm\r\n\n" + site + "/old\n");
+    const RunResult fromFile = Run({"--dry-run", "--json", "--files-from", dir / "list.txt"});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    const std::map<std::string, Json> files = FilesByPath(fromFile.json());
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.count(site + "/index.htm"), 1u);
+    EXPECT_EQ(files.count(site + "/old/legacy.htm"), 1u);
+
+    // From standard input, NUL-ended, together with a PATH.
+    WriteFile(dir / "names", odd + std::string(1, '\0') + site + "/plain.htm" + std::string(1, '\0'));
+    const childprocess::Result piped = childprocess::Run(
+        "/bin/sh", {"-c", "exec \"$0\" --dry-run --lang en -0 --files-from - \"$1\" < \"$2\"", program,
+                    site + "/v6", dir / "names"});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    const std::string expected = site + "/v6/menu6.htm" + std::string(1, '\0') + "Done" + std::string(1, '\0') +
+                                 odd + std::string(1, '\0') + "Done" + std::string(1, '\0') + site +
+                                 "/plain.htm" + std::string(1, '\0') + "Nothing to convert" + std::string(1, '\0');
+    EXPECT_EQ(piped.out.substr(0, expected.size()), expected);
+
+    const RunResult json = Run({"--dry-run", "--json", odd});
+    const Json page = json.json()["files"][0];
+    EXPECT_EQ(Text(page["path"]), site + "/odd\nname \xEF\xBF\xBD.htm");
+    EXPECT_EQ(Text(page["pathBase64"]), ToBase64(odd));
+
+    EXPECT_EQ(Run({"--files-from", dir / "missing"}).exitCode, 2);
+    EXPECT_EQ(Run({"--list-runs", "-0"}).exitCode, 2);
 }
 
 TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)
