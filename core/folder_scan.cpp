@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "engine/platform/dir_enum.h"
 #include "engine/platform/error_codes.h"
@@ -54,7 +55,12 @@ struct Scan {
             return;
         }
         const std::size_t folderLength = path.size();
-        for (std::size_t i = 0; i < listing.size(); ++i) {
+        // By name (plain bytes), so that every machine lists a folder alike.
+        std::vector<std::size_t> order(listing.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&listing](std::size_t a, std::size_t b) { return listing[a].name < listing[b].name; });
+        for (const std::size_t i : order) {
             const platform::DirectoryEntry entry = listing[i];
             path.append(entry.name);
             if (entry.kind == platform::EntryKind::Directory) {

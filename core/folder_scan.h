@@ -38,7 +38,8 @@ struct ScanProblem {
 };
 using ScanProblemHandler = std::function<void(const ScanProblem& problem)>;
 
-// Walks folder in enumeration order and calls onFile with the full path of
+// Walks folder, each folder's entries in the order of their names' bytes
+// (the same on every machine), and calls onFile with the full path of
 // every matching file (every file when extensions is empty). Sub-folders are
 // entered depth first where they are met when recursive is set; a symbolic
 // link to a directory is never entered. A folder that cannot be read and a

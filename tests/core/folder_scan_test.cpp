@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, MatchesExtensionTest,
                                            MatchCase{"/site/\xB2\xE2\xCA\xD4.HtM", {"hTm"}, true}));
 
 // A small site; the reference walk below lists it the way the scan must:
-// enumeration order, each sub-folder's files where the sub-folder is met,
+// name order, each sub-folder's files where the sub-folder is met,
 // symbolic links to folders never entered.
 class ScanFolderTest : public ::testing::Test {
 protected:
@@ -131,7 +131,11 @@ protected:
     static void ReferenceWalk(const std::string& folder, const ExtensionSet& extensions, bool recursive,
                               std::vector<std::string>& out)
     {
-        for (const auto& entry : fs::directory_iterator(folder)) {
+        std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), fs::directory_iterator{});
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.path().filename().string() < b.path().filename().string();
+        });
+        for (const auto& entry : entries) {
             const std::string path = folder + platform::kPathSeparator + entry.path().filename().string();
             if (entry.is_symlink() && entry.is_directory()) continue;
             if (entry.is_directory()) {
@@ -164,7 +168,8 @@ TEST_F(ScanFolderTest, ExtensionFilterTakesMatchingFilesOfEveryFolderInWalkOrder
 {
     const std::vector<std::string> found = Scan(root, {"htm", "html"}, true);
     EXPECT_EQ(found, Reference(root, {"htm", "html"}, true));
-    EXPECT_EQ(Sorted(found),
+    // Each folder by its names, sub-folders where they are met: the same on every machine.
+    EXPECT_EQ(found,
               (std::vector<std::string>{dir / "site/.hidden.htm", dir / "site/a.htm", dir / "site/b.HTML",
                                         dir / "site/other/f.htm", dir / "site/sub/d.htm",
                                         dir / "site/sub/deeper/e.html"}));
@@ -202,7 +207,8 @@ TEST_F(ScanFolderTest, ALinkLoopIsNotFollowedAndLinkedFilesAreTaken)
 
     const std::vector<std::string> found = Scan(root, {"htm", "html"}, true);
     EXPECT_EQ(found, Reference(root, {"htm", "html"}, true));
-    EXPECT_EQ(Sorted(found),
+    // Each folder by its names, sub-folders where they are met: the same on every machine.
+    EXPECT_EQ(found,
               (std::vector<std::string>{root + "/.hidden.htm", root + "/a.htm", root + "/b.HTML",
                                         root + "/other/f.htm", root + "/other/link.htm", root + "/sub/d.htm",
                                         root + "/sub/deeper/e.html"}));
