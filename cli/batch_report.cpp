@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "core/support_files.h"
+#include "core/support_folders.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
 #include "engine/platform/utf8.h"
@@ -283,12 +284,16 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         for (const core::FileError& error : page.errors)
             errors.push_back(texts::FileErrorMessage(error, kJsonSpelling));
         const char* name = engine::ConvertResultName(page.result);
+        // One meaning: the folder of "supportFolders" that receives this
+        // page's runtime files, as collected; null when none does.
+        const std::string supportFolder = page.result == engine::ConvertResult::Converted
+                                              ? core::SupportFolderCollector::Normalize(page.supportFolder)
+                                              : std::string();
         json entry{
             {"path", report.list.Display(index)},
             {"result", name ? json(name) : json(nullptr)},
             {"code", engine::ToInt(page.result)},
-            {"supportFolder",
-             page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
+            {"supportFolder", supportFolder.empty() ? json(nullptr) : json(PathText(supportFolder))},
             {"errors", std::move(errors)},
         };
         // A page never read (skipped as read-only, not opened) has no code page.

@@ -147,14 +147,16 @@ TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
         std::string relative;
         const char* result;
         int code;
-        const char* supportFolder;  // relative to the site; nullptr: none reported
+        // Relative to the site: the folder of "supportFolders" that receives
+        // the page's runtime files; nullptr: none (not converted).
+        const char* supportFolder;
     };
     const Expected expected[] = {
         {"index.htm", "Converted", 2, "menu/"},
-        {"products/list.htm", "Converted", 2, "products"},
-        {"v6/menu6.htm", "Converted", 2, "v6"},
-        {"old/legacy.htm", "OlderThan40", 16, "old"},
-        {"bad/broken.html", "InvalidCode", 32, "bad/js/"},
+        {"products/list.htm", "Converted", 2, "products/"},
+        {"v6/menu6.htm", "Converted", 2, "v6/"},
+        {"old/legacy.htm", "OlderThan40", 16, nullptr},
+        {"bad/broken.html", "InvalidCode", 32, nullptr},
         {"plain.htm", "NothingToConvert", 4, nullptr},
         {"readonly.htm", "ReadOnlySkipped", 8, nullptr},
         {"gone.htm", "Failed", 1, nullptr},
@@ -165,10 +167,11 @@ TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
         EXPECT_EQ(Text(file["result"]), e.result) << e.relative;
         EXPECT_EQ(file["code"], e.code) << e.relative;
         if (e.supportFolder) {
-            // The engine's report: page folder + "/" + include prefix.
-            const std::string reported = Text(file["supportFolder"]);
             const std::string folder = site + "/" + e.supportFolder;
-            EXPECT_TRUE(reported == folder || reported == folder + "/") << e.relative << ": " << reported;
+            EXPECT_EQ(Text(file["supportFolder"]), folder) << e.relative;
+            EXPECT_NE(std::find(report["supportFolders"].begin(), report["supportFolders"].end(), Json(folder)),
+                      report["supportFolders"].end())
+                << e.relative;
         } else {
             EXPECT_TRUE(file["supportFolder"].is_null()) << e.relative;
         }
