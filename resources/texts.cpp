@@ -111,6 +111,8 @@ constexpr Entry kTable[] = {
     {TextId::ProgressLeft, "剩余约 %1", "about %1 left"},
     {TextId::ProgressWriting, "正在写入磁盘…", "writing to disk…"},
     {TextId::CliCannotReachFile, "%1: 无法访问文件 %2: %3", "%1: cannot reach the file %2: %3"},
+    {TextId::CliStoppedAtOnce, "%1: 立即停止；下一次转换 (或 --recover) 会恢复它留下的页面",
+     "%1: stopped at once; the next run (or --recover) puts right the pages it left"},
     {TextId::HelpDescription,
      "把由菜单工具 4.x 或 5.x 版本制作的菜单页面就地升级为第 7 版菜单脚本，"
      "并把九个第 7 版运行文件复制到每个收到已转换页面的文件夹中。",

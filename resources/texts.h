@@ -69,6 +69,7 @@ enum class TextId : int {
     ProgressLeft = 325,            // %1 time
     ProgressWriting = 326,         // every page is done: what is left goes to the disk
     CliCannotReachFile = 327,      // %2 file, %3 reason
+    CliStoppedAtOnce = 328,        // a second stop request ends the command at once
     // The batch command's help.
     HelpDescription = 340,
     HelpHelp = 341,
