@@ -133,8 +133,9 @@ constexpr Entry kTable[] = {
      "Code page of the pages: auto (the default, also 0: each page in the encoding it declares, else the "
      "locale's), or 936, 950, 932, 949, 65001 or 1252 forced on every page."},
     {TextId::HelpNoCopySupport, "不复制九个运行文件。", "Do not copy the nine runtime files."},
-    {TextId::HelpDryRun, "只在内存中转换: 报告将会发生的情况，不写入任何内容。",
-     "Convert in memory only: report what would happen, write nothing."},
+    {TextId::HelpDryRun, "只在内存中转换: 报告将会发生的情况，不写入任何内容 (与 --undo 或 --recover 一起时，报告它们将会做什么)。",
+     "Convert in memory only: report what would happen, write nothing (with --undo or --recover: report what "
+     "they would do)."},
     {TextId::HelpJson, "在标准输出上打印一个 JSON 报告，代替文本报告。",
      "Print one JSON report on stdout instead of the text report."},
     {TextId::HelpJobs, "同时转换的页面数 (默认: 每个处理器一个；1: 逐个转换)。",
@@ -162,9 +163,9 @@ constexpr Entry kTable[] = {
     {TextId::UsageTakesNoValue, "%1 不接受值", "%1 takes no value"},
     {TextId::UsageBadCommandLine, "无法理解命令行 (%1)", "the command line cannot be understood (%1)"},
     {TextId::HelpDiff,
-     "不写入任何内容 (同 --dry-run)，在标准输出上为每个将被转换的页面打印统一格式的差异；文本报告转到标准错误。",
+     "不写入任何内容 (同 --dry-run)，在标准输出上为每个将被转换的页面 (与 --undo 一起时为每个将被撤销的页面) 打印统一格式的差异；文本报告转到标准错误。",
      "Write nothing (as --dry-run) and print a unified diff on stdout for each page that would be "
-     "converted; the text report goes to stderr."},
+     "converted (with --undo: taken back); the text report goes to stderr."},
     {TextId::HelpUnified, "差异中每处改动前后的上下文行数 (默认 3)。",
      "Lines of context around each change in the diff (default 3)."},
     {TextId::HelpColor, "差异的颜色: auto (标准输出是终端时)、always 或 never。",
