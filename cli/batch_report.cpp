@@ -92,17 +92,19 @@ const char* StateName(core::RunState state)
     return "running";
 }
 
-TextId StateText(core::RunState state)
+// The state's word in the run list: what the run is doing or how it ended.
+TextId StateText(const core::RunSummary& run)
 {
-    switch (state) {
+    switch (run.state) {
         case core::RunState::Finished:
-            return TextId::RunStateFinished;
+            return run.stopped ? TextId::RunStateStopped : TextId::RunStateFinished;
         case core::RunState::Recovered:
             return TextId::RunStateRecovered;
         case core::RunState::Running:
             break;
     }
-    return TextId::RunStateRunning;
+    if (run.undoUnderWay) return run.busy ? TextId::RunStateUndoUnderWay : TextId::RunStateUndoWaiting;
+    return run.busy ? TextId::RunStateRunning : TextId::RunStateWaiting;
 }
 
 std::string TimeText(std::int64_t seconds)
@@ -485,7 +487,7 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
         const std::string undo = run.CanUndo() ? texts::Text(TextId::RunCanBeUndone)
                                                : texts::Format(TextId::RunCannotBeUndoneWhy, texts::Text(WhyNotText(run)));
         out += texts::Format(
-            TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run.state)), t.pages,
+            TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run)), t.pages,
             t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
         if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, t.folder);
         if (t.filesAdded + t.filesReplaced > 0)
@@ -510,6 +512,9 @@ std::string RunListJson(const std::vector<core::RunSummary>& runs)
         list.push_back({{"run", run.id},
                         {"time", run.startTime},
                         {"state", StateName(run.state)},
+                        {"stopped", run.stopped},
+                        {"underWay", run.busy},
+                        {"undoUnderWay", run.undoUnderWay},
                         {"backup", run.backup},
                         {"folder", t.folder.empty() ? json(nullptr) : json(PathText(t.folder))},
                         {"pages", t.pages},

@@ -435,6 +435,16 @@ private:
 };
 
 // Puts right one stopped run; false when a running program holds its journal.
+// Whether a running program holds the journal (its run or undo is under
+// way); found by asking for a shared lock, which writes nothing.
+bool HeldByARunningProgram(const std::string& file)
+{
+    int fd = -1;
+    const int rc = platform::OpenPageLocked(file, false, fd);
+    if (rc == 0) platform::CloseFile(fd);
+    return rc == platform::kErrorLocked || rc == platform::kErrorInUse;
+}
+
 bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& ops)
 {
     if (!JournalNeedsRecovery(file)) return true;
@@ -498,7 +508,9 @@ std::vector<RunSummary> ListRuns(const std::string& journalFolder)
     if (folder.empty()) return runs;
     for (const std::string& file : ListJournals(folder)) {
         RunSummary summary;
-        if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
+        if (!ReadRunSummary(file, summary)) continue;
+        if (summary.state == RunState::Running) summary.busy = HeldByARunningProgram(file);
+        runs.push_back(std::move(summary));
     }
     return runs;
 }
@@ -854,11 +866,8 @@ std::vector<RunSummary> RunsToRecover(const std::string& journalFolder)
     const std::string folder = JournalFolder(journalFolder);
     if (folder.empty()) return runs;
     for (const std::string& file : ListJournals(folder)) {
-        if (!JournalNeedsRecovery(file)) continue;
         // A journal a running program holds is a run under way, not one to recover.
-        int fd = -1;
-        if (platform::OpenPageLocked(file, false, fd) != 0) continue;
-        platform::CloseFile(fd);
+        if (!JournalNeedsRecovery(file) || HeldByARunningProgram(file)) continue;
         RunSummary summary;
         if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
     }

@@ -228,6 +228,9 @@ struct RunSummary {
     bool backup = false;
     bool undoFinished = false;
     bool undoStopped = false;
+    bool stopped = false;       // a stop request ended it before its last page
+    bool undoUnderWay = false;  // an undo began and has not ended (under way, or stopped in the middle)
+    bool busy = false;          // a running program holds the journal (ListRuns tells)
     RunTotals totals;
     bool CanUndo() const;
 };

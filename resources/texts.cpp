@@ -105,7 +105,7 @@ constexpr Entry kTable[] = {
      "%1: the release-7 runtime files belong in %2 (copy them there from your menu tool, or use "
      "--no-copy-support)"},
     {TextId::CliStopped, "%1: 在 %3 个页面中处理了 %2 个后停止；没有复制任何文件",
-     "%1: stopped after %2 of %3 pages; nothing was copied"},
+     "%1: stopped after %2 of %3 %{3:page|pages}; nothing was copied"},
     {TextId::CliUsageError, "%1: %2 (参见 --help)", "%1: %2 (see --help)"},
     {TextId::ProgressElapsed, "已用 %1", "%1 elapsed"},
     {TextId::ProgressLeft, "剩余约 %1", "about %1 left"},
@@ -191,7 +191,7 @@ constexpr Entry kTable[] = {
      "--filter takes extensions (such as htm or *.htm); \"%1\" holds a wildcard or a folder and would match no file"},
     {TextId::UsageFilesFromUnreadable, "无法读取 --files-from 的文件 %1: %2", "cannot read the --files-from file %1: %2"},
     {TextId::RecoveredPages, "上一次转换没有正常结束，已为 %1 个页面恢复了原来的内容。",
-     "The last conversion did not end normally: %1 pages were given back their old content."},
+     "The last conversion did not end normally: %1 %{1:page was|pages were} given back %{1:its|their} old content."},
     {TextId::RecoveryFailed, "无法恢复 %1（%2）。它原来的内容保存在 %3 中。",
      "%1 could not be put back (%2). Its old content is kept in %3."},
     {TextId::RecoveryFailedNoCopy, "无法恢复 %1：没有找到保存它原来内容的副本。",
@@ -201,7 +201,7 @@ constexpr Entry kTable[] = {
     {TextId::UndoRunButton, "撤销本次转换(&U)", "&Undo this conversion"},
     {TextId::ConfirmUndoRun, "确定要撤销本次转换吗?\r\n已转换的页面将恢复为原来的内容，它们的备份文件将被删除。",
      "Undo this conversion?\r\nThe converted pages get their old content back and their backups are removed."},
-    {TextId::UndoneOutcome, "已撤销 %1 个页面的转换。", "The conversion of %1 pages was undone."},
+    {TextId::UndoneOutcome, "已撤销 %1 个页面的转换。", "The conversion of %1 %{1:page|pages} was undone."},
     {TextId::UndoPageChanged, "%1 在转换后已被修改，没有撤销。", "%1 was changed after the conversion and was left alone."},
     {TextId::UndoBackupMissing, "%1 的备份 %2 已不存在，没有撤销。", "The backup %2 of %1 is gone; the page was left alone."},
     {TextId::UndoBackupChanged, "%1 的备份 %2 已被修改，没有撤销。",
@@ -224,8 +224,8 @@ constexpr Entry kTable[] = {
     {TextId::HelpListRuns, "列出转换记录文件夹中保存的转换，然后退出。", "List the runs kept in the journal folder and exit."},
     {TextId::UsageModeAlone, "--recover、--undo 和 --list-runs 只能单独使用", "--recover, --undo and --list-runs go alone"},
     {TextId::UsageModeTakesNoPath, "--recover、--undo 和 --list-runs 不接受 PATH", "--recover, --undo and --list-runs take no PATH"},
-    {TextId::RunListLine, "%1\t%2\t%3\t%4 个页面，已转换 %5 个，%6\t%7", "%1\t%2\t%3\t%4 pages, %5 converted, %6\t%7"},
-    {TextId::RunStateRunning, "未结束", "running"},
+    {TextId::RunListLine, "%1\t%2\t%3\t%4 个页面，已转换 %5 个，%6\t%7", "%1\t%2\t%3\t%4 %{4:page|pages}, %5 converted, %6\t%7"},
+    {TextId::RunStateRunning, "进行中", "under way"},
     {TextId::RunStateFinished, "已完成", "finished"},
     {TextId::RunStateRecovered, "已恢复", "recovered"},
     {TextId::RunWithBackups, "有备份", "backups"},
@@ -236,9 +236,12 @@ constexpr Entry kTable[] = {
     {TextId::RunCannotBeUndoneWhy, "不能撤销：%1", "cannot be undone: %1"},
     {TextId::RunIdLine, "转换记录: %1", "Run: %1"},
     {TextId::RunNotUndoable, "这次转换没有制作备份文件，无法撤销。", "This run made no backups and cannot be undone."},
+    {TextId::RunStateWaiting, "中途停止，等待恢复", "stopped in the middle, waits for its recovery"},
+    {TextId::RunStateStopped, "在最后一个页面之前被停止", "stopped before its last page"},
+    {TextId::RunStateUndoUnderWay, "正在撤销", "undo under way"},
     {TextId::RecoveredRun, "转换 %1 没有正常结束，已经恢复：%2 个页面保留了转换结果，%3 个页面恢复了原来的内容。",
-     "The conversion %1 did not end normally and was put right: %2 pages keep their conversion, %3 pages got "
-     "their old content back."},
+     "The conversion %1 did not end normally and was put right: %2 %{2:page keeps its|pages keep their} "
+     "conversion, %3 %{3:page got its|pages got their} old content back."},
     {TextId::RecoveredUndo, "撤销转换 %1 时被中断，已经恢复；再撤销一次即可完成。",
      "The undo of the conversion %1 was interrupted and was put right; undo it again to finish."},
     {TextId::RecoveredRunNotCopied, "运行文件没有复制 (或没有复制完)。", "The runtime files were not copied (or not all)."},
@@ -246,15 +249,16 @@ constexpr Entry kTable[] = {
      "This conversion can be undone (html-convertor-cli --undo %1)."},
     {TextId::RecoveryPagesMissing,
      "%1 个页面不存在 (网站可能已被移走，或它所在的驱动器没有连接)。它们的转换要等页面回来后再恢复:",
-     "%1 pages are missing (the site may have moved, or its drive is not connected). Their conversion will be "
+     "%1 %{1:page is|pages are} missing (the site may have moved, or its drive is not connected). Their conversion will be "
      "put right once the pages are back:"},
     {TextId::RunListFolder, "文件夹 %1", "folder %1"},
     {TextId::RunListFiles, "运行文件新增 %1 个，替换 %2 个", "runtime files: %1 added, %2 replaced"},
-    {TextId::RunWhyRunning, "没有正常结束，等待恢复", "did not end, waits for its recovery"},
+    {TextId::RunWhyRunning, "还没有结束", "it has not ended"},
     {TextId::RunWhyNoBackups, "没有备份", "no backups"},
     {TextId::RunWhyNothing, "没有带备份的页面需要撤销", "no page with a backup left to undo"},
     {TextId::UndoneFiles, "运行文件：删除了 %1 个，恢复了 %2 个。", "Runtime files: %1 removed, %2 put back."},
     {TextId::UndoProgress, "正在撤销", "Undoing"},
+    {TextId::RunStateUndoWaiting, "撤销中途停止，等待恢复", "undo stopped in the middle, waits for its recovery"},
     {TextId::UndoPlanHeading, "预演，没有写入任何内容: 撤销转换 %1 会恢复下列页面 (共 %2 个):",
      "Dry run, nothing was written: the undo of the run %1 would take back these pages (%2 in all):"},
     {TextId::UndoPlanFiles, "运行文件：会删除 %1 个，恢复 %2 个。", "Runtime files: %1 would be removed, %2 put back."},
@@ -371,7 +375,17 @@ std::string FormatArgs(std::string_view pattern, std::span<const Arg> args)
             continue;
         }
         const char next = pattern[i + 1];
-        if (next == '%') {
+        // "%{N:one|other}": "one" when argument N is 1, else "other" (the
+        // English plural; Chinese has none).
+        const std::size_t close = next == '{' ? pattern.find('}', i) : std::string_view::npos;
+        if (close != std::string_view::npos && i + 3 < close && pattern[i + 3] == ':' && pattern[i + 2] >= '1' &&
+            pattern[i + 2] <= '9' && static_cast<std::size_t>(pattern[i + 2] - '1') < args.size()) {
+            const std::string_view forms = pattern.substr(i + 4, close - (i + 4));
+            const std::size_t bar = std::min(forms.find('|'), forms.size());
+            const bool one = args[static_cast<std::size_t>(pattern[i + 2] - '1')].view() == "1";
+            out += one ? forms.substr(0, bar) : forms.substr(std::min(bar + 1, forms.size()));
+            i = close;
+        } else if (next == '%') {
             out += '%';
             ++i;
         } else if (next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < args.size()) {

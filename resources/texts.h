@@ -160,6 +160,9 @@ enum class TextId : int {
     RunCannotBeUndoneWhy = 444,  // %1 why not
     RunIdLine = 445,             // %1 run
     RunNotUndoable = 446,
+    RunStateWaiting = 447,
+    RunStateStopped = 448,
+    RunStateUndoUnderWay = 449,
     // What a recovery found of a stopped run, and more of runs and undos.
     RecoveredRun = 450,          // %1 run, %2 pages converted, %3 pages put back
     RecoveredUndo = 451,         // %1 run
@@ -173,6 +176,7 @@ enum class TextId : int {
     RunWhyNothing = 459,
     UndoneFiles = 460,           // %1 runtime files removed, %2 put back
     UndoProgress = 461,
+    RunStateUndoWaiting = 462,
     // What a dry run of --undo and --recover would do.
     UndoPlanHeading = 470,    // %1 run, %2 number of pages
     UndoPlanFiles = 471,      // %1 runtime files to remove, %2 to put back

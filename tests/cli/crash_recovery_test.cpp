@@ -542,4 +542,53 @@ TEST(RunReport, GivesTheRunsIdAndWhetherItCanBeUndone)
     }
 }
 
+// --list-runs words each state for what it is: a run under way (its journal
+// held), one that stopped in the middle and waits for its recovery, one a
+// stop request ended before its last page, and one that finished.
+TEST(RunList, WordsEachStateForWhatItIs)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path(), "LANGUAGE=en"};
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.path()}, env).exitCode, 0);
+    {
+        core::RunJournal stopped;
+        ASSERT_EQ(stopped.Create(state / "html-convertor", true), 0);
+        stopped.AddCopy(site / "b.htm", core::Summarize("old"), core::Summarize("new"), site / "b.copy", 0, 0,
+                        kOldTime, 0);
+        stopped.AddEnd(0, true);
+        ASSERT_EQ(stopped.Write(), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    core::RunJournal held;
+    ASSERT_EQ(held.Create(state / "html-convertor", true), 0);
+    held.AddCopy(site / "c.htm", core::Summarize("old"), core::Summarize("new"), site / "c.copy", 0, 0, kOldTime,
+                 0);
+    ASSERT_EQ(held.Write(), 0);
+
+    const auto states = [&] {
+        std::vector<std::string> words;
+        const childprocess::Result list = childprocess::Run(HC_CLI_PATH, {"--list-runs"}, env);
+        for (std::size_t start = 0; start < list.out.size();) {
+            const std::size_t end = list.out.find('\n', start);
+            const std::string line = list.out.substr(start, end - start);
+            const std::size_t first = line.find('\t', line.find('\t') + 1) + 1;
+            words.push_back(line.substr(first, line.find('\t', first) - first));
+            start = end + 1;
+        }
+        return words;
+    };
+    EXPECT_EQ(states(), (std::vector<std::string>{"finished", "stopped before its last page", "under way"}));
+    const Json listed = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out);
+    EXPECT_EQ(listed[1]["stopped"], true);
+    EXPECT_EQ(listed[2]["underWay"], true);
+    held.Close();
+    EXPECT_EQ(states(),
+              (std::vector<std::string>{"finished", "stopped before its last page",
+                                        "stopped in the middle, waits for its recovery"}));
+    const std::string line = childprocess::Run(HC_CLI_PATH, {"--list-runs"}, env).out;
+    EXPECT_NE(line.find("\t1 page, 1 converted, backups\tcan be undone"), std::string::npos) << line;
+    EXPECT_NE(line.find("cannot be undone: it has not ended"), std::string::npos) << line;
+}
+
 }  // namespace
