@@ -296,6 +296,14 @@ constexpr Entry kTable[] = {
      "The disk was full while accessing %1."},
     {TextId::EndOfFile, "试图越过其尾端对 %1 进行读写。",
      "An attempt was made to read or write %1 past its end."},
+    {TextId::LinkLoop, "无法打开 %1，因为它的符号链接形成了循环。",
+     "%1 could not be opened because its symbolic links lead round in a circle."},
+    {TextId::NotAFile, "%1 不是普通文件 (而是管道、设备或套接字)，不能作为页面。",
+     "%1 is no regular file (but a pipe, a device or a socket) and cannot be a page."},
+    {TextId::ReadOnlyFileSystem, "%1 位于只读的文件系统上，无法写入。",
+     "%1 is on a read-only file system and cannot be written."},
+    {TextId::PathTooLong, "%1 的路径太长，系统无法打开。",
+     "The path of %1 is longer than the system can open."},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

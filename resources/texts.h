@@ -198,6 +198,10 @@ enum class TextId : int {
     LockViolation = 61868,
     DiskFull = 61869,
     EndOfFile = 61870,
+    LinkLoop = 61871,
+    NotAFile = 61872,
+    ReadOnlyFileSystem = 61873,
+    PathTooLong = 61874,
 };
 
 constexpr int ToInt(TextId id)

@@ -618,6 +618,40 @@ TEST_F(BatchCommandTest, NamesFromAListAndNulSeparatedOutput)
     EXPECT_EQ(Run({"--list-runs", "-0"}).exitCode, 2);
 }
 
+// A page that cannot be read names its own cause, in both languages.
+TEST_F(BatchCommandTest, EachFaultNamesItsOwnCause)
+{
+    ASSERT_EQ(::symlink("loop2.htm", (site + "/loop1.htm").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1.htm", (site + "/loop2.htm").c_str()), 0);
+    ASSERT_EQ(::mkfifo((site + "/fifo.htm").c_str(), 0644), 0);
+    const std::string tooLong = site + "/" + std::string(300, 'x') + ".htm";
+    struct Case {
+        std::string path;
+        const char* english;
+        const char* chinese;
+    };
+    const std::vector<Case> cases = {
+        {site + "/loop1.htm", " could not be opened because its symbolic links lead round in a circle.",
+         "，因为它的符号链接形成了循环。"},
+        {site + "/fifo.htm", " is no regular file (but a pipe, a device or a socket) and cannot be a page.",
+         " 不是普通文件 (而是管道、设备或套接字)，不能作为页面。"},
+        {"/dev/zero", " is no regular file (but a pipe, a device or a socket) and cannot be a page.",
+         " 不是普通文件 (而是管道、设备或套接字)，不能作为页面。"},
+        {tooLong, "", " 的路径太长，系统无法打开。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 80));
+        const RunResult english = Run({"--dry-run", "--lang", "en", c.path});
+        EXPECT_EQ(english.exitCode, 1);
+        const std::string expected =
+            std::string(c.english).empty() ? "The path of " + c.path + " is longer than the system can open.\n"
+                                           : c.path + c.english + "\n";
+        EXPECT_NE(english.err.find(expected), std::string::npos) << english.err;
+        const RunResult chinese = Run({"--dry-run", "--lang", "zh", c.path});
+        EXPECT_NE(chinese.err.find(c.chinese), std::string::npos) << chinese.err;
+    }
+}
+
 TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)
 {
     // The state folder is a file: no run journal can be made under it.
