@@ -652,6 +652,32 @@ TEST_F(BatchCommandTest, EachFaultNamesItsOwnCause)
     }
 }
 
+// Without backups the old bytes go to a hidden copy beside the pages: in a
+// folder the user may not write, that copy is what the message names, not
+// a journal file that never existed; the page stays as it was.
+TEST_F(BatchCommandTest, AReadOnlyFolderWithoutBackupsNamesTheCopyItCouldNotMake)
+{
+    const std::string folder = dir / "ro";
+    WriteFile(folder + "/a.htm", Fixture("release5_menu.htm"));
+    // The page is the user's to write; only the folder is not.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((folder + "/a.htm").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string state = dir / "state";
+    testfiles::MakeDirs(state);
+    ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
+    const childprocess::Result run = childprocess::Run(
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program, "--lang", "en",
+                             "--no-backup", "--no-copy-support", folder},
+        {"XDG_STATE_HOME=" + state});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("Access to " + folder + "/.a.htm.", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find(".jsonl"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(folder + "/a.htm"), Fixture("release5_menu.htm"));
+}
+
 TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)
 {
     // The state folder is a file: no run journal can be made under it.
