@@ -11,7 +11,9 @@
 
 #include "cli/console.h"
 #include "cli/path_arguments.h"
+#include "core/run_journal.h"
 #include "engine/page_encoding.h"
+#include "engine/platform/error_text.h"
 #include "engine/platform/terminal.h"
 #include "engine/platform/utf8.h"
 #include "resources/texts.h"
@@ -357,18 +359,32 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     CLI::Option* const paths = help.Describe(app.add_option("PATH", given)->type_name(""), TextId::HelpPath);
 
     CLI::App* const pages = group(TextId::HelpGroupPages);
-    std::string filter = "htm;html";
+    // Each --filter adds its extensions: a second one is no reason to drop the first.
+    std::vector<std::string> filters;
     bool allFiles = false;
     const auto extensionList = CLI::Validator(
         [](std::string& list) {
             return core::ParseExtensionList(list).empty() ? std::string("empty") : std::string();
         },
         "");
-    help.Describe(pages->add_option("--filter", filter)
+    // A wildcard or a folder in a piece would match no name ending: refused, not left to match nothing.
+    const auto matchable = CLI::Validator(
+        [](std::string& list) {
+            const std::string piece = core::UnmatchableExtension(list);
+            return piece.empty() ? std::string() : texts::Format(TextId::UsageFilterNeverMatches, piece);
+        },
+        "");
+    help.Describe(pages->add_option("--filter", filters)
                       ->type_name("LIST")
-                      ->check(Refusing(extensionList, TextId::UsageEmptyFilter)),
+                      ->allow_extra_args(false)
+                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                      ->check(Refusing(extensionList, TextId::UsageEmptyFilter))
+                      ->check(matchable),
                   TextId::HelpFilter);
     help.Describe(pages->add_flag("--all-files", allFiles), TextId::HelpAllFiles);
+    std::string filesFrom;
+    help.Describe(pages->add_option("--files-from", filesFrom)->type_name("FILE"), TextId::HelpFilesFrom);
+    help.Describe(pages->add_flag("-0,--null", options.nullSeparated), TextId::HelpNull);
     help.Describe(pages->add_flag_callback("--no-recursive", [&options] { options.recursive = false; }),
                   TextId::HelpNoRecursive);
     help.Describe(
@@ -438,10 +454,25 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
     };
     for (const auto& [option, mode] : modes) paths->excludes(option);
 
-    // As before: a repeated option takes its last value.
+    // As before: a repeated option takes its last value (--filter adds up).
     for (CLI::App* owner : {pages, conversion, preview, report})
         for (CLI::Option* option : owner->get_options())
-            if (option->get_type_size() != 0) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            if (option->get_type_size() != 0 && option->get_name() != "--filter")
+                option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    // A flag takes no value, not even the one it stands for: CLI11 lets
+    // "--no-backup=true" through as the flag itself. Refused once parsed,
+    // in the language --lang chose.
+    std::string flagWithValue;
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--" && flagWithValue.empty(); ++i) {
+        const std::string& argument = arguments[i];
+        const std::size_t equals = argument.find('=');
+        if (!argument.starts_with("--") || equals == std::string::npos) continue;
+        const std::string name = argument.substr(0, equals);
+        for (CLI::App* owner : {pages, conversion, preview, report, runs})
+            for (const CLI::Option* option : owner->get_options())
+                if (option->get_expected_max() == 0 && option->check_lname(name.substr(2))) flagWithValue = name;
+    }
 
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
@@ -460,20 +491,77 @@ ParseStatus ParseBatchOptions(const std::vector<std::string>& arguments, BatchOp
         return ParseStatus::UsageError;
     }
 
+    if (!flagWithValue.empty()) {
+        PrintUsageError(texts::Format(TextId::UsageTakesNoValue, flagWithValue));
+        return ParseStatus::UsageError;
+    }
+    std::string modeName;
     for (const auto& [option, mode] : modes)
-        if (option->count() > 0) options.mode = mode;
-    if (options.mode == BatchMode::Convert && paths->results().empty()) {
+        if (option->count() > 0) {
+            options.mode = mode;
+            modeName = option->get_name();
+        }
+    // What each mode uses besides --json and --lang; anything else given
+    // with it would be dropped without a word, so it is refused.
+    const std::map<BatchMode, std::vector<std::string>> used = {
+        {BatchMode::Recover, {"--dry-run"}},
+        {BatchMode::Undo, {"--dry-run", "--diff", "--unified", "--color", "--quiet"}},
+        {BatchMode::ListRuns, {}},
+    };
+    for (CLI::App* owner : {pages, conversion, preview, report})
+        for (const CLI::Option* option : owner->get_options()) {
+            if (option->count() == 0) continue;
+            const std::string name = option->get_name();
+            if (name == "--json" || name == "--lang") continue;
+            if (const auto modeUses = used.find(options.mode); modeUses != used.end()) {
+                const std::vector<std::string>& names = modeUses->second;
+                if (std::find(names.begin(), names.end(), name) == names.end()) {
+                    PrintUsageError(texts::Format(TextId::UsageNotWithMode, name, modeName));
+                    return ParseStatus::UsageError;
+                }
+            }
+            // The diff's own options mean nothing without one.
+            if ((name == "--unified" || name == "--color") && options.diff == false) {
+                PrintUsageError(texts::Format(TextId::UsageNeedsDiff, name));
+                return ParseStatus::UsageError;
+            }
+        }
+    std::vector<std::string> named = paths->results();
+    if (!filesFrom.empty()) {
+        // One name a line, or with -0 one name ended by a NUL, as tar -T and
+        // xargs -0 take them; the bytes are the names.
+        std::string list;
+        if (filesFrom == "-") {
+            char buffer[65536];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) list.append(buffer, got);
+        } else if (const int error = core::ReadFileBytes(filesFrom, list); error != 0) {
+            PrintUsageError(texts::Format(TextId::UsageFilesFromUnreadable, filesFrom, platform::SystemErrorText(error)));
+            return ParseStatus::UsageError;
+        }
+        const char separator = options.nullSeparated ? '\0' : '\n';
+        for (std::size_t start = 0; start < list.size();) {
+            const std::size_t end = std::min(list.find(separator, start), list.size());
+            std::string name = list.substr(start, end - start);
+            if (!options.nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) named.push_back(std::move(name));  // an empty line names nothing
+            start = end + 1;
+        }
+    }
+    if (options.mode == BatchMode::Convert && named.empty() && filesFrom.empty()) {
         PrintUsageError(texts::Text(TextId::UsageNoPath));
         return ParseStatus::UsageError;
     }
-    for (const std::string& path : paths->results()) {
+    for (const std::string& path : named) {
         if (path.empty()) {
             PrintUsageError(texts::Text(TextId::UsageEmptyPath));
             return ParseStatus::UsageError;
         }
         options.paths.push_back(TidyPath(path));
     }
-    if (!allFiles) options.extensions = core::ParseExtensionList(filter);
+    if (filters.empty()) filters.push_back("htm;html");
+    if (!allFiles)
+        for (const std::string& filter : filters) options.extensions.merge(core::ParseExtensionList(filter));
     options.dryRun = options.dryRun || options.diff;  // a preview writes nothing
     return ParseStatus::Run;
 }

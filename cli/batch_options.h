@@ -31,6 +31,7 @@ struct BatchOptions {
     bool json = false;
     int jobs = 0;         // pages converted at once; 0: the default
     bool quiet = false;   // no progress line on a terminal
+    bool nullSeparated = false;  // -0: --files-from names and the page lines end in NUL
     bool diff = false;    // a unified diff per converting page on stdout (implies dryRun)
     int diffContext = 3;  // lines of context in the diff
     enum class Color { Auto, Always, Never } color = Color::Auto;  // of the diff

@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "core/support_files.h"
+#include "core/support_folders.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
 #include "engine/platform/utf8.h"
@@ -101,17 +102,20 @@ const char* StateName(core::RunState state)
     return "running";
 }
 
-TextId StateText(core::RunState state)
+// The state's word in the run list: what the run is doing or how it ended.
+TextId StateText(const core::RunSummary& run)
 {
-    switch (state) {
+    if (run.copyPending && !run.busy) return TextId::RunStateCopyStopped;
+    switch (run.state) {
         case core::RunState::Finished:
-            return TextId::RunStateFinished;
+            return run.stopped ? TextId::RunStateStopped : TextId::RunStateFinished;
         case core::RunState::Recovered:
             return TextId::RunStateRecovered;
         case core::RunState::Running:
             break;
     }
-    return TextId::RunStateRunning;
+    if (run.undoUnderWay) return run.busy ? TextId::RunStateUndoUnderWay : TextId::RunStateUndoWaiting;
+    return run.busy ? TextId::RunStateRunning : TextId::RunStateWaiting;
 }
 
 std::string TimeText(std::int64_t seconds)
@@ -176,18 +180,25 @@ void AppendCount(std::string& out, TextId label, int value)
 }  // namespace
 
 void WritePageLine(std::FILE* out, const std::string& path, engine::ConvertResult result,
-                   engine::DeclineReason decline)
+                   engine::DeclineReason decline, bool nullSeparated)
 {
+    // With -0 a name may hold any byte but NUL: path and status each end in one.
     std::string line = ShownPath(path);
-    line += '\t';
+    line += nullSeparated ? '\0' : '\t';
     line += texts::StatusText(result, decline);
-    line += '\n';
+    line += nullSeparated ? '\0' : '\n';
     WriteText(out, line);
 }
 
 std::string FileErrorText(const core::FileError& error)
 {
     return texts::FileErrorMessage(error, kSpelling);
+}
+
+std::string ScanProblemText(const core::ScanProblem& problem)
+{
+    return texts::Format(problem.folder ? TextId::CliCannotReadFolder : TextId::CliCannotReachFile,
+                         "html-convertor-cli", ShownPath(problem.path), platform::SystemErrorText(problem.error));
 }
 
 std::string JournalErrorText(const core::ConversionReport& run)
@@ -243,6 +254,23 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
     AppendCount(out, TextId::SummaryFailed, t.failedFiles);
     AppendCount(out, TextId::SummaryNothingToConvert, t.nothingToConvertFiles);
     AppendCount(out, TextId::SummaryInvalidCode, t.invalidCodeFiles);
+    // What a script needs to take the run back.
+    if (!report.RunId().empty()) {
+        out += texts::Format(TextId::RunIdLine, report.RunId()) + '\n';
+        out += (report.CanUndo() ? texts::Format(TextId::RecoveredRunCanUndo, report.RunId())
+                                 : texts::Text(TextId::RunNotUndoable)) +
+               std::string("\n");
+    }
+    // The scan's gaps, named again where the report ends: a page left out
+    // is never left unsaid.
+    const std::pair<TextId, const std::vector<std::string>*> gaps[] = {
+        {TextId::SummaryUnreadableFolders, &report.unreadableFolders},
+        {TextId::SummaryUnreachableFiles, &report.unreachableFiles}};
+    for (const auto& [label, paths] : gaps) {
+        if (paths->empty()) continue;
+        AppendCount(out, label, static_cast<int>(paths->size()));
+        for (const std::string& path : *paths) out += ShownPath(path) + '\n';
+    }
     return out;
 }
 
@@ -270,12 +298,16 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         for (const core::FileError& error : page.errors)
             errors.push_back(texts::FileErrorMessage(error, kJsonSpelling));
         const char* name = engine::ConvertResultName(page.result);
+        // One meaning: the folder of "supportFolders" that receives this
+        // page's runtime files, as collected; null when none does.
+        const std::string supportFolder = page.result == engine::ConvertResult::Converted
+                                              ? core::SupportFolderCollector::Normalize(page.supportFolder)
+                                              : std::string();
         json entry{
             {"path", report.list.Display(index)},
             {"result", name ? json(name) : json(nullptr)},
             {"code", engine::ToInt(page.result)},
-            {"supportFolder",
-             page.supportFolder.empty() ? json(nullptr) : json(PathText(page.supportFolder))},
+            {"supportFolder", supportFolder.empty() ? json(nullptr) : json(PathText(supportFolder))},
             {"errors", std::move(errors)},
         };
         // Why a page whose menu could not be converted was declined, when the engine said.
@@ -288,6 +320,9 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
             entry["codePage"] = page.encoding.codePage;
             entry["codePageSource"] = engine::CodePageSourceName(page.encoding.source);
         }
+        // A name that is no UTF-8 shows U+FFFD in "path"; its exact bytes go beside it.
+        const std::string& bytes = report.list.Path(index);
+        if (!platform::utf8::IsValid(bytes)) entry["pathBase64"] = Base64(bytes);
         if (withEdits && page.result == engine::ConvertResult::Converted) {
             json edits = json::array();
             if (index < report.edits.size())
@@ -322,6 +357,8 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
     }
     json unreadable = json::array();
     for (const std::string& folder : report.unreadableFolders) unreadable.push_back(PathText(folder));
+    json unreachable = json::array();
+    for (const std::string& file : report.unreachableFiles) unreachable.push_back(PathText(file));
     const json root{
         {"files", std::move(files)},
         {"tally", tally},
@@ -329,9 +366,13 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"copies", std::move(copies)},
         {"dryRun", dryRun},
         {"unreadableFolders", std::move(unreadable)},
+        {"unreachableFiles", std::move(unreachable)},
         {"interrupted", report.interrupted},
         {"copyStopped", report.copyStopped},
         {"foldersLeft", PathsJson(report.foldersLeft)},
+        {"run", report.RunId().empty() ? json(nullptr) : json(report.RunId())},
+        {"canUndo", report.CanUndo()},
+        {"undoCommand", report.CanUndo() ? json("html-convertor-cli --undo " + report.RunId()) : json(nullptr)},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
         {"missing", MissingJson(report.recovery)},
@@ -379,7 +420,43 @@ std::string UndoText(const core::UndoReport& undo)
     return out;
 }
 
-std::string UndoJson(const core::UndoReport& undo)
+std::string UndoPlanText(const core::UndoReport& plan)
+{
+    if (plan.status != core::UndoReport::Status::Done) return UndoText(plan);
+    std::string out = texts::Format(TextId::UndoPlanHeading, plan.runId, plan.undone.size()) + '\n';
+    for (const std::string& path : plan.undone) out += ShownPath(path) + '\n';
+    for (const core::UndoReport::Left& left : plan.left) out += texts::UndoLeftLine(left, kSpelling) + '\n';
+    if (plan.filesRemoved + plan.filesRestored > 0)
+        out += texts::Format(TextId::UndoPlanFiles, plan.filesRemoved, plan.filesRestored) + '\n';
+    return out;
+}
+
+std::string RecoveryPlanText(const std::vector<core::RunSummary>& runs)
+{
+    if (runs.empty()) return texts::Text(TextId::RecoveryPlanNone) + std::string("\n");
+    std::string out;
+    for (const core::RunSummary& run : runs)
+        out += texts::Format(TextId::RecoveryPlanRun, run.id, TimeText(run.startTime), run.totals.pages,
+                             run.totals.converted) +
+               '\n';
+    return out;
+}
+
+std::string RecoveryPlanJson(const std::vector<core::RunSummary>& runs)
+{
+    using nlohmann::json;
+    json list = json::array();
+    for (const core::RunSummary& run : runs)
+        list.push_back({{"run", run.id},
+                        {"time", run.startTime},
+                        {"undo", run.undoStopped},
+                        {"pages", run.totals.pages},
+                        {"converted", run.totals.converted}});
+    const json root{{"dryRun", true}, {"runs", std::move(list)}};
+    return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string UndoJson(const core::UndoReport& undo, bool dryRun)
 {
     using nlohmann::json;
     using Status = core::UndoReport::Status;
@@ -400,7 +477,8 @@ std::string UndoJson(const core::UndoReport& undo)
                     {"undone", std::move(undone)},
                     {"filesRemoved", undo.filesRemoved},
                     {"filesRestored", undo.filesRestored},
-                    {"left", std::move(left)}};
+                    {"left", std::move(left)},
+                    {"dryRun", dryRun}};
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -422,11 +500,10 @@ std::string RunListText(const std::vector<core::RunSummary>& runs)
     std::string out;
     for (const core::RunSummary& run : runs) {
         const core::RunTotals& t = run.totals;
-        std::string undo = texts::Text(run.CanUndo() ? TextId::RunCanBeUndone : TextId::RunCannotBeUndone);
-        if (!run.CanUndo()) undo += std::string("：") + texts::Text(WhyNotText(run));
+        const std::string undo = run.CanUndo() ? texts::Text(TextId::RunCanBeUndone)
+                                               : texts::Format(TextId::RunCannotBeUndoneWhy, texts::Text(WhyNotText(run)));
         out += texts::Format(
-            TextId::RunListLine, run.id, TimeText(run.startTime),
-            texts::Text(run.copyPending ? TextId::RunStateCopyStopped : StateText(run.state)), t.pages,
+            TextId::RunListLine, run.id, TimeText(run.startTime), texts::Text(StateText(run)), t.pages,
             t.converted, texts::Text(run.backup ? TextId::RunWithBackups : TextId::RunWithoutBackups), undo);
         if (!t.folder.empty()) out += '\t' + texts::Format(TextId::RunListFolder, ShownPath(t.folder));
         if (t.filesAdded + t.filesReplaced > 0)
@@ -452,6 +529,9 @@ std::string RunListJson(const std::vector<core::RunSummary>& runs)
         list.push_back({{"run", run.id},
                         {"time", run.startTime},
                         {"state", state},
+                        {"stopped", run.stopped},
+                        {"underWay", run.busy},
+                        {"undoUnderWay", run.undoUnderWay},
                         {"backup", run.backup},
                         {"folder", t.folder.empty() ? json(nullptr) : json(PathText(t.folder))},
                         {"pages", t.pages},

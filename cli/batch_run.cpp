@@ -56,36 +56,38 @@ std::vector<std::size_t> BatchReport::Reached() const
     return run.EntriesWithResult(~0);
 }
 
+std::string BatchReport::RunId() const
+{
+    if (run.runId.empty() || run.journalError != 0) return {};
+    bool wrote = run.tally.convertedFiles > 0;
+    for (const core::CopyOutcome& copy : copies) wrote = wrote || copy.state == core::CopyState::Done;
+    return wrote ? run.runId : std::string();
+}
+
 bool BatchReport::HasFailures() const
 {
     if (!run.EntriesWithResult(engine::ToInt(engine::ConvertResult::Failed)).empty()) return true;
     for (const core::CopyOutcome& copy : copies) {
         if (copy.state == core::CopyState::Failed) return true;
     }
-    return !unreadableFolders.empty() || !recovery.Ok() || run.journalError != 0 || run.finishError != 0;
+    return !unreadableFolders.empty() || !unreachableFiles.empty() || !recovery.Ok() || run.journalError != 0 ||
+           run.finishError != 0;
 }
 
-core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
-                         const BatchObserver& observer)
+core::PageList ListPages(const BatchOptions& options, BatchReport& report, const BatchObserver& observer)
 {
     core::PageList pages;
+    const core::ScanProblemHandler problem = [&](const core::ScanProblem& met) {
+        (met.folder ? report.unreadableFolders : report.unreachableFiles).push_back(met.path);
+        if (observer.scanProblem) observer.scanProblem(met);
+    };
     for (const std::string& path : options.paths) {
-        if (platform::IsDirectory(path)) {
-            // Inside the walk an unreadable folder adds nothing silently; a
-            // folder the user named deserves a word.
-            platform::DirectoryListing probe;
-            if (!probe.Read(path)) {
-                const int error = platform::LastSystemError();
-                unreadable.push_back(path);
-                if (observer.folderUnreadable)
-                    observer.folderUnreadable(path, platform::SystemErrorText(error));
-                continue;
-            }
-            core::ScanFolder(path, options.extensions, options.recursive,
-                             [&](const std::string& file, const platform::FileIdentity& identity) {
-                                 pages.Add(file, identity);
-                             });
-        } else
+        if (platform::IsDirectory(path))
+            core::ScanFolder(
+                path, options.extensions, options.recursive,
+                [&](const std::string& file, const platform::FileIdentity& identity) { pages.Add(file, identity); },
+                problem);
+        else
             pages.Add(path);  // a missing page fails in the engine with its own message
     }
     return pages;
@@ -94,7 +96,8 @@ core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& 
 BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
 {
     BatchReport report;
-    report.list = ListPages(options, report.unreadableFolders, observer);
+    report.backups = options.convert.backup != 0 && !options.dryRun;
+    report.list = ListPages(options, report, observer);
     if (observer.listed) observer.listed(report.list.size());
 
     core::RunSettings settings;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch_options.h"
+#include "core/folder_scan.h"
 #include "core/page_list.h"
 #include "core/recovery.h"
 #include "core/site_run.h"
@@ -23,18 +24,28 @@ struct BatchReport {
     // run frees its own once reported.
     std::vector<engine::EditList> edits;
     std::vector<core::CopyOutcome> copies;
-    std::vector<std::string> unreadableFolders;  // folders named on the command line that could not be read
-    bool interrupted = false;                    // stopped before the last page or during the copy
+    // What the folder scan could not take: folders it could not read (named
+    // or met on the way) and files it could not reach; their pages were not
+    // processed, so the run is not complete.
+    std::vector<std::string> unreadableFolders;
+    std::vector<std::string> unreachableFiles;
+    bool interrupted = false;  // stopped before the last page or during the copy
     // A stop during the runtime copy: the folders it left; the next start completes them.
     bool copyStopped = false;
     std::vector<std::string> foldersLeft;
+    bool backups = false;  // the run made backups: what it wrote can be undone
+
+    // The run's id as --undo takes it; empty when the run left no journal
+    // (a dry run, or nothing written).
+    std::string RunId() const;
+    bool CanUndo() const { return backups && !RunId().empty() && run.tally.convertedFiles > 0; }
     core::RecoveryReport recovery;               // what the recovery before the run put back
 
     // The entries the run reached, in list order.
     std::vector<std::size_t> Reached() const;
 
-    // The command failed: a page Failed, a copy failed, a named folder
-    // could not be read, a page could not be recovered or the journal could
+    // The command failed: a page Failed, a copy failed, a folder could not
+    // be read or a file reached, a page could not be recovered or the journal could
     // not be written (a read-only page skipped by choice is no failure).
     bool HasFailures() const;
 };
@@ -50,14 +61,14 @@ struct BatchObserver {
     std::function<void(const std::string& path, std::string_view oldBytes, const engine::EditList& edits)>
         pageChanges;
     std::function<void(const core::CopyOutcome&)> copyDone;
-    std::function<void(const std::string& folder, const std::string& errorText)> folderUnreadable;
+    std::function<void(const core::ScanProblem&)> scanProblem;  // as the scan meets it
 };
 
 // Lists the pages of the paths without duplicates: a folder is scanned as
 // the wizard's folder command scans it, anything else is listed as a page.
-// Named folders that cannot be read are added to unreadable.
-core::PageList ListPages(const BatchOptions& options, std::vector<std::string>& unreadable,
-                         const BatchObserver& observer);
+// Folders that cannot be read and files that cannot be reached go to
+// report's lists.
+core::PageList ListPages(const BatchOptions& options, BatchReport& report, const BatchObserver& observer);
 
 BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer);
 

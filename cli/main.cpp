@@ -12,6 +12,7 @@
 #include "cli/progress_line.h"
 #include "cli/stop_signals.h"
 #include "core/recovery.h"
+#include "core/run_journal.h"
 #include "core/support_files.h"
 #include "core/unified_diff.h"
 #include "engine/platform/command_line.h"
@@ -47,17 +48,64 @@ core::RecoveryReport Recover()
     return core::RecoverUnfinishedRuns({}, core::SystemFileOps(), options);
 }
 
-// --recover: puts right what stopped runs left, then exits.
+// --recover: puts right what stopped runs left, then exits; with --dry-run
+// it only names the runs it would put right.
 int RecoverRuns(const cli::BatchOptions& options)
 {
+    if (options.dryRun) {
+        const std::vector<core::RunSummary> runs = core::RunsToRecover();
+        WriteStdout(options.json ? cli::RecoveryPlanJson(runs) : cli::RecoveryPlanText(runs));
+        return kExitOk;
+    }
     const core::RecoveryReport recovery = Recover();
     WriteStdout(options.json ? cli::RecoveryJson(recovery) : cli::RecoveryText(recovery));
     return recovery.Ok() ? kExitOk : kExitFailures;
 }
 
+// The change an undo makes to one page, from its new bytes to its backup's,
+// as one edit over the bytes that differ.
+engine::EditList UndoEdits(std::string_view now, std::string_view old)
+{
+    std::size_t head = 0;
+    while (head < now.size() && head < old.size() && now[head] == old[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < now.size() - head && tail < old.size() - head &&
+           now[now.size() - 1 - tail] == old[old.size() - 1 - tail])
+        ++tail;
+    if (head == now.size() && head == old.size()) return {};
+    return {{head, now.size() - head - tail, std::string(old.substr(head, old.size() - head - tail))}};
+}
+
+// --undo --dry-run (or --diff): what the undo would take back, written
+// nowhere but on the screen.
+int PlanUndo(const cli::BatchOptions& options)
+{
+    std::vector<core::PlannedUndo> pages;
+    const core::UndoReport plan = core::PlanUndo(options.undoRun, {}, options.diff ? &pages : nullptr);
+    if (options.diff && !options.json) {
+        core::DiffStyle style;
+        style.context = options.diffContext;
+        style.color = options.color == cli::BatchOptions::Color::Always ||
+                      (options.color == cli::BatchOptions::Color::Auto && cli::IsTerminal(stdout));
+        for (const core::PlannedUndo& page : pages) {
+            std::string now, old;
+            if (core::ReadFileBytes(page.path, now) != 0 || core::ReadFileBytes(page.backup, old) != 0) continue;
+            WriteStdout(core::UnifiedDiff(now, UndoEdits(now, old), cli::DiffName(page.path), style));
+        }
+        std::fflush(stdout);
+    }
+    // With --diff the diffs take stdout; the text report goes to stderr.
+    if (options.json)
+        WriteStdout(cli::UndoJson(plan, true));
+    else
+        cli::WriteText(options.diff ? stderr : stdout, cli::UndoPlanText(plan));
+    return plan.status == core::UndoReport::Status::Done ? kExitOk : kExitFailures;
+}
+
 // --undo [RUN]: takes back a finished run.
 int UndoRun(const cli::BatchOptions& options)
 {
+    if (options.dryRun) return PlanUndo(options);
     // A stopped run is put right first: its pages are no one's to undo.
     const core::RecoveryReport recovery = Recover();
     if (!options.json) WriteStdout(cli::RecoveryText(recovery));
@@ -146,8 +194,8 @@ int ConvertPages(const cli::BatchOptions& options)
         progress.Clear();
         WriteStderrLine(cli::FileErrorText(error));
     };
-    observer.folderUnreadable = [&](const std::string& folder, const std::string& errorText) {
-        WriteStderrLine(texts::Format(texts::TextId::CliCannotReadFolder, kProgramName, folder, errorText));
+    observer.scanProblem = [&](const core::ScanProblem& problem) {
+        WriteStderrLine(cli::ScanProblemText(problem));
     };
     // With --diff the diffs take stdout; the text report goes to stderr.
     std::FILE* const reportOut = options.diff ? stderr : stdout;
@@ -165,7 +213,7 @@ int ConvertPages(const cli::BatchOptions& options)
     observer.pageDone = [&](std::size_t done, const std::string& path, const core::PageOutcome& page) {
         if (!options.json) {
             progress.Clear(reportOut == stdout);
-            cli::WritePageLine(reportOut, path, page.result, page.decline);
+            cli::WritePageLine(reportOut, path, page.result, page.decline, options.nullSeparated);
         }
         const std::size_t slash = path.rfind('/');
         progress.Update(done, slash == std::string::npos ? std::string(".") : path.substr(0, slash));

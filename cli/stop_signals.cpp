@@ -2,13 +2,18 @@
 
 #include <csignal>
 
+#include <string>
+
 #include "engine/platform/stop_signals.h"
+#include "resources/texts.h"
 
 namespace cli {
 
 void InstallStopHandlers()
 {
-    platform::InstallStopSignalHandlers();
+    static const std::string lastWords =
+        texts::Format(texts::TextId::CliStoppedAtOnce, "html-convertor-cli") + "\n";
+    platform::InstallStopSignalHandlers(lastWords.c_str());
 }
 
 bool StopRequested()

@@ -1,8 +1,12 @@
 #include "core/folder_scan.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "engine/platform/dir_enum.h"
+#include "engine/platform/error_codes.h"
+#include "engine/platform/error_text.h"
 #include "engine/platform/path_text.h"
 
 namespace core {
@@ -32,15 +36,31 @@ struct Scan {
     const ExtensionSet& extensions;
     bool recursive;
     const std::function<void(const std::string&, const platform::FileIdentity&)>& onFile;
+    const ScanProblemHandler& onProblem;
+
+    void Problem(const std::string& path, int error, bool folder) const
+    {
+        if (onProblem) onProblem(ScanProblem{path, error, folder});
+    }
 
     // path holds the folder followed by one separator; entries are appended behind
     // it and cut off again, so the walk builds no string per file.
     void Walk(std::string& path)
     {
         platform::DirectoryListing listing;
-        if (!listing.Read(path)) return;  // missing or unreadable: adds nothing
+        if (!listing.Read(path)) {
+            const int error = platform::LastSystemError();
+            // Named as the user names a folder: without the separator behind it.
+            Problem(path.size() > 1 ? path.substr(0, path.size() - 1) : path, error, true);
+            return;
+        }
         const std::size_t folderLength = path.size();
-        for (std::size_t i = 0; i < listing.size(); ++i) {
+        // By name (plain bytes), so that every machine lists a folder alike.
+        std::vector<std::size_t> order(listing.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&listing](std::size_t a, std::size_t b) { return listing[a].name < listing[b].name; });
+        for (const std::size_t i : order) {
             const platform::DirectoryEntry entry = listing[i];
             path.append(entry.name);
             if (entry.kind == platform::EntryKind::Directory) {
@@ -49,8 +69,12 @@ struct Scan {
                     Walk(path);
                 }
             } else if (entry.kind == platform::EntryKind::RegularFile) {
-                if (extensions.empty() || MatchesExtension(path, extensions))
-                    onFile(path, platform::FileIdentity{entry.device, entry.inode});
+                if (extensions.empty() || MatchesExtension(path, extensions)) {
+                    if (path.size() > platform::kLongestPath)
+                        Problem(path, platform::kErrorPathTooLong, false);
+                    else
+                        onFile(path, platform::FileIdentity{entry.device, entry.inode});
+                }
             }
             path.resize(folderLength);
         }
@@ -86,6 +110,15 @@ ExtensionSet ParseExtensionList(const std::string& filterText)
     return extensions;
 }
 
+std::string UnmatchableExtension(const std::string& filterText)
+{
+    for (const std::string& piece : ParseExtensionList(filterText)) {
+        const bool separator = std::any_of(piece.begin(), piece.end(), platform::IsPathSeparator);
+        if (separator || piece.find_first_of("*?") != std::string::npos) return piece;
+    }
+    return {};
+}
+
 bool MatchesExtension(const std::string& path, const ExtensionSet& extensions)
 {
     for (const std::string& extension : extensions) {
@@ -95,20 +128,23 @@ bool MatchesExtension(const std::string& path, const ExtensionSet& extensions)
 }
 
 void ScanFolder(const std::string& folder, const ExtensionSet& extensions, bool recursive,
-                const std::function<void(const std::string& path)>& onFile)
+                const std::function<void(const std::string& path)>& onFile,
+                const ScanProblemHandler& onProblem)
 {
-    ScanFolder(folder, extensions, recursive,
-               [&onFile](const std::string& path, const platform::FileIdentity&) { onFile(path); });
+    ScanFolder(
+        folder, extensions, recursive,
+        [&onFile](const std::string& path, const platform::FileIdentity&) { onFile(path); }, onProblem);
 }
 
 void ScanFolder(
     const std::string& folder, const ExtensionSet& extensions, bool recursive,
-    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile)
+    const std::function<void(const std::string& path, const platform::FileIdentity& identity)>& onFile,
+    const ScanProblemHandler& onProblem)
 {
     if (folder.empty()) return;  // no folder named: never the file system's root
     std::string path = folder;
     if (path.back() != '/') path.push_back(platform::kPathSeparator);
-    Scan{extensions, recursive, onFile}.Walk(path);
+    Scan{extensions, recursive, onFile, onProblem}.Walk(path);
 }
 
 }  // namespace core

@@ -327,8 +327,13 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
     // The records naming the copies are on disk before any copy exists: a
     // power loss never leaves a copy no journal knows of.
     if (groupError == 0) groupError = journal_.Flush(ops_);
-    if (groupError == 0 && buffer && buffer->fd < 0)
+    // The file the group's error belongs to: the journal, or the shared copy
+    // beside the pages (a read-only folder refuses that one).
+    std::string groupErrorPath = journal_.File();
+    if (groupError == 0 && buffer && buffer->fd < 0) {
         groupError = ops_.CreateNewFile(buffer->name, buffer->fd);
+        if (groupError != 0) groupErrorPath = buffer->name;
+    }
     std::vector<int> errors(group.size(), groupError);
     if (groupError == 0) {
         ForEachPage(group.size(), [&](std::size_t k) {
@@ -354,7 +359,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
     for (std::size_t k = 0; k < group.size(); ++k) {
         if (const int rc = errors[k]; rc != 0) {
             journal_.AddFailed(work[k].journalPath);
-            Fail(group[k], rc, rc == groupError ? journal_.File() : copyErrorPath(group[k]));
+            Fail(group[k], rc, rc == groupError ? groupErrorPath : copyErrorPath(group[k]));
             work[k].ok = false;
         }
     }

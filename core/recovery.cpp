@@ -429,6 +429,16 @@ private:
 };
 
 // Puts right one stopped run; false when a running program holds its journal.
+// Whether a running program holds the journal (its run or undo is under
+// way); found by asking for a shared lock, which writes nothing.
+bool HeldByARunningProgram(const std::string& file)
+{
+    int fd = -1;
+    const int rc = platform::OpenPageLocked(file, false, fd);
+    if (rc == 0) platform::CloseFile(fd);
+    return rc == platform::kErrorLocked || rc == platform::kErrorInUse;
+}
+
 bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& ops)
 {
     if (!JournalNeedsRecovery(file)) return true;
@@ -552,7 +562,9 @@ std::vector<RunSummary> ListRuns(const std::string& journalFolder)
     if (folder.empty()) return runs;
     for (const std::string& file : ListJournals(folder)) {
         RunSummary summary;
-        if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
+        if (!ReadRunSummary(file, summary)) continue;
+        if (summary.state == RunState::Running) summary.busy = HeldByARunningProgram(file);
+        runs.push_back(std::move(summary));
     }
     return runs;
 }
@@ -586,6 +598,61 @@ std::string PageBackup(const std::string& page, const std::string& journalFolder
 }
 
 namespace {
+
+// Whether an undo can take page back: it still holds the run's new bytes
+// and its backup the old ones (read into bytes, with its time); otherwise
+// it goes to report's left pages.
+bool CheckUndoPage(const JournalPage& page, UndoReport& report, std::string& bytes, platform::FileTime& time)
+{
+    if (!Holds(page.path, page.newBytes)) {
+        report.left.push_back({page.path, page.backup, UndoReport::Reason::PageChanged, 0});
+        return false;
+    }
+    ByteSummary backup;
+    if (SummaryOf(page.backup, backup, &bytes, &time) != 0) {
+        report.left.push_back({page.path, page.backup, UndoReport::Reason::BackupMissing, 0});
+        return false;
+    }
+    if (!(backup == page.oldBytes)) {
+        report.left.push_back({page.path, page.backup, UndoReport::Reason::BackupChanged, 0});
+        return false;
+    }
+    return true;
+}
+
+// The run an undo of runId takes back, read into run, when it can be taken
+// back; otherwise false with the report's status saying why.
+bool FindRunToUndo(const std::string& runId, const std::string& journalFolder, UndoReport& report, JournalRun& run)
+{
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty()) return false;
+
+    // The run: the one named, or the newest that can be undone, known by
+    // the end of its journal.
+    std::string file;
+    const std::vector<std::string> files = ListJournals(folder);
+    for (auto it = files.rbegin(); it != files.rend() && file.empty(); ++it) {
+        RunSummary summary;
+        if (!ReadRunSummary(*it, summary)) continue;
+        if (runId.empty() ? summary.CanUndo() : summary.id == runId) file = *it;
+    }
+    if (file.empty()) return false;
+    if (!ReadJournal(file, run)) return false;
+    report.runId = run.id;
+    if (JournalNeedsRecovery(file) && !run.OnlyCopyPending()) {
+        report.status = UndoReport::Status::NotFinished;
+        return false;
+    }
+    if (!run.backup) {
+        report.status = UndoReport::Status::NoBackups;
+        return false;
+    }
+    if (run.undoFinished || (run.Undoable() == 0 && run.UndoneCount() > 0)) {
+        report.status = UndoReport::Status::AlreadyUndone;
+        return false;
+    }
+    return run.Undoable() != 0;
+}
 
 // One page of an undo's group, checked and with its backup's bytes.
 struct UndoPage {
@@ -643,21 +710,7 @@ public:
 private:
     bool Check(UndoPage& candidate)
     {
-        const JournalPage& page = *candidate.page;
-        if (!Holds(page.path, page.newBytes)) {
-            report_.left.push_back({page.path, page.backup, UndoReport::Reason::PageChanged, 0});
-            return false;
-        }
-        ByteSummary backup;
-        if (SummaryOf(page.backup, backup, &candidate.bytes, &candidate.time) != 0) {
-            report_.left.push_back({page.path, page.backup, UndoReport::Reason::BackupMissing, 0});
-            return false;
-        }
-        if (!(backup == page.oldBytes)) {
-            report_.left.push_back({page.path, page.backup, UndoReport::Reason::BackupChanged, 0});
-            return false;
-        }
-        return true;
+        return CheckUndoPage(*candidate.page, report_, candidate.bytes, candidate.time);
     }
 
     // The journal names the group's pages, then they are written, flushed
@@ -808,35 +861,8 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, c
                    CommitFileOps& ops)
 {
     UndoReport report;
-    const std::string folder = JournalFolder(journalFolder);
-    if (folder.empty()) return report;
-
-    // The run: the one named, or the newest that can be undone, known by
-    // the end of its journal.
-    std::string file;
-    const std::vector<std::string> files = ListJournals(folder);
-    for (auto it = files.rbegin(); it != files.rend() && file.empty(); ++it) {
-        RunSummary summary;
-        if (!ReadRunSummary(*it, summary)) continue;
-        if (runId.empty() ? summary.CanUndo() : summary.id == runId) file = *it;
-    }
-    if (file.empty()) return report;
     JournalRun run;
-    if (!ReadJournal(file, run)) return report;
-    report.runId = run.id;
-    if (JournalNeedsRecovery(file) && !run.OnlyCopyPending()) {
-        report.status = UndoReport::Status::NotFinished;
-        return report;
-    }
-    if (!run.backup) {
-        report.status = UndoReport::Status::NoBackups;
-        return report;
-    }
-    if (run.undoFinished || (run.Undoable() == 0 && run.UndoneCount() > 0)) {
-        report.status = UndoReport::Status::AlreadyUndone;
-        return report;
-    }
-    if (run.Undoable() == 0) return report;
+    if (!FindRunToUndo(runId, journalFolder, report, run)) return report;
     RunJournal journal;
     if (int rc = journal.OpenExisting(run.file)) {
         report.status =
@@ -854,6 +880,52 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, c
     }
     report.status = UndoReport::Status::Done;
     return report;
+}
+
+UndoReport PlanUndo(const std::string& runId, const std::string& journalFolder, std::vector<PlannedUndo>* pages)
+{
+    UndoReport report;
+    JournalRun run;
+    if (!FindRunToUndo(runId, journalFolder, report, run)) return report;
+    for (const JournalPage& page : run.pages) {
+        if (!page.done || page.backup.empty() || page.undone) continue;
+        std::string bytes;
+        platform::FileTime time;
+        if (!CheckUndoPage(page, report, bytes, time)) continue;
+        report.undone.push_back(page.path);
+        if (pages) pages->push_back({page.path, page.backup});
+    }
+    for (const JournalSupportFile& file : run.supportFiles) {
+        if (!file.done || file.undone) continue;
+        if (!Holds(file.path, file.newBytes)) {
+            report.left.push_back({file.path, file.backup, UndoReport::Reason::PageChanged, 0});
+        } else if (!file.replaced) {
+            ++report.filesRemoved;
+        } else if (Holds(file.backup, file.oldBytes)) {
+            ++report.filesRestored;
+        } else {
+            report.left.push_back({file.path, file.backup,
+                                   platform::PathExists(file.backup) ? UndoReport::Reason::BackupChanged
+                                                                     : UndoReport::Reason::BackupMissing,
+                                   0});
+        }
+    }
+    report.status = UndoReport::Status::Done;
+    return report;
+}
+
+std::vector<RunSummary> RunsToRecover(const std::string& journalFolder)
+{
+    std::vector<RunSummary> runs;
+    const std::string folder = JournalFolder(journalFolder);
+    if (folder.empty()) return runs;
+    for (const std::string& file : ListJournals(folder)) {
+        // A journal a running program holds is a run under way, not one to recover.
+        if (!JournalNeedsRecovery(file) || HeldByARunningProgram(file)) continue;
+        RunSummary summary;
+        if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
+    }
+    return runs;
 }
 
 }  // namespace core

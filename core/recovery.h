@@ -141,4 +141,19 @@ using UndoProgress = std::function<void(std::size_t done, std::size_t total)>;
 UndoReport UndoRun(const std::string& runId = {}, const std::string& journalFolder = {},
                    const UndoProgress& progress = {}, CommitFileOps& ops = SystemFileOps());
 
+// What UndoRun would do, found without writing anything: the pages it would
+// take back (undone), those it would leave (left) and the runtime files it
+// would remove or put back; pages, when given, receives each page to take
+// back with its backup. Status as UndoRun gives it.
+struct PlannedUndo {
+    std::string path;
+    std::string backup;
+};
+UndoReport PlanUndo(const std::string& runId = {}, const std::string& journalFolder = {},
+                    std::vector<PlannedUndo>* pages = nullptr);
+
+// The runs a recovery would put right, oldest first: stopped in the middle
+// and held by no running program. Nothing is written.
+std::vector<RunSummary> RunsToRecover(const std::string& journalFolder = {});
+
 }  // namespace core

@@ -422,6 +422,7 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
         const std::string undo = s.value("undo", std::string());
         summary.undoFinished = undo == "done";
         summary.undoStopped = undo == "stopped";
+        summary.stopped = record.value("stopped", false);
         summary.totals = TotalsFrom(s.value("totals", json::object()));
         summary.copyPending = !IsFinalRecord(record);
         return true;
@@ -436,6 +437,9 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     summary.undoFinished = run.undoFinished;
     summary.undoStopped = run.undoStopped;
     summary.copyPending = run.state != RunState::Running && run.CopyPending();
+    summary.stopped = run.stopped;
+    // An undo whose end is not written yet: under way, or stopped in the middle.
+    summary.undoUnderWay = summary.state == RunState::Running && run.undoStarted && !run.undoFinished;
     summary.totals = run.Totals();
     return true;
 }

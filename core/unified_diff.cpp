@@ -106,8 +106,8 @@ public:
 
     void Header(std::string_view name)
     {
-        Colored("\033[1m", "--- a/" + std::string(name) + "\n");
-        Colored("\033[1m", "+++ b/" + std::string(name) + "\n");
+        Colored("\033[1m", "--- " + QuotedDiffName("a/" + std::string(name)) + "\n");
+        Colored("\033[1m", "+++ " + QuotedDiffName("b/" + std::string(name)) + "\n");
     }
 
     // One hunk over the changes [first, last] with context around.
@@ -187,6 +187,38 @@ private:
 };
 
 }  // namespace
+
+std::string QuotedDiffName(std::string_view name)
+{
+    const auto special = [](unsigned char c) { return c <= ' ' || c >= 0x7F || c == '"' || c == '\\'; };
+    if (std::none_of(name.begin(), name.end(), [&](char c) { return special(static_cast<unsigned char>(c)); }))
+        return std::string(name);
+    std::string quoted = "\"";
+    for (const char byte : name) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        switch (c) {
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            case '\a': quoted += "\\a"; break;
+            case '\b': quoted += "\\b"; break;
+            case '\t': quoted += "\\t"; break;
+            case '\n': quoted += "\\n"; break;
+            case '\v': quoted += "\\v"; break;
+            case '\f': quoted += "\\f"; break;
+            case '\r': quoted += "\\r"; break;
+            default:
+                if (c < ' ' || c >= 0x7F) {
+                    // Three octal digits, as git writes a byte that is no printable ASCII.
+                    quoted += '\\';
+                    quoted += static_cast<char>('0' + (c >> 6));
+                    quoted += static_cast<char>('0' + ((c >> 3) & 7));
+                    quoted += static_cast<char>('0' + (c & 7));
+                } else
+                    quoted += byte;
+        }
+    }
+    return quoted + "\"";
+}
 
 std::string UnifiedDiff(std::string_view oldBytes, const engine::EditList& edits, std::string_view name,
                         const DiffStyle& style)

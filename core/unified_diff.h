@@ -28,7 +28,13 @@ struct LineChange {
 std::vector<LineChange> ChangedLines(std::string_view oldBytes, std::string_view newBytes,
                                      const engine::EditList& edits);
 
-// "--- a/NAME", "+++ b/NAME" and the hunks; empty when there is no edit.
+// name as a diff header writes it: as it is, or, when it holds a blank, a
+// control character, a quote, a backslash or a byte beyond ASCII, in double
+// quotes with C escapes (octal for the bytes), as GNU diff and git write it
+// and as `patch` and `git apply` read it back.
+std::string QuotedDiffName(std::string_view name);
+
+// "--- a/NAME", "+++ b/NAME" (quoted as QuotedDiffName) and the hunks; empty when there is no edit.
 std::string UnifiedDiff(std::string_view oldBytes, const engine::EditList& edits, std::string_view name,
                         const DiffStyle& style = {});
 

@@ -93,6 +93,8 @@ constexpr Entry kTable[] = {
      "There are no files in the folder “%1”."},
     {TextId::NoAssociatedApplication, "没有应用程序与此操作的指定文件有关联。",
      "No application is associated with the specified file for this operation."},
+    {TextId::FolderScanGaps, "下列文件夹或文件无法读取，其中的页面没有添加:%1",
+     "These folders or files could not be read; their pages were not added:%1"},
     {TextId::BackupNote, "页面原来的内容保存在 %1 中。",
      "The page’s original content is kept in %1."},
     {TextId::SummaryTotal, "总计已处理的文件:", "Files processed in all:"},
@@ -103,17 +105,22 @@ constexpr Entry kTable[] = {
     {TextId::SummaryInvalidCode, "无效的代码:", "Invalid code:"},
     {TextId::FoldersToCopyNote, "相关的支持文件必须被复制到下列文件夹。",
      "The support files must be copied into the following folders."},
+    {TextId::SummaryUnreadableFolders, "无法读取的文件夹 (其中的页面没有处理):", "Folders that could not be read (their pages were not processed):"},
+    {TextId::SummaryUnreachableFiles, "无法访问的文件 (没有处理):", "Files that could not be reached (not processed):"},
     {TextId::CliCannotReadFolder, "%1: 无法读取文件夹 %2: %3", "%1: cannot read the folder %2: %3"},
     {TextId::CliRuntimeFilesMissing,
      "%1: 第 7 版运行文件应位于 %2 (请从菜单工具中把它们复制到那里，或使用 --no-copy-support)",
      "%1: the release-7 runtime files belong in %2 (copy them there from your menu tool, or use "
      "--no-copy-support)"},
     {TextId::CliStopped, "%1: 在 %3 个页面中处理了 %2 个后停止；没有复制任何文件",
-     "%1: stopped after %2 of %3 pages; nothing was copied"},
+     "%1: stopped after %2 of %3 %{3:page|pages}; nothing was copied"},
     {TextId::CliUsageError, "%1: %2 (参见 --help)", "%1: %2 (see --help)"},
     {TextId::ProgressElapsed, "已用 %1", "%1 elapsed"},
     {TextId::ProgressLeft, "剩余约 %1", "about %1 left"},
     {TextId::ProgressWriting, "正在写入磁盘…", "writing to disk…"},
+    {TextId::CliCannotReachFile, "%1: 无法访问文件 %2: %3", "%1: cannot reach the file %2: %3"},
+    {TextId::CliStoppedAtOnce, "%1: 立即停止；下一次转换 (或 --recover) 会恢复它留下的页面",
+     "%1: stopped at once; the next run (or --recover) puts right the pages it left"},
     {TextId::HelpDescription,
      "把由菜单工具 4.x 或 5.x 版本制作的菜单页面就地升级为第 7 版菜单脚本，"
      "并把九个第 7 版运行文件复制到每个收到已转换页面的文件夹中。",
@@ -121,8 +128,8 @@ constexpr Entry kTable[] = {
      "and copies the nine release-7 runtime files into every folder that received a converted page."},
     {TextId::HelpHelp, "显示此帮助并退出。", "Print this help and exit."},
     {TextId::HelpVersion, "显示版本并退出。", "Print the version and exit."},
-    {TextId::HelpFilter, "文件夹的扩展名列表，以“;”分隔 (默认为“htm;html”)。",
-     "Extension list for folders, separated by \";\" (default \"htm;html\")."},
+    {TextId::HelpFilter, "文件夹的扩展名列表，以“;”分隔 (默认为“htm;html”；“*.htm”即“htm”；多个 --filter 合在一起)。",
+     "Extension list for folders, separated by \";\" (default \"htm;html\"; \"*.htm\" means \"htm\"; several --filter add up)."},
     {TextId::HelpAllFiles, "取文件夹中的所有文件。", "Take every file of a folder."},
     {TextId::HelpNoRecursive, "不搜索子文件夹。", "Do not search sub-folders."},
     {TextId::HelpNoBackup, "不为已转换的页面制作“.bak”备份。", "Make no \".bak\" copies of converted pages."},
@@ -134,8 +141,9 @@ constexpr Entry kTable[] = {
      "Code page of the pages: auto (the default, also 0: each page in the encoding it declares, else the "
      "locale's), or 936, 950, 932, 949, 65001 or 1252 forced on every page."},
     {TextId::HelpNoCopySupport, "不复制九个运行文件。", "Do not copy the nine runtime files."},
-    {TextId::HelpDryRun, "只在内存中转换: 报告将会发生的情况，不写入任何内容。",
-     "Convert in memory only: report what would happen, write nothing."},
+    {TextId::HelpDryRun, "只在内存中转换: 报告将会发生的情况，不写入任何内容 (与 --undo 或 --recover 一起时，报告它们将会做什么)。",
+     "Convert in memory only: report what would happen, write nothing (with --undo or --recover: report what "
+     "they would do)."},
     {TextId::HelpJson, "在标准输出上打印一个 JSON 报告，代替文本报告。",
      "Print one JSON report on stdout instead of the text report."},
     {TextId::HelpJobs, "同时转换的页面数 (默认: 每个处理器一个；1: 逐个转换)。",
@@ -146,6 +154,10 @@ constexpr Entry kTable[] = {
     {TextId::HelpLang, "消息和报告的语言: zh (中文) 或 en (英文)；默认取自 LANGUAGE、LC_ALL、LC_MESSAGES 和 LANG。",
      "Language of the messages and the report: zh (Chinese) or en (English); by default from LANGUAGE, "
      "LC_ALL, LC_MESSAGES and LANG."},
+    {TextId::HelpFilesFrom, "从文件 FILE 中读取更多的 PATH，每行一个 (“-”为标准输入；与 -0 一起时以 NUL 分隔)。",
+     "Read more PATHs from FILE, one a line (\"-\": standard input; with -0, each ended by a NUL)."},
+    {TextId::HelpNull, "--files-from 中的名称以 NUL 分隔；文本报告中每个页面写作路径、NUL、状态、NUL。",
+     "Names in --files-from end in NUL; in the text report each page is its path, a NUL, its status, a NUL."},
     {TextId::UsageNoPath, "没有给出 PATH", "no PATH given"},
     {TextId::UsageEmptyPath, "给出了一个空的 PATH", "an empty PATH was given"},
     {TextId::UsageEmptyFilter, "--filter 至少需要一个扩展名", "--filter needs at least one extension"},
@@ -159,9 +171,9 @@ constexpr Entry kTable[] = {
     {TextId::UsageTakesNoValue, "%1 不接受值", "%1 takes no value"},
     {TextId::UsageBadCommandLine, "无法理解命令行 (%1)", "the command line cannot be understood (%1)"},
     {TextId::HelpDiff,
-     "不写入任何内容 (同 --dry-run)，在标准输出上为每个将被转换的页面打印统一格式的差异；文本报告转到标准错误。",
+     "不写入任何内容 (同 --dry-run)，在标准输出上为每个将被转换的页面 (与 --undo 一起时为每个将被撤销的页面) 打印统一格式的差异；文本报告转到标准错误。",
      "Write nothing (as --dry-run) and print a unified diff on stdout for each page that would be "
-     "converted; the text report goes to stderr."},
+     "converted (with --undo: taken back); the text report goes to stderr."},
     {TextId::HelpUnified, "差异中每处改动前后的上下文行数 (默认 3)。",
      "Lines of context around each change in the diff (default 3)."},
     {TextId::HelpColor, "差异的颜色: auto (标准输出是终端时)、always 或 never。",
@@ -174,14 +186,20 @@ constexpr Entry kTable[] = {
     {TextId::HelpLabelOptions, "选项", "Options"},
     {TextId::HelpLabelArguments, "参数", "Arguments"},
     {TextId::HelpLabelList, "列表", "LIST"},
+    {TextId::UsageNotWithMode, "%1 不能与 %2 一起使用 (它在那里没有作用)", "%1 has no effect with %2 and is refused"},
     {TextId::HelpGroupPages, "选择页面", "Which pages"},
     {TextId::HelpGroupConversion, "转换方式", "How the pages are converted"},
     {TextId::HelpGroupPreview, "预览", "Preview"},
     {TextId::HelpGroupReport, "报告", "Report"},
     {TextId::HelpGroupRuns, "转换记录", "Earlier runs"},
     {TextId::HelpGroupOther, "其他", "Other"},
+    {TextId::UsageNeedsDiff, "%1 只能与 --diff 一起使用", "%1 only goes with --diff"},
+    {TextId::UsageFilterNeverMatches,
+     "--filter 只接受扩展名 (如 htm 或 *.htm)；“%1”中有通配符或文件夹，不会匹配任何文件",
+     "--filter takes extensions (such as htm or *.htm); \"%1\" holds a wildcard or a folder and would match no file"},
+    {TextId::UsageFilesFromUnreadable, "无法读取 --files-from 的文件 %1: %2", "cannot read the --files-from file %1: %2"},
     {TextId::RecoveredPages, "上一次转换没有正常结束，已为 %1 个页面恢复了原来的内容。",
-     "The last conversion did not end normally: %1 pages were given back their old content."},
+     "The last conversion did not end normally: %1 %{1:page was|pages were} given back %{1:its|their} old content."},
     {TextId::RecoveryFailed, "无法恢复 %1（%2）。它原来的内容保存在 %3 中。",
      "%1 could not be put back (%2). Its old content is kept in %3."},
     {TextId::RecoveryFailedNoCopy, "无法恢复 %1：没有找到保存它原来内容的副本。",
@@ -191,7 +209,7 @@ constexpr Entry kTable[] = {
     {TextId::UndoRunButton, "撤销本次转换(&U)", "&Undo this conversion"},
     {TextId::ConfirmUndoRun, "确定要撤销本次转换吗?\r\n已转换的页面将恢复为原来的内容，它们的备份文件将被删除。",
      "Undo this conversion?\r\nThe converted pages get their old content back and their backups are removed."},
-    {TextId::UndoneOutcome, "已撤销 %1 个页面的转换。", "The conversion of %1 pages was undone."},
+    {TextId::UndoneOutcome, "已撤销 %1 个页面的转换。", "The conversion of %1 %{1:page|pages} was undone."},
     {TextId::UndoPageChanged, "%1 在转换后已被修改，没有撤销。", "%1 was changed after the conversion and was left alone."},
     {TextId::UndoBackupMissing, "%1 的备份 %2 已不存在，没有撤销。", "The backup %2 of %1 is gone; the page was left alone."},
     {TextId::UndoBackupChanged, "%1 的备份 %2 已被修改，没有撤销。",
@@ -214,8 +232,8 @@ constexpr Entry kTable[] = {
     {TextId::HelpListRuns, "列出转换记录文件夹中保存的转换，然后退出。", "List the runs kept in the journal folder and exit."},
     {TextId::UsageModeAlone, "--recover、--undo 和 --list-runs 只能单独使用", "--recover, --undo and --list-runs go alone"},
     {TextId::UsageModeTakesNoPath, "--recover、--undo 和 --list-runs 不接受 PATH", "--recover, --undo and --list-runs take no PATH"},
-    {TextId::RunListLine, "%1\t%2\t%3\t%4 个页面，已转换 %5 个，%6\t%7", "%1\t%2\t%3\t%4 pages, %5 converted, %6\t%7"},
-    {TextId::RunStateRunning, "未结束", "running"},
+    {TextId::RunListLine, "%1\t%2\t%3\t%4 个页面，已转换 %5 个，%6\t%7", "%1\t%2\t%3\t%4 %{4:page|pages}, %5 converted, %6\t%7"},
+    {TextId::RunStateRunning, "进行中", "under way"},
     {TextId::RunStateFinished, "已完成", "finished"},
     {TextId::RunStateRecovered, "已恢复", "recovered"},
     {TextId::RunWithBackups, "有备份", "backups"},
@@ -223,9 +241,15 @@ constexpr Entry kTable[] = {
     {TextId::RunCanBeUndone, "可以撤销", "can be undone"},
     {TextId::RunUndone, "已撤销", "undone"},
     {TextId::RunCannotBeUndone, "不能撤销", "cannot be undone"},
+    {TextId::RunCannotBeUndoneWhy, "不能撤销：%1", "cannot be undone: %1"},
+    {TextId::RunIdLine, "转换记录: %1", "Run: %1"},
+    {TextId::RunNotUndoable, "这次转换没有制作备份文件，无法撤销。", "This run made no backups and cannot be undone."},
+    {TextId::RunStateWaiting, "中途停止，等待恢复", "stopped in the middle, waits for its recovery"},
+    {TextId::RunStateStopped, "在最后一个页面之前被停止", "stopped before its last page"},
+    {TextId::RunStateUndoUnderWay, "正在撤销", "undo under way"},
     {TextId::RecoveredRun, "转换 %1 没有正常结束，已经恢复：%2 个页面保留了转换结果，%3 个页面恢复了原来的内容。",
-     "The conversion %1 did not end normally and was put right: %2 pages keep their conversion, %3 pages got "
-     "their old content back."},
+     "The conversion %1 did not end normally and was put right: %2 %{2:page keeps its|pages keep their} "
+     "conversion, %3 %{3:page got its|pages got their} old content back."},
     {TextId::RecoveredUndo, "撤销转换 %1 时被中断，已经恢复；再撤销一次即可完成。",
      "The undo of the conversion %1 was interrupted and was put right; undo it again to finish."},
     {TextId::RecoveredRunNotCopied, "运行文件没有复制 (或没有复制完)。", "The runtime files were not copied (or not all)."},
@@ -233,15 +257,23 @@ constexpr Entry kTable[] = {
      "This conversion can be undone (html-convertor-cli --undo %1)."},
     {TextId::RecoveryPagesMissing,
      "%1 个页面不存在 (网站可能已被移走，或它所在的驱动器没有连接)。它们的转换要等页面回来后再恢复:",
-     "%1 pages are missing (the site may have moved, or its drive is not connected). Their conversion will be "
+     "%1 %{1:page is|pages are} missing (the site may have moved, or its drive is not connected). Their conversion will be "
      "put right once the pages are back:"},
     {TextId::RunListFolder, "文件夹 %1", "folder %1"},
     {TextId::RunListFiles, "运行文件新增 %1 个，替换 %2 个", "runtime files: %1 added, %2 replaced"},
-    {TextId::RunWhyRunning, "没有正常结束，等待恢复", "did not end, waits for its recovery"},
+    {TextId::RunWhyRunning, "还没有结束", "it has not ended"},
     {TextId::RunWhyNoBackups, "没有备份", "no backups"},
     {TextId::RunWhyNothing, "没有带备份的页面需要撤销", "no page with a backup left to undo"},
     {TextId::UndoneFiles, "运行文件：删除了 %1 个，恢复了 %2 个。", "Runtime files: %1 removed, %2 put back."},
     {TextId::UndoProgress, "正在撤销", "Undoing"},
+    {TextId::RunStateUndoWaiting, "撤销中途停止，等待恢复", "undo stopped in the middle, waits for its recovery"},
+    {TextId::UndoPlanHeading, "预演，没有写入任何内容: 撤销转换 %1 会恢复下列页面 (共 %2 个):",
+     "Dry run, nothing was written: the undo of the run %1 would take back these pages (%2 in all):"},
+    {TextId::UndoPlanFiles, "运行文件：会删除 %1 个，恢复 %2 个。", "Runtime files: %1 would be removed, %2 put back."},
+    {TextId::RecoveryPlanNone, "预演，没有写入任何内容: 没有需要恢复的转换。",
+     "Dry run, nothing was written: no stopped run waits for its recovery."},
+    {TextId::RecoveryPlanRun, "转换 %1 (%2) 没有正常结束；--recover 会恢复它 (页面: %3，已转换: %4)。",
+     "The run %1 (%2) did not end; --recover would put it right (pages: %3, converted: %4)."},
     {TextId::HelpUtf8,
      "在 Windows 上管道和文件也得到 UTF-8 文本 (否则是控制台的代码页，没有控制台时是系统的 ANSI 代码页)；"
      "环境变量 HTML_CONVERTOR_UTF8=1 也一样。JSON 总是 UTF-8。",
@@ -292,6 +324,14 @@ constexpr Entry kTable[] = {
      "The disk was full while accessing %1."},
     {TextId::EndOfFile, "试图越过其尾端对 %1 进行读写。",
      "An attempt was made to read or write %1 past its end."},
+    {TextId::LinkLoop, "无法打开 %1，因为它的符号链接形成了循环。",
+     "%1 could not be opened because its symbolic links lead round in a circle."},
+    {TextId::NotAFile, "%1 不是普通文件 (而是管道、设备或套接字)，不能作为页面。",
+     "%1 is no regular file (but a pipe, a device or a socket) and cannot be a page."},
+    {TextId::ReadOnlyFileSystem, "%1 位于只读的文件系统上，无法写入。",
+     "%1 is on a read-only file system and cannot be written."},
+    {TextId::PathTooLong, "%1 的路径太长，系统无法打开。",
+     "The path of %1 is longer than the system can open."},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),
@@ -371,7 +411,17 @@ std::string FormatArgs(std::string_view pattern, std::span<const Arg> args)
             continue;
         }
         const char next = pattern[i + 1];
-        if (next == '%') {
+        // "%{N:one|other}": "one" when argument N is 1, else "other" (the
+        // English plural; Chinese has none).
+        const std::size_t close = next == '{' ? pattern.find('}', i) : std::string_view::npos;
+        if (close != std::string_view::npos && i + 3 < close && pattern[i + 3] == ':' && pattern[i + 2] >= '1' &&
+            pattern[i + 2] <= '9' && static_cast<std::size_t>(pattern[i + 2] - '1') < args.size()) {
+            const std::string_view forms = pattern.substr(i + 4, close - (i + 4));
+            const std::size_t bar = std::min(forms.find('|'), forms.size());
+            const bool one = args[static_cast<std::size_t>(pattern[i + 2] - '1')].view() == "1";
+            out += one ? forms.substr(0, bar) : forms.substr(std::min(bar + 1, forms.size()));
+            i = close;
+        } else if (next == '%') {
             out += '%';
             ++i;
         } else if (next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < args.size()) {

@@ -48,6 +48,7 @@ enum class TextId : int {
     InvalidFilter = 210,
     NoFileMatchesFilter = 211,  // %1 folder, %2 filter
     NoFileInFolder = 212,       // %1 folder
+    FolderScanGaps = 214,       // %1 the folders and files, one a line with its reason
     NoAssociatedApplication = 213,
     BackupNote = 240,  // %1 backup path
     // The report of the batch command: the finished page's row labels and
@@ -59,6 +60,8 @@ enum class TextId : int {
     SummaryNothingToConvert = 304,
     SummaryInvalidCode = 305,
     FoldersToCopyNote = 306,
+    SummaryUnreadableFolders = 307,
+    SummaryUnreachableFiles = 308,
     // The batch command's own messages; %1 is the program's name.
     CliCannotReadFolder = 320,     // %2 folder, %3 reason
     CliRuntimeFilesMissing = 321,  // %2 folder
@@ -67,6 +70,8 @@ enum class TextId : int {
     ProgressElapsed = 324,         // %1 time
     ProgressLeft = 325,            // %1 time
     ProgressWriting = 326,         // every page is done: what is left goes to the disk
+    CliCannotReachFile = 327,      // %2 file, %3 reason
+    CliStoppedAtOnce = 328,        // a second stop request ends the command at once
     // The batch command's help.
     HelpDescription = 340,
     HelpHelp = 341,
@@ -85,6 +90,8 @@ enum class TextId : int {
     HelpPath = 355,
     HelpQuiet = 356,
     HelpLang = 357,
+    HelpFilesFrom = 358,
+    HelpNull = 359,
     // What is wrong with a command line.
     UsageNoPath = 360,
     UsageEmptyPath = 361,
@@ -101,6 +108,9 @@ enum class TextId : int {
     HelpLabelOptions = 376,     // the options' heading, and their place in the usage line
     HelpLabelArguments = 377,   // the positional arguments' heading
     HelpLabelList = 378,        // the value of --filter
+    UsageNotWithMode = 379,     // %1 the option, %2 the mode
+    UsageFilterNeverMatches = 387,  // %1 the piece of the filter
+    UsageFilesFromUnreadable = 388,  // %1 the file, %2 reason
     // The headings the batch command's options are grouped under.
     HelpGroupPages = 380,
     HelpGroupConversion = 381,
@@ -114,6 +124,7 @@ enum class TextId : int {
     HelpColor = 372,
     UsageBadContext = 373,  // %1 the value given
     UsageBadColor = 374,    // %1 the value given
+    UsageNeedsDiff = 386,   // %1 the option
     // Runs stopped in the middle and put right, runs taken back.
     RecoveredPages = 400,        // %1 number of pages
     RecoveryFailed = 401,        // %1 page, %2 reason, %3 copy of its old bytes
@@ -148,6 +159,12 @@ enum class TextId : int {
     RunCanBeUndone = 441,
     RunUndone = 442,
     RunCannotBeUndone = 443,
+    RunCannotBeUndoneWhy = 444,  // %1 why not
+    RunIdLine = 445,             // %1 run
+    RunNotUndoable = 446,
+    RunStateWaiting = 447,
+    RunStateStopped = 448,
+    RunStateUndoUnderWay = 449,
     // What a recovery found of a stopped run, and more of runs and undos.
     RecoveredRun = 450,          // %1 run, %2 pages converted, %3 pages put back
     RecoveredUndo = 451,         // %1 run
@@ -161,7 +178,13 @@ enum class TextId : int {
     RunWhyNothing = 459,
     UndoneFiles = 460,           // %1 runtime files removed, %2 put back
     UndoProgress = 461,
-    HelpUtf8 = 470,
+    RunStateUndoWaiting = 462,
+    // What a dry run of --undo and --recover would do.
+    UndoPlanHeading = 470,    // %1 run, %2 number of pages
+    UndoPlanFiles = 471,      // %1 runtime files to remove, %2 to put back
+    RecoveryPlanNone = 472,
+    RecoveryPlanRun = 473,    // %1 run, %2 start time, %3 pages, %4 converted
+    HelpUtf8 = 474,
     // The run's own end, and its runtime copy as part of it.
     JournalEndUnwritable = 480,  // %1 folder, %2 reason
     RecoveredCopyCompleted = 481,  // %1 runtime files copied, %2 failed
@@ -188,6 +211,10 @@ enum class TextId : int {
     LockViolation = 61868,
     DiskFull = 61869,
     EndOfFile = 61870,
+    LinkLoop = 61871,
+    NotAFile = 61872,
+    ReadOnlyFileSystem = 61873,
+    PathTooLong = 61874,
 };
 
 constexpr int ToInt(TextId id)

@@ -20,6 +20,10 @@ enum class FileErrorKind {
     LockViolation,      // 61868
     DiskFull,           // 61869
     EndOfFile,          // 61870
+    LinkLoop,           // 61871: symbolic links that lead round in a circle
+    NotAFile,           // 61872: a FIFO, device or socket given as a page
+    ReadOnlyFileSystem, // 61873
+    PathTooLong,        // 61874
 };
 
 }  // namespace platform

@@ -8,7 +8,10 @@
 
 namespace platform {
 
-void InstallStopSignalHandlers();
+// lastWords (UTF-8, kept as given; at most 1 KB are used) go to standard
+// error when a second request ends the process, so that it never ends
+// without a word.
+void InstallStopSignalHandlers(const char* lastWords = nullptr);
 
 // The number of the first stop signal received (Windows: SIGINT's number
 // for Ctrl-C and Ctrl-Break); 0 while none came.

@@ -54,6 +54,22 @@ std::string Text(const Json& value)
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+std::string ToBase64(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned int v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
 struct RunResult {
     int exitCode = -1;
     std::string out;
@@ -131,14 +147,16 @@ TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
         std::string relative;
         const char* result;
         int code;
-        const char* supportFolder;  // relative to the site; nullptr: none reported
+        // Relative to the site: the folder of "supportFolders" that receives
+        // the page's runtime files; nullptr: none (not converted).
+        const char* supportFolder;
     };
     const Expected expected[] = {
         {"index.htm", "Converted", 2, "menu/"},
-        {"products/list.htm", "Converted", 2, "products"},
-        {"v6/menu6.htm", "Converted", 2, "v6"},
-        {"old/legacy.htm", "OlderThan40", 16, "old"},
-        {"bad/broken.html", "InvalidCode", 32, "bad/js/"},
+        {"products/list.htm", "Converted", 2, "products/"},
+        {"v6/menu6.htm", "Converted", 2, "v6/"},
+        {"old/legacy.htm", "OlderThan40", 16, nullptr},
+        {"bad/broken.html", "InvalidCode", 32, nullptr},
         {"plain.htm", "NothingToConvert", 4, nullptr},
         {"readonly.htm", "ReadOnlySkipped", 8, nullptr},
         {"gone.htm", "Failed", 1, nullptr},
@@ -149,10 +167,11 @@ TEST_F(BatchCommandTest, ConvertsEveryOutcomeAndReportsThemAsJson)
         EXPECT_EQ(Text(file["result"]), e.result) << e.relative;
         EXPECT_EQ(file["code"], e.code) << e.relative;
         if (e.supportFolder) {
-            // The engine's report: page folder + "/" + include prefix.
-            const std::string reported = Text(file["supportFolder"]);
             const std::string folder = site + "/" + e.supportFolder;
-            EXPECT_TRUE(reported == folder || reported == folder + "/") << e.relative << ": " << reported;
+            EXPECT_EQ(Text(file["supportFolder"]), folder) << e.relative;
+            EXPECT_NE(std::find(report["supportFolders"].begin(), report["supportFolders"].end(), Json(folder)),
+                      report["supportFolders"].end())
+                << e.relative;
         } else {
             EXPECT_TRUE(file["supportFolder"].is_null()) << e.relative;
         }
@@ -240,7 +259,12 @@ TEST_F(BatchCommandTest, TextReportListsStatusesFoldersAndTheSixCounts)
                                  "转换失败的文件: 1\n"
                                  "没有需要转换的文件: 1\n"
                                  "无效的代码: 0\n";
-    EXPECT_EQ(run.out, expected);
+    // Then the run, as --undo takes it, and that it can be undone.
+    const std::size_t counts = run.out.rfind("无效的代码: 0\n");
+    EXPECT_EQ(run.out.substr(0, counts + std::string("无效的代码: 0\n").size()), expected);
+    const std::string runLines = run.out.substr(counts + std::string("无效的代码: 0\n").size());
+    const std::string id = runLines.substr(std::string("转换记录: ").size(), runLines.find('\n') - std::string("转换记录: ").size());
+    EXPECT_EQ(runLines, "转换记录: " + id + "\n这次转换可以撤销 (html-convertor-cli --undo " + id + ")。\n");
     EXPECT_EQ(run.err, "");  // no progress line when stderr is no terminal
 }
 
@@ -466,40 +490,228 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
     EXPECT_EQ(version.out.rfind("html-convertor-cli ", 0), 0u) << version.out;
 }
 
-TEST_F(BatchCommandTest, ANamedFolderThatCannotBeReadIsAFailure)
+// Makes folder/names[0]/names[1]/... one level at a time, relative to the
+// level above (the whole path may be longer than the system takes), and
+// writes bytes into the last name; returns the full path.
+std::string MakeDeep(const std::string& folder, const std::vector<std::string>& names, const std::string& bytes)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = folder;
+    for (std::size_t i = 0; fd >= 0 && i + 1 < names.size(); ++i) {
+        ::mkdirat(fd, names[i].c_str(), 0755);
+        const int next = ::openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        path += "/" + names[i];
+    }
+    EXPECT_GE(fd, 0) << path;
+    const int file = ::openat(fd, names.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(file, 0);
+    EXPECT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+    ::close(fd);
+    return path + "/" + names.back();
+}
+
+TEST_F(BatchCommandTest, WhatTheScanCannotTakeIsNamedCountedAndAFailure)
 {
     testfiles::MakeDirs(site + "/locked");
     WriteFile(site + "/locked/hidden.htm", Fixture("release5_menu.htm"));
     ASSERT_EQ(::chmod((site + "/locked").c_str(), 0), 0);
+    // A page whose folder can be read but whose own path is longer than the
+    // system takes, and a folder whose path already is.
+    const std::string deep = dir / "deep";
+    testfiles::MakeDirs(deep);
+    // As many levels as keep the folder's own path within the limit.
+    std::vector<std::string> levels((4095 - deep.size()) / 201, std::string(200, 'd'));
+    levels.push_back(std::string(240, 'p') + ".htm");
+    const std::string longPage = MakeDeep(deep, levels, Fixture("release5_menu.htm"));
+    ASSERT_GT(longPage.size(), 4096u);
+    levels.back() = std::string(240, 'f');
+    levels.push_back("beyond.htm");
+    const std::string beyond = MakeDeep(deep, levels, Fixture("release5_menu.htm"));
+    const std::string longFolder = beyond.substr(0, beyond.rfind('/'));
+    WriteFile(dir / "deep-ok/ok.htm", Fixture("plain_page.htm"));
+
     // Permission bits do not stop root, so the command runs as an unprivileged user.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const std::string output = dir / "report.json";
-    WriteFile(output, "");
-    ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
-        const int fd = ::open(output.c_str(), O_WRONLY | O_TRUNC);
-        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(78);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        const std::string locked = site + "/locked";
-        const std::string plain = site + "/plain.htm";
-        ::execl(program.c_str(), program.c_str(), "--dry-run", "--json", locked.c_str(), plain.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(79);
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::vector<std::string> folders;  // reported unreadable
+        std::vector<std::string> files;    // reported unreachable
+        std::size_t pages;                 // listed and processed
+    };
+    const std::vector<Case> cases = {
+        {"a named folder", {site + "/locked", site + "/plain.htm"}, {site + "/locked"}, {}, 1},
+        {"a folder met in the scan", {site}, {site + "/locked"}, {}, 7},
+        {"too long a path", {deep, dir / "deep-ok"}, {longFolder}, {longPage}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool json : {false, true}) {
+            std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                  program, "--dry-run", "--lang", "en"};
+            if (json) arguments.push_back("--json");
+            arguments.insert(arguments.end(), c.paths.begin(), c.paths.end());
+            const childprocess::Result run = childprocess::Run("/usr/bin/setpriv", arguments);
+            ASSERT_TRUE(run.finished);
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            if (json) {
+                const Json report = ParseReport(run.out);
+                std::vector<std::string> folders, files;
+                for (const Json& path : report["unreadableFolders"]) folders.push_back(Text(path));
+                for (const Json& path : report["unreachableFiles"]) files.push_back(Text(path));
+                EXPECT_EQ(folders, c.folders);
+                EXPECT_EQ(files, c.files);
+                EXPECT_EQ(report["files"].size(), c.pages);
+                continue;
+            }
+            for (const std::string& folder : c.folders) {
+                EXPECT_NE(run.err.find("cannot read the folder " + folder + ": "), std::string::npos) << run.err;
+                EXPECT_NE(run.out.find("Folders that could not be read (their pages were not processed): " +
+                                       std::to_string(c.folders.size()) + "\n" + folder + "\n"),
+                          std::string::npos)
+                    << run.out;
+            }
+            for (const std::string& file : c.files) {
+                EXPECT_NE(run.err.find("cannot reach the file " + file + ": File name too long"), std::string::npos)
+                    << run.err;
+                EXPECT_NE(run.out.find("Files that could not be reached (not processed): 1\n" + file + "\n"),
+                          std::string::npos)
+                    << run.out;
+            }
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    Json report = ParseReport(ReadFile(output));
-    ASSERT_EQ(report["unreadableFolders"].size(), 1u);
-    EXPECT_EQ(Text(report["unreadableFolders"][0]), site + "/locked");
-    ASSERT_EQ(report["files"].size(), 1u);
-    EXPECT_EQ(Text(report["files"][0]["result"]), "NothingToConvert");
+}
+
+// A filter is understood as users mean it or refused with the reason; a
+// second --filter adds its extensions instead of replacing the first.
+TEST_F(BatchCommandTest, FiltersAreUnderstoodOrRefusedAndAddUp)
+{
+    WriteFile(site + "/x.asp", Fixture("plain_page.htm"));
+    struct Case {
+        std::vector<std::string> filters;
+        int exitCode;
+        std::size_t pages;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"--filter=*.htm"}, 0, 3, ""},
+        {{"--filter", "htm", "--filter", "asp"}, 0, 4, ""},
+        {{"--filter", "asp;*.html"}, 0, 1, ""},
+        {{"--filter", "?.htm"}, 2, 0, "\"?.htm\" holds a wildcard or a folder and would match no file"},
+        {{"--filter", "htm;in*x.htm"}, 2, 0, "\"in*x.htm\""},
+        {{"--filter", "htm", "--filter", "products/list.htm"}, 2, 0, "\"products/list.htm\""},
+        {{"--filter", " ; "}, 2, 0, "--filter needs at least one extension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters.back());
+        std::vector<std::string> arguments = {"--dry-run", "--json", "--lang", "en", "--no-recursive"};
+        arguments.insert(arguments.end(), c.filters.begin(), c.filters.end());
+        arguments.push_back(site);
+        const RunResult run = Run(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode == 0)
+            EXPECT_EQ(run.json()["files"].size(), c.pages) << run.out;
+        else
+            EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    }
+}
+
+// Names come from a file or standard input, one a line or NUL-ended with
+// -0, byte for byte; with -0 the page lines end in NULs too. The JSON report
+// carries a name that is no UTF-8 in base64 beside its display form.
+TEST_F(BatchCommandTest, NamesFromAListAndNulSeparatedOutput)
+{
+    const std::string odd = site + "/odd\nname \xB5.htm";
+    WriteFile(odd, Fixture("release5_menu.htm"));
+    WriteFile(dir / "list.txt", site + "/index.htm\r\n\n" + site + "/old\n");
+    const RunResult fromFile = Run({"--dry-run", "--json", "--files-from", dir / "list.txt"});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    const std::map<std::string, Json> files = FilesByPath(fromFile.json());
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.count(site + "/index.htm"), 1u);
+    EXPECT_EQ(files.count(site + "/old/legacy.htm"), 1u);
+
+    // From standard input, NUL-ended, together with a PATH.
+    WriteFile(dir / "names", odd + std::string(1, '\0') + site + "/plain.htm" + std::string(1, '\0'));
+    const childprocess::Result piped = childprocess::Run(
+        "/bin/sh", {"-c", "exec \"$0\" --dry-run --lang en -0 --files-from - \"$1\" < \"$2\"", program,
+                    site + "/v6", dir / "names"});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    const std::string expected = site + "/v6/menu6.htm" + std::string(1, '\0') + "Done" + std::string(1, '\0') +
+                                 odd + std::string(1, '\0') + "Done" + std::string(1, '\0') + site +
+                                 "/plain.htm" + std::string(1, '\0') + "Nothing to convert" + std::string(1, '\0');
+    EXPECT_EQ(piped.out.substr(0, expected.size()), expected);
+
+    const RunResult json = Run({"--dry-run", "--json", odd});
+    const Json page = json.json()["files"][0];
+    EXPECT_EQ(Text(page["path"]), site + "/odd\nname \xEF\xBF\xBD.htm");
+    EXPECT_EQ(Text(page["pathBase64"]), ToBase64(odd));
+
+    EXPECT_EQ(Run({"--files-from", dir / "missing"}).exitCode, 2);
+    EXPECT_EQ(Run({"--list-runs", "-0"}).exitCode, 2);
+}
+
+// A page that cannot be read names its own cause, in both languages.
+TEST_F(BatchCommandTest, EachFaultNamesItsOwnCause)
+{
+    ASSERT_EQ(::symlink("loop2.htm", (site + "/loop1.htm").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1.htm", (site + "/loop2.htm").c_str()), 0);
+    ASSERT_EQ(::mkfifo((site + "/fifo.htm").c_str(), 0644), 0);
+    const std::string tooLong = site + "/" + std::string(300, 'x') + ".htm";
+    struct Case {
+        std::string path;
+        const char* english;
+        const char* chinese;
+    };
+    const std::vector<Case> cases = {
+        {site + "/loop1.htm", " could not be opened because its symbolic links lead round in a circle.",
+         "，因为它的符号链接形成了循环。"},
+        {site + "/fifo.htm", " is no regular file (but a pipe, a device or a socket) and cannot be a page.",
+         " 不是普通文件 (而是管道、设备或套接字)，不能作为页面。"},
+        {"/dev/zero", " is no regular file (but a pipe, a device or a socket) and cannot be a page.",
+         " 不是普通文件 (而是管道、设备或套接字)，不能作为页面。"},
+        {tooLong, "", " 的路径太长，系统无法打开。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 80));
+        const RunResult english = Run({"--dry-run", "--lang", "en", c.path});
+        EXPECT_EQ(english.exitCode, 1);
+        const std::string expected =
+            std::string(c.english).empty() ? "The path of " + c.path + " is longer than the system can open.\n"
+                                           : c.path + c.english + "\n";
+        EXPECT_NE(english.err.find(expected), std::string::npos) << english.err;
+        const RunResult chinese = Run({"--dry-run", "--lang", "zh", c.path});
+        EXPECT_NE(chinese.err.find(c.chinese), std::string::npos) << chinese.err;
+    }
+}
+
+// Without backups the old bytes go to a hidden copy beside the pages: in a
+// folder the user may not write, that copy is what the message names, not
+// a journal file that never existed; the page stays as it was.
+TEST_F(BatchCommandTest, AReadOnlyFolderWithoutBackupsNamesTheCopyItCouldNotMake)
+{
+    const std::string folder = dir / "ro";
+    WriteFile(folder + "/a.htm", Fixture("release5_menu.htm"));
+    // The page is the user's to write; only the folder is not.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((folder + "/a.htm").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string state = dir / "state";
+    testfiles::MakeDirs(state);
+    ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
+    const childprocess::Result run = childprocess::Run(
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program, "--lang", "en",
+                             "--no-backup", "--no-copy-support", folder},
+        {"XDG_STATE_HOME=" + state});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("Access to " + folder + "/.a.htm.", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find(".jsonl"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(folder + "/a.htm"), Fixture("release5_menu.htm"));
 }
 
 TEST_F(BatchCommandTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItWritesAPage)

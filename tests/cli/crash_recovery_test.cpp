@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "core/run_journal.h"
 #include "engine/page_file.h"
@@ -442,6 +444,176 @@ TEST(UndoCommand, UndoesTheLastRunAndSaysWhenARunCannotBeUndone)
 
     const childprocess::Result usage = childprocess::Run(HC_CLI_PATH, {"--undo", "--recover"}, env);
     EXPECT_EQ(usage.exitCode, 2);
+}
+
+// A dry run writes nothing in any mode: an undo and a recovery say what they
+// would do, and the undo's diff turns the pages back into their backups.
+// Options a mode does not use are refused rather than dropped.
+TEST(DryRunModes, ReportWhatTheyWouldDoAndWriteNothing)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path(), "LANGUAGE=en"};
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    WriteFile(site / "b c.htm", Fixture("release5_menu.htm"));
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.path()}, env).exitCode, 0);
+    // A stopped run of another page waits for its recovery.
+    TempDir other;
+    const std::string stopped = other / "s.htm";
+    WriteFile(stopped, "torn");
+    const std::string copy = engine::TemporaryNameBeside(stopped, "stopped-0");
+    WriteFile(copy, Fixture("release5_menu.htm"));
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state / "html-convertor", false), 0);
+        journal.AddCopy(stopped, core::Summarize(Fixture("release5_menu.htm")), core::Summarize("new"), copy, 0,
+                        0, kOldTime, 0);
+        ASSERT_EQ(journal.Write(), 0);
+    }
+    const auto everything = [&] {
+        return std::make_tuple(testfiles::Snapshot(site.path()), testfiles::Snapshot(other.path()),
+                               testfiles::Snapshot(state.path()));
+    };
+    const auto before = everything();
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;  // on stdout, or for a usage error on stderr
+    };
+    const std::vector<Case> cases = {
+        {{"--undo", "--dry-run"}, 0, "would take back these pages (2 in all):\n" + (site / "a.htm") + "\n"},
+        {{"--recover", "--dry-run"}, 0, "did not end; --recover would put it right (pages: 1, converted: 0)"},
+        {{"--recover", "--dry-run", "--json"}, 0, "\"dryRun\": true"},
+        {{"--undo", "--no-backup"}, 2, "--no-backup has no effect with --undo"},
+        {{"--undo", "--jobs", "2"}, 2, "--jobs has no effect with --undo"},
+        {{"--undo", "--filter", "htm"}, 2, "--filter has no effect with --undo"},
+        {{"--undo", "--code-page", "936"}, 2, "--code-page has no effect with --undo"},
+        {{"--recover", "--diff"}, 2, "--diff has no effect with --recover"},
+        {{"--recover", "--no-copy-support"}, 2, "--no-copy-support has no effect with --recover"},
+        {{"--list-runs", "--dry-run"}, 2, "--dry-run has no effect with --list-runs"},
+        {{"-U", "1", site.path()}, 2, "--unified only goes with --diff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, c.args, env);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE((c.exitCode == 2 ? run.err : run.out).find(c.says), std::string::npos) << run.out << run.err;
+        EXPECT_TRUE(everything() == before) << "nothing written";
+    }
+
+    // Once the stopped run is put right, the undo's dry run names the pages
+    // and its diff gives back the backups' bytes.
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--recover"}, env).exitCode, 0);
+    const auto recovered = everything();
+    const std::string runId = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out,
+                                          nullptr, false)[0]["run"];
+    const childprocess::Result plan = childprocess::Run(HC_CLI_PATH, {"--undo", runId, "--dry-run", "--json"}, env);
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    const Json planned = Json::parse(plan.out, nullptr, false);
+    EXPECT_EQ(planned["dryRun"], true);
+    EXPECT_EQ(planned["undone"], Json::array({site / "a.htm", site / "b c.htm"})) << plan.out;
+    const childprocess::Result diff = childprocess::Run(HC_CLI_PATH, {"--undo", runId, "--diff"}, env);
+    EXPECT_EQ(diff.exitCode, 0) << diff.err;
+    EXPECT_NE(diff.err.find("Dry run, nothing was written"), std::string::npos) << diff.err;
+    EXPECT_TRUE(everything() == recovered) << "nothing written";
+    WriteFile(other / "undo.diff", diff.out);
+    const std::string command = "cd / && patch -p1 --binary -s -f < '" + (other / "undo.diff") + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << diff.out;
+    for (const char* name : {"a.htm", "b c.htm"}) EXPECT_EQ(ReadFile(site / name), Fixture("release5_menu.htm"));
+}
+
+// Both reports give the run's id as --undo takes it and whether it can be
+// undone, with the command that does it.
+TEST(RunReport, GivesTheRunsIdAndWhetherItCanBeUndone)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path(), "LANGUAGE=en"};
+    struct Case {
+        std::vector<std::string> args;
+        bool journal;  // the run leaves one
+        bool canUndo;
+    };
+    const std::vector<Case> cases = {
+        {{"--json"}, true, true},
+        {{}, true, true},
+        {{"--json", "--no-backup"}, true, false},
+        {{"--no-backup"}, true, false},
+        {{"--json", "--dry-run"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--no-copy-support", site.path()});
+        const childprocess::Result run = childprocess::Run(HC_CLI_PATH, args, env);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const Json runs = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out);
+        const std::string id = c.journal ? runs.back()["run"].get<std::string>() : std::string();
+        if (c.journal) {
+            EXPECT_EQ(runs.back()["canUndo"], c.canUndo);
+        }
+        if (c.args.empty() || c.args[0] != "--json") {
+            EXPECT_NE(run.out.find("\nRun: " + id + "\n"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find(c.canUndo ? "can be undone (html-convertor-cli --undo " + id + ")"
+                                             : "This run made no backups and cannot be undone."),
+                      std::string::npos)
+                << run.out;
+            continue;
+        }
+        const Json report = Json::parse(run.out);
+        EXPECT_EQ(report["run"], c.journal ? Json(id) : Json(nullptr));
+        EXPECT_EQ(report["canUndo"], c.canUndo);
+        EXPECT_EQ(report["undoCommand"], c.canUndo ? Json("html-convertor-cli --undo " + id) : Json(nullptr));
+    }
+}
+
+// --list-runs words each state for what it is: a run under way (its journal
+// held), one that stopped in the middle and waits for its recovery, one a
+// stop request ended before its last page, and one that finished.
+TEST(RunList, WordsEachStateForWhatItIs)
+{
+    TempDir site, state;
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path(), "LANGUAGE=en"};
+    WriteFile(site / "a.htm", Fixture("release5_menu.htm"));
+    ASSERT_EQ(childprocess::Run(HC_CLI_PATH, {"--no-copy-support", site.path()}, env).exitCode, 0);
+    {
+        core::RunJournal stopped;
+        ASSERT_EQ(stopped.Create(state / "html-convertor", true), 0);
+        stopped.AddCopy(site / "b.htm", core::Summarize("old"), core::Summarize("new"), site / "b.copy", 0, 0,
+                        kOldTime, 0);
+        stopped.AddEnd(0, true);
+        ASSERT_EQ(stopped.Write(), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    core::RunJournal held;
+    ASSERT_EQ(held.Create(state / "html-convertor", true), 0);
+    held.AddCopy(site / "c.htm", core::Summarize("old"), core::Summarize("new"), site / "c.copy", 0, 0, kOldTime,
+                 0);
+    ASSERT_EQ(held.Write(), 0);
+
+    const auto states = [&] {
+        std::vector<std::string> words;
+        const childprocess::Result list = childprocess::Run(HC_CLI_PATH, {"--list-runs"}, env);
+        for (std::size_t start = 0; start < list.out.size();) {
+            const std::size_t end = list.out.find('\n', start);
+            const std::string line = list.out.substr(start, end - start);
+            const std::size_t first = line.find('\t', line.find('\t') + 1) + 1;
+            words.push_back(line.substr(first, line.find('\t', first) - first));
+            start = end + 1;
+        }
+        return words;
+    };
+    EXPECT_EQ(states(), (std::vector<std::string>{"finished", "stopped before its last page", "under way"}));
+    const Json listed = Json::parse(childprocess::Run(HC_CLI_PATH, {"--list-runs", "--json"}, env).out);
+    EXPECT_EQ(listed[1]["stopped"], true);
+    EXPECT_EQ(listed[2]["underWay"], true);
+    held.Close();
+    EXPECT_EQ(states(),
+              (std::vector<std::string>{"finished", "stopped before its last page",
+                                        "stopped in the middle, waits for its recovery"}));
+    const std::string line = childprocess::Run(HC_CLI_PATH, {"--list-runs"}, env).out;
+    EXPECT_NE(line.find("\t1 page, 1 converted, backups\tcan be undone"), std::string::npos) << line;
+    EXPECT_NE(line.find("cannot be undone: it has not ended"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -148,6 +148,46 @@ TEST_F(DiffPreviewTest, PatchWithTheDiffGivesWhatTheRunWrites)
     }
 }
 
+TEST_F(DiffPreviewTest, EveryNameSurvivesPatchAndGitApply)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string header;  // the "--- " line's name
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain.htm", "a/d/plain.htm"},
+        {"space", "with space.htm", "\"a/d/with space.htm\""},
+        {"tab", "tab\there.htm", "\"a/d/tab\\there.htm\""},
+        {"line break", "line\nbreak.htm", "\"a/d/line\\nbreak.htm\""},
+        {"backslash", "back\\slash.htm", "\"a/d/back\\\\slash.htm\""},
+        {"quote", "say \"hi\".htm", "\"a/d/say \\\"hi\\\".htm\""},
+        {"GBK bytes", "\xD6\xD0\xCE\xC4.htm", "\"a/d/\\326\\320\\316\\304.htm\""},
+    };
+    for (const char* tool : {"patch", "git"}) {
+        const std::string preview = dir / (std::string("preview-") + tool);
+        const std::string real = dir / (std::string("real-") + tool);
+        for (const Case& c : cases) {
+            WriteFile(preview + "/d/" + c.name, Fixture("release5_menu.htm"));
+            WriteFile(real + "/d/" + c.name, Fixture("release5_menu.htm"));
+        }
+        const auto before = Contents(preview);
+        const childprocess::Result diff = RunIn(preview, {"--diff", "--no-copy-support", "d"});
+        ASSERT_EQ(diff.exitCode, 0) << diff.err;
+        EXPECT_EQ(Contents(preview), before);
+        for (const Case& c : cases)
+            EXPECT_NE(("\n" + diff.out).find("\n--- " + c.header + "\n"), std::string::npos)
+                << c.what << "\n" << diff.out.substr(0, 400);
+        RunIn(real, {"--no-backup", "--no-copy-support", "d"});
+        WriteFile(dir / "names.diff", diff.out);
+        const std::string command = std::string(tool) == "patch"
+                                        ? "cd '" + preview + "' && patch -p1 --binary -f < ../names.diff > ../apply.log 2>&1"
+                                        : "cd '" + preview + "' && git apply --unsafe-paths ../names.diff > ../apply.log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << tool << ": " << ReadFile(dir / "apply.log");
+        EXPECT_EQ(Contents(preview), Contents(real)) << tool;
+    }
+}
+
 TEST_F(DiffPreviewTest, HeadersContextAndColour)
 {
     const std::string site = dir / "site";

@@ -169,8 +169,12 @@ TEST_F(RunStopsTest, ASecondCtrlCEndsTheProcessAtOnce)
     ASSERT_TRUE(child.Signal(SIGINT));
     ASSERT_TRUE(child.Finish(60000));
     EXPECT_EQ(child.exitCode, 130);
-    EXPECT_EQ(child.err.find("停止"), std::string::npos) << "the run ended as after one Ctrl-C:\n"
-                                                         << child.err;
+    EXPECT_EQ(child.err.find("个后停止"), std::string::npos) << "the run ended as after one Ctrl-C:\n"
+                                                           << child.err;
+    // Never without a word: the second request says what it did.
+    EXPECT_NE(child.err.find("html-convertor-cli: 立即停止；下一次转换 (或 --recover) 会恢复它留下的页面\n"),
+              std::string::npos)
+        << child.err;
     EXPECT_EQ(LastRun().state, core::RunState::Running);
     const childprocess::Result recovery = childprocess::Run(HC_CLI_PATH, {"--recover"}, Env());
     EXPECT_EQ(recovery.exitCode, 0) << recovery.err;

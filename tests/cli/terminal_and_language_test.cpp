@@ -157,6 +157,10 @@ TEST(BatchCommandLanguage, HelpAndUsageErrorsSpeakOneLanguage)
              "--color takes auto, always or never, not \"1\""},
             // A flag is given or not: "--no-backup=false" would make no backups.
             {{"--no-backup=false", "x"}, "--no-backup 不接受值", "--no-backup takes no value"},
+            {{"--no-backup=true", "x"}, "--no-backup 不接受值", "--no-backup takes no value"},
+            {{"--json=true", "--list-runs"}, "--json 不接受值", "--json takes no value"},
+            {{"--undo", "--jobs", "2"}, "--jobs 不能与 --undo 一起使用 (它在那里没有作用)",
+             "--jobs has no effect with --undo and is refused"},
             {{"--undo", "--recover"}, "--recover、--undo 和 --list-runs 只能单独使用",
              "--recover, --undo and --list-runs go alone"},
             {{"--list-runs", "x"}, "--recover、--undo 和 --list-runs 不接受 PATH",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, MatchesExtensionTest,
                                            MatchCase{"/site/\xB2\xE2\xCA\xD4.HtM", {"hTm"}, true}));
 
 // A small site; the reference walk below lists it the way the scan must:
-// enumeration order, each sub-folder's files where the sub-folder is met,
+// name order, each sub-folder's files where the sub-folder is met,
 // symbolic links to folders never entered.
 class ScanFolderTest : public ::testing::Test {
 protected:
@@ -116,18 +117,25 @@ protected:
     }
 
     static std::vector<std::string> Scan(const std::string& folder, const ExtensionSet& extensions,
-                                         bool recursive)
+                                         bool recursive, std::vector<core::ScanProblem>* problems = nullptr)
     {
         std::vector<std::string> found;
-        core::ScanFolder(folder, extensions, recursive,
-                         [&](const std::string& path) { found.push_back(path); });
+        core::ScanFolder(
+            folder, extensions, recursive, [&](const std::string& path) { found.push_back(path); },
+            [&](const core::ScanProblem& problem) {
+                if (problems) problems->push_back(problem);
+            });
         return found;
     }
 
     static void ReferenceWalk(const std::string& folder, const ExtensionSet& extensions, bool recursive,
                               std::vector<std::string>& out)
     {
-        for (const auto& entry : fs::directory_iterator(folder)) {
+        std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), fs::directory_iterator{});
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.path().filename().string() < b.path().filename().string();
+        });
+        for (const auto& entry : entries) {
             const std::string path = folder + platform::kPathSeparator + entry.path().filename().string();
             if (entry.is_symlink() && entry.is_directory()) continue;
             if (entry.is_directory()) {
@@ -160,7 +168,8 @@ TEST_F(ScanFolderTest, ExtensionFilterTakesMatchingFilesOfEveryFolderInWalkOrder
 {
     const std::vector<std::string> found = Scan(root, {"htm", "html"}, true);
     EXPECT_EQ(found, Reference(root, {"htm", "html"}, true));
-    EXPECT_EQ(Sorted(found),
+    // Each folder by its names, sub-folders where they are met: the same on every machine.
+    EXPECT_EQ(found,
               (std::vector<std::string>{dir / "site/.hidden.htm", dir / "site/a.htm", dir / "site/b.HTML",
                                         dir / "site/other/f.htm", dir / "site/sub/d.htm",
                                         dir / "site/sub/deeper/e.html"}));
@@ -198,7 +207,8 @@ TEST_F(ScanFolderTest, ALinkLoopIsNotFollowedAndLinkedFilesAreTaken)
 
     const std::vector<std::string> found = Scan(root, {"htm", "html"}, true);
     EXPECT_EQ(found, Reference(root, {"htm", "html"}, true));
-    EXPECT_EQ(Sorted(found),
+    // Each folder by its names, sub-folders where they are met: the same on every machine.
+    EXPECT_EQ(found,
               (std::vector<std::string>{root + "/.hidden.htm", root + "/a.htm", root + "/b.HTML",
                                         root + "/other/f.htm", root + "/other/link.htm", root + "/sub/d.htm",
                                         root + "/sub/deeper/e.html"}));
@@ -216,10 +226,19 @@ TEST_F(ScanFolderTest, ALinkNamedAsTheFolderItselfIsScanned)
 
 TEST_F(ScanFolderTest, MissingOrUnnamedFoldersAddNothing)
 {
-    EXPECT_TRUE(Scan(root + "/missing", {}, true).empty());
-    EXPECT_TRUE(Scan(root + "/a.htm", {}, true).empty());  // a file is no folder
-    EXPECT_TRUE(Scan("", {}, true).empty());               // never the root of the file system
-    EXPECT_TRUE(Scan(root + "/empty", {}, true).empty());
+    std::vector<core::ScanProblem> problems;
+    EXPECT_TRUE(Scan(root + "/missing", {}, true, &problems).empty());
+    ASSERT_EQ(problems.size(), 1u) << "a folder that cannot be read is said";
+    EXPECT_EQ(problems[0].path, root + "/missing");
+    EXPECT_TRUE(problems[0].folder);
+    EXPECT_EQ(problems[0].error, ENOENT);
+    problems.clear();
+    EXPECT_TRUE(Scan(root + "/a.htm", {}, true, &problems).empty());  // a file is no folder
+    EXPECT_EQ(problems.size(), 1u);
+    problems.clear();
+    EXPECT_TRUE(Scan("", {}, true, &problems).empty());  // never the root of the file system
+    EXPECT_TRUE(Scan(root + "/empty", {}, true, &problems).empty());
+    EXPECT_TRUE(problems.empty());
 }
 
 #ifndef _WIN32
@@ -238,13 +257,18 @@ TEST_F(ScanFolderTest, UnreadableSubFolderAddsNothingAndTheRestIsScanned)
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-        ::_exit(Sorted(Scan(root, {"htm", "html"}, true)) == expected ? 0 : 1);
+        std::vector<core::ScanProblem> problems;
+        const bool listed = Sorted(Scan(root, {"htm", "html"}, true, &problems)) == expected;
+        const bool said = problems.size() == 1 && problems[0].path == root + "/sub" && problems[0].folder &&
+                          problems[0].error == EACCES;
+        ::_exit(listed ? (said ? 0 : 2) : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the scan as an unprivileged user listed other files";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the scan as an unprivileged user listed other files";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the unreadable folder was not said";
 }
 #endif  // !_WIN32
 

@@ -45,7 +45,9 @@ TEST_F(PageFileTest, OpenErrorsAreReportedByKind)
         {dir.file("folder.htm"), FileErrorKind::AccessDenied},
 #ifndef _WIN32
         // (Wine, unlike Windows, reports a too long name as missing.)
-        {dir.file(std::string(300, 'n')), FileErrorKind::BadPath},
+        {dir.file(std::string(300, 'n')), FileErrorKind::PathTooLong},
+        // A device is no page.
+        {"/dev/null", FileErrorKind::NotAFile},
 #endif
     };
     for (const auto& c : cases) {

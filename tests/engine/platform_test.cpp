@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/platform/error_codes.h"
 #include "engine/platform/error_text.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/file_copy.h"
@@ -29,8 +30,9 @@ TEST(ErrorKindFor, MapsErrnoToTheKindShown)
         FileErrorKind kind;
     } cases[] = {
         {ENOENT, FileErrorKind::FileNotFound},     {ENOTDIR, FileErrorKind::BadPath},
-        {ENAMETOOLONG, FileErrorKind::BadPath},    {EACCES, FileErrorKind::AccessDenied},
-        {EPERM, FileErrorKind::AccessDenied},      {EROFS, FileErrorKind::AccessDenied},
+        {ENAMETOOLONG, FileErrorKind::PathTooLong}, {EACCES, FileErrorKind::AccessDenied},
+        {EPERM, FileErrorKind::AccessDenied},      {EROFS, FileErrorKind::ReadOnlyFileSystem},
+        {ELOOP, FileErrorKind::LinkLoop},          {platform::kErrorNotAFile, FileErrorKind::NotAFile},
         {EMFILE, FileErrorKind::TooManyOpenFiles}, {ENFILE, FileErrorKind::TooManyOpenFiles},
         {ENOSPC, FileErrorKind::DiskFull},         {EDQUOT, FileErrorKind::DiskFull},
         {EIO, FileErrorKind::HardwareIO},          {EWOULDBLOCK, FileErrorKind::SharingViolation},

@@ -50,6 +50,26 @@ TEST(Format, TakesNumbersAndTextIds)
     EXPECT_EQ(texts::Format(TextId::ErrorCopyingFile, "a", "b", "c"), "复制“a”到“b”时出现错误:\r\nc");
 }
 
+// English counts take the plural form their number asks for; a text without
+// the form, or with an argument it does not have, is left as it is.
+TEST(Format, ChoosesThePluralFormByTheNumber)
+{
+    const struct {
+        std::size_t count;
+        const char* english;
+    } cases[] = {{0, "0 pages, 0 converted"}, {1, "1 page, 1 converted"}, {2, "2 pages, 2 converted"},
+                 {11, "11 pages, 11 converted"}, {21, "21 pages, 21 converted"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(texts::Format("%1 %{1:page|pages}, %2 converted", c.count, c.count), c.english);
+    EXPECT_EQ(texts::Format("%{2:one|other} %{1:one|}", 1), "%{2:one|other} one");
+    EXPECT_EQ(texts::Format("%{1:one|other", 1), "%{1:one|other");
+    texts::SetLanguage(texts::Language::English);
+    EXPECT_EQ(texts::Format(TextId::UndoneOutcome, 1), "The conversion of 1 page was undone.");
+    EXPECT_EQ(texts::Format(TextId::UndoneOutcome, 3), "The conversion of 3 pages was undone.");
+    texts::SetLanguage(texts::Language::Chinese);
+    EXPECT_EQ(texts::Format(TextId::UndoneOutcome, 1), "已撤销 1 个页面的转换。");
+}
+
 TEST(StatusText, OneTextPerShownResult)
 {
     const struct {
@@ -331,7 +351,7 @@ TEST(OutcomeWording, InTheCurrentLanguage)
     run.canUndo = true;
     const std::vector<std::string> lines = texts::StoppedRunLines(run);
     texts::SetLanguage(texts::Language::Chinese);
-    EXPECT_EQ(english, "The conversion of 1 pages was undone.\nRuntime files: 9 removed, 0 put back.");
+    EXPECT_EQ(english, "The conversion of 1 page was undone.\nRuntime files: 9 removed, 0 put back.");
     EXPECT_EQ(lines.back(), "This conversion can be undone (html-convertor-cli --undo r1).");
 }
 

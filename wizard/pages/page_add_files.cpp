@@ -10,6 +10,7 @@
 #include "core/folder_scan.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/process.h"
+#include "engine/platform/error_text.h"
 #include "ui_page_add_files.h"
 #include "wizard/dialogs/dlg_file_filter.h"
 #include "wizard/dialogs/dlg_preview.h"
@@ -234,17 +235,36 @@ void CPageAddFiles::AddFolderThroughFilter(const std::string& folder)
                                               ? core::ExtensionSet{}
                                               : core::ParseExtensionList(filter.FilterText().toStdString());
     int matched = 0;
+    int gaps = 0;
+    QString gapReport;
     {
         WaitCursor wait;
         FileListModel& files = State().Files();
         CListCtrlMain& list = *list_;
         list.BeginBulkAdd();
-        core::ScanFolder(folder, extensions, filter.Recursive(), [&](const std::string& path) {
-            ++matched;  // a file already listed matched too
-            files.Add(path);
-            list.BulkAddStep();
-        });
+        core::ScanFolder(
+            folder, extensions, filter.Recursive(),
+            [&](const std::string& path) {
+                ++matched;  // a file already listed matched too
+                files.Add(path);
+                list.BulkAddStep();
+            },
+            [&](const core::ScanProblem& problem) {
+                ++gaps;
+                if (gaps <= kMaxNamedDuplicates)
+                    gapReport += QLatin1String("\n  ") + wizard::DisplayText(problem.path) +
+                                 QLatin1String(" (") +
+                                 QString::fromStdString(platform::SystemErrorText(problem.error)) +
+                                 QLatin1String(")");
+                else if (gaps == kMaxNamedDuplicates + 1)
+                    gapReport += QLatin1String("\n  ") + tr("更多...");
+            });
         list.EndBulkAdd();
+    }
+    // A folder or file the scan could not read is never passed over unsaid.
+    if (gaps > 0) {
+        seam::MessageBox(texts::TextId::FolderScanGaps, QMessageBox::Ok, QMessageBox::Warning, gapReport);
+        return;
     }
     if (matched > 0) return;
     // Say why nothing was added rather than leave the user guessing.

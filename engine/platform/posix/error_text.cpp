@@ -1,5 +1,7 @@
 #include "engine/platform/error_text.h"
 
+#include "engine/platform/error_codes.h"
+
 #include <langinfo.h>
 #include <locale.h>
 #include <string.h>
@@ -39,6 +41,7 @@ int LastSystemError()
 
 std::string SystemErrorText(int code)
 {
+    if (code == kErrorNotAFile) return "Not a regular file";
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
     // strerror_l words unknown codes "Unknown error N"; they keep the number alone.
     if (::strerrordesc_np(code) != nullptr) {
@@ -59,12 +62,17 @@ FileErrorKind ErrorKindFor(int code)
         case ENOENT:
             return FileErrorKind::FileNotFound;
         case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
             return FileErrorKind::BadPath;
+        case ENAMETOOLONG:
+            return FileErrorKind::PathTooLong;
+        case ELOOP:
+            return FileErrorKind::LinkLoop;
+        case EROFS:
+            return FileErrorKind::ReadOnlyFileSystem;
+        case kErrorNotAFile:
+            return FileErrorKind::NotAFile;
         case EACCES:
         case EPERM:
-        case EROFS:
         case EISDIR:  // a folder given as a page
             return FileErrorKind::AccessDenied;
         case EMFILE:

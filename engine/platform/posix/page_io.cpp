@@ -1,5 +1,7 @@
 #include "engine/platform/page_io.h"
 
+#include "engine/platform/error_codes.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,7 +53,7 @@ int OpenPageLocked(const std::string& path, bool writable, int& fd, PageStat* st
     else if (S_ISDIR(st.st_mode))
         rc = EISDIR;
     else if (!S_ISREG(st.st_mode))
-        rc = EACCES;  // devices, sockets and FIFOs are no pages
+        rc = kErrorNotAFile;  // devices, sockets and FIFOs are no pages
     // O_NONBLOCK may stay: it changes nothing for a regular file.
     if (rc == 0) rc = Lock(handle, writable);
     if (rc != 0) {

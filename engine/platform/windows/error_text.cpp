@@ -65,14 +65,20 @@ FileErrorKind ErrorKindFor(int code)
         case ERROR_BAD_NET_NAME:
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_DIRECTORY:
             return FileErrorKind::BadPath;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return FileErrorKind::PathTooLong;
+        case ERROR_CANT_RESOLVE_FILENAME:  // links that lead round in a circle
+            return FileErrorKind::LinkLoop;
+        case ERROR_BAD_FILE_TYPE:
+            return FileErrorKind::NotAFile;
         case ERROR_TOO_MANY_OPEN_FILES:
         case ERROR_SHARING_BUFFER_EXCEEDED:
             return FileErrorKind::TooManyOpenFiles;
-        case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
+            return FileErrorKind::ReadOnlyFileSystem;
+        case ERROR_ACCESS_DENIED:
         case ERROR_NETWORK_ACCESS_DENIED:
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:

@@ -1,6 +1,7 @@
 // Adding whole folders: the scan into the file list (extension list, all
 // files, sub-folders, a symbolic link loop, files already listed), what is
 // said when nothing matches, and where the folder browser opens.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <set>
 
 #include "support/lookup.h"
@@ -184,11 +186,6 @@ TEST_F(AddFolderTest, AFilterThatMatchesNoFileSaysSo)
          {1, QString(), true},
          TextId::NoFileInFolder,
          QString::fromUtf8("文件夹“%1”中没有任何文件。").arg(Path(QStringLiteral("empty")))},
-        {"a folder that cannot be read",
-         Path(QStringLiteral("missing")),
-         {1, QString(), true},
-         TextId::NoFileInFolder,
-         QString::fromUtf8("文件夹“%1”中没有任何文件。").arg(Path(QStringLiteral("missing")))},
     };
     QDir().mkpath(Path(QStringLiteral("empty")));
     for (const auto& c : cases) {
@@ -201,6 +198,44 @@ TEST_F(AddFolderTest, AFilterThatMatchesNoFileSaysSo)
         EXPECT_EQ(seam::test::Messages()[0].buttons, QMessageBox::Ok);
         EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Information);
     }
+}
+
+// A folder that cannot be read, and a file whose path is longer than the
+// system takes, are named in a warning: the list never lacks a page unsaid.
+TEST_F(AddFolderTest, WhatTheScanCannotReadIsNamed)
+{
+    const QString missing = Path(QStringLiteral("missing"));
+    AddFolder(missing, {1, QString(), true});
+    EXPECT_EQ(files->Count(), 0);
+    ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::FolderScanGaps});
+    EXPECT_EQ(seam::test::Messages()[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(seam::test::Messages()[0].text.contains(QLatin1String("\n  ") + missing + QLatin1String(" (")))
+        << seam::test::Messages()[0].text.toStdString();
+
+    // Levels made one by one, relative to the one above, until a page's
+    // own path is longer than the system takes while its folder's is not.
+    seam::test::Reset();
+    QDir level(Path(QStringLiteral("deep")));
+    QDir().mkpath(level.path());
+    const QString name(200, QLatin1Char('d'));
+    std::string folder = level.path().toStdString();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    while (folder.size() + 201 < 4095) {
+        ::mkdirat(fd, name.toLatin1().constData(), 0755);
+        const int next = ::openat(fd, name.toLatin1().constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        folder += "/" + name.toStdString();
+    }
+    const std::string page(240, 'p');
+    ::close(::openat(fd, (page + ".htm").c_str(), O_WRONLY | O_CREAT, 0644));
+    ::close(fd);
+    AddFolder(dir.path(), {0, QStringLiteral("htm;html"), true});
+    EXPECT_GT(files->Count(), 0) << "what could be read is added";
+    ASSERT_EQ(AskedIds(), std::vector<TextId>{TextId::FolderScanGaps});
+    EXPECT_TRUE(seam::test::Messages()[0].text.contains(QString::fromStdString(folder + "/" + page + ".htm")));
+    // QTemporaryDir cannot remove a path that long; rm walks it level by level.
+    EXPECT_EQ(std::system(("rm -rf '" + Path(QStringLiteral("deep")).toStdString() + "'").c_str()), 0);
 }
 
 // The browser opens where the user last chose a folder, else at home.
