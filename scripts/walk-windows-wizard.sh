@@ -167,8 +167,10 @@ shot 3c-files-added               # the file list under the Chinese folder
 key alt+h End alt+p
 sleep 2
 shot 3d-preview-gbk
-eval "$(xdotool getactivewindow getwindowgeometry --shell)"
-xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 2)) click 1
+# No window manager to ask for the active window: the preview opens centred
+# over the wizard on Wine's desktop window, its old side left of the middle.
+eval "$(xdotool search --name 'Wine' getwindowgeometry --shell | tail -n 5)"
+xdotool mousemove $((X + WIDTH / 2 - 150)) $((Y + HEIGHT / 2)) click 1
 sleep 1
 key ctrl+a ctrl+c
 sleep 1

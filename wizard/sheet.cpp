@@ -20,10 +20,10 @@
 CSheet::CSheet(QWidget* parent) : QWizard(parent)
 {
     setWindowTitle(QString::fromUtf8(texts::Text(texts::TextId::AppTitle)));
-#ifndef _WIN32
-    // Windows users get the wizard their system draws (its style decides).
+    // Also on Windows: the native (Aero) look does not fit the fixed size
+    // (its button row falls outside the window, its header is drawn black
+    // without desktop composition).
     setWizardStyle(QWizard::ModernStyle);
-#endif
     setPixmap(QWizard::BannerPixmap, QPixmap(QStringLiteral(":/pictures/header.png")));
     // Back stays off on the last page, which offers Finish alone.
     setOptions(QWizard::NoCancelButtonOnLastPage | QWizard::DisabledBackButtonOnLastPage);
