@@ -16,15 +16,8 @@ namespace {
 std::wstring ShellPath(const std::string& path)
 {
     const std::wstring wide = windows::Widen(path);
-    std::wstring full(wide.size() + MAX_PATH, L'\0');
-    DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n + 1);
-        n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size()) return wide;
-    full.resize(n);
-    return full;
+    std::wstring full;
+    return windows::FullPath(wide, full) ? full : wide;
 }
 
 // A missing file is said as such before the shell words it its own way.

@@ -11,16 +11,8 @@ std::string PathKey(std::string_view path)
     // Windows names one file by its full path, letters compared without
     // regard to case; "a/b" and "A\b" are one file.
     const std::wstring wide = windows::Widen(path);
-    std::wstring full(wide.size() + MAX_PATH, L'\0');
-    DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n + 1);
-        n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size())
-        full = wide;
-    else
-        full.resize(n);
+    std::wstring full;
+    if (!windows::FullPath(wide, full)) full = wide;
     if (!full.empty()) {
         std::wstring upper(full.size(), L'\0');
         const int done = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(),

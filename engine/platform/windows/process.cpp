@@ -27,15 +27,9 @@ std::string AbsolutePath(const std::string& path)
     if (path.empty() || IsAbsolutePath(path)) return path;
     // Also what "\x" and "C:x" mean: against the current drive, or that
     // drive's own current folder.
-    const std::wstring wide = windows::Widen(path);
-    std::vector<wchar_t> full(wide.size() + MAX_PATH);
-    for (;;) {
-        const DWORD n =
-            ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) return path;
-        if (n < full.size()) return windows::Narrow(std::wstring_view(full.data(), n));
-        full.resize(n + 1);
-    }
+    std::wstring full;
+    if (!windows::FullPath(windows::Widen(path), full)) return path;
+    return windows::Narrow(full);
 }
 
 long ProcessId()

@@ -75,6 +75,21 @@ std::string Narrow(std::wstring_view utf16)
     return out;
 }
 
+bool FullPath(const std::wstring& path, std::wstring& full)
+{
+    std::vector<wchar_t> buffer(path.size() + MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (n == 0) return false;
+        if (n < buffer.size()) {
+            full.assign(buffer.data(), n);
+            return true;
+        }
+        buffer.resize(n + 1);
+    }
+}
+
 std::wstring ApiPath(std::string_view utf8)
 {
     std::wstring path = Widen(utf8);
@@ -83,17 +98,9 @@ std::wstring ApiPath(std::string_view utf8)
         return path;
     // The prefix turns off every path rewrite: make it absolute with
     // backslashes and without "." and ".." first.
-    std::vector<wchar_t> full(path.size() + MAX_PATH);
-    for (;;) {
-        const DWORD n =
-            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) return path;
-        if (n < full.size()) {
-            path.assign(full.data(), n);
-            break;
-        }
-        full.resize(n + 1);
-    }
+    std::wstring full;
+    if (!FullPath(path, full)) return path;
+    path = std::move(full);
     if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
     return L"\\\\?\\" + path;
 }

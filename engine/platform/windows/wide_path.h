@@ -19,6 +19,10 @@ std::string Narrow(std::wstring_view utf16);
 // absolute and given the "\\?\" prefix that lifts the length limit.
 std::wstring ApiPath(std::string_view utf8);
 
+// The absolute path, with backslashes and without "." and ".." (what
+// GetFullPathNameW makes of it); false when the system cannot say.
+bool FullPath(const std::wstring& path, std::wstring& full);
+
 // GetLastError, never 0: a failure with no code still fails.
 int LastError();
 
