@@ -231,7 +231,11 @@ TEST_F(ScanFolderTest, MissingOrUnnamedFoldersAddNothing)
     ASSERT_EQ(problems.size(), 1u) << "a folder that cannot be read is said";
     EXPECT_EQ(problems[0].path, root + "/missing");
     EXPECT_TRUE(problems[0].folder);
+#ifdef _WIN32
+    EXPECT_EQ(problems[0].error, 3);  // ERROR_PATH_NOT_FOUND: what listing a missing folder gives
+#else
     EXPECT_EQ(problems[0].error, ENOENT);
+#endif
     problems.clear();
     EXPECT_TRUE(Scan(root + "/a.htm", {}, true, &problems).empty());  // a file is no folder
     EXPECT_EQ(problems.size(), 1u);

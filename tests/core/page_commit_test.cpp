@@ -868,14 +868,16 @@ TEST_P(GroupCommitTest, AFailedLastWriteOfTheJournalIsReportedByFinish)
         ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
         WatchingOps ops = Ops();
         NameDescriptors(ops, site, journal);
-        core::GroupCommitter committer(journal, Options(), ops);
-        auto groups = site.Groups({2, 2});
-        committer.Commit(groups[0]);
-        committer.Commit(groups[1]);
-        // From here on: the first group's pages are written, the second's copies made.
-        ops.failWhat = failWhat;
-        ops.failTimes = 100;
-        EXPECT_NE(committer.Finish(4), 0);
+        {
+            core::GroupCommitter committer(journal, Options(), ops);
+            auto groups = site.Groups({2, 2});
+            committer.Commit(groups[0]);
+            committer.Commit(groups[1]);
+            // From here on: the first group's pages are written, the second's copies made.
+            ops.failWhat = failWhat;
+            ops.failTimes = 100;
+            EXPECT_NE(committer.Finish(4), 0);
+        }  // the run's process ends, closing what the commit held (Windows removes no open file)
         EXPECT_TRUE(core::JournalNeedsRecovery(journal.File())) << "a run whose end is not on disk is not over";
         journal.Close();
         EXPECT_TRUE(core::RecoverUnfinishedRuns(state_dir.path()).Ok());

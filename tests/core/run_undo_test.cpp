@@ -216,7 +216,7 @@ TEST_F(RunUndoTest, ARunWaitsForTheRuntimeCopyItWasAskedToMake)
             WriteFile(site / name, Fixture(std::string(name) == "a.htm" ? "release5_menu.htm" : "release6_menu.htm"));
             platform::RemoveFile(site / (std::string(name) + ".bak"));
         }
-        for (const std::string& source : sources) platform::RemoveFile(site / ("menu/" + source.substr(source.rfind('/') + 1)));
+        for (const std::string& source : sources) platform::RemoveFile(site / ("menu/" + source.substr(source.find_last_of("/\\") + 1)));
         core::RunSettings settings;
         settings.options.backup = 1;
         settings.options.skipReadOnly = 0;

@@ -59,11 +59,13 @@ describe_site() {
 
 windows_folder=$(printf 'Z:%s' "$work/windows" | sed 's#/#\\#g')
 normalize_report() {  # side file
+  # Each run has an id of its own (its start time and process): one word for it.
+  local run_id='s#[0-9]\{8\}-[0-9]\{6\}-[0-9]\{3\}-[0-9]\{1,\}#RUN#g'
   if [ "$1" = windows ]; then
     # JSON writes each backslash twice; the program's folder by its drive name.
-    sed -e 's#\\\\#\\#g' -e "s#$(printf '%s' "$windows_folder" | sed 's#\\#\\\\#g')#PROGRAM#g" -e 's#\\#/#g' "$2"
+    sed -e 's#\\\\#\\#g' -e "s#$(printf '%s' "$windows_folder" | sed 's#\\#\\\\#g')#PROGRAM#g" -e 's#\\#/#g' -e "$run_id" "$2"
   else
-    sed -e "s#$work/linux#PROGRAM#g" "$2"
+    sed -e "s#$work/linux#PROGRAM#g" -e "$run_id" "$2"
   fi
 }
 

@@ -32,7 +32,8 @@ cp "$windows_cli" "$work/windows/html-convertor-cli.exe"
 
 make_site() {  # folder
   local site=$1/site
-  rm -rf "$1" && mkdir -p "$site/sub" "$1/cwd"
+  # The pages load their runtime from menu/: a folder that is not there is a failed copy.
+  rm -rf "$1" && mkdir -p "$site/sub" "$site/menu" "$site/sub/menu" "$1/cwd"
   cp "$fixtures/release5_menu.htm" "$site/index.htm"
   cp "$fixtures/release5_menu.htm" "$site/sub/页面.htm"
   cp "$fixtures/release6_menu.htm" "$site/six.htm"
