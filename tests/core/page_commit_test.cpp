@@ -494,6 +494,16 @@ protected:
         return options;
     }
 
+    // A site prepared for the commit, its run's journal started and the
+    // operations watched, each file by its name.
+    void Watch(PreparedSite& site, const std::string& stateFolder, core::RunJournal& journal, WatchingOps& ops)
+    {
+        site.Prepare(Options());
+        ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
+        ops.wholeFileSystem = GetParam().wholeFileSystem;
+        NameDescriptors(ops, site, journal);
+    }
+
     void NameDescriptors(WatchingOps& ops, PreparedSite& site, core::RunJournal& journal)
     {
         for (std::size_t i = 0; i < site.paths.size(); ++i) {
@@ -556,11 +566,9 @@ protected:
 TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfterThePage)
 {
     PreparedSite site(dir.path(), 5);
-    site.Prepare(Options());
     core::RunJournal journal;
-    ASSERT_EQ(journal.Create(state.path(), GetParam().backup), 0);
-    WatchingOps ops = Ops();
-    NameDescriptors(ops, site, journal);
+    WatchingOps ops;
+    ASSERT_NO_FATAL_FAILURE(Watch(site, state.path(), journal, ops));
     core::GroupCommitter committer(journal, Options(), ops);
     for (auto& group : site.Groups({2, 3})) committer.Commit(group);
     ASSERT_EQ(committer.Finish(5), 0);
@@ -684,11 +692,9 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 5, 0, 2);
         {
-            site.Prepare(Options());
             core::RunJournal journal;
-            ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-            WatchingOps ops = Ops();
-            NameDescriptors(ops, site, journal);
+            WatchingOps ops;
+            ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
             ops.stopAt = stopAt % (operations + 1);
             ops.stampOnly = stampOnly;
             core::GroupCommitter committer(journal, Options(), ops);
@@ -749,11 +755,9 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
         if (failWhat.empty()) continue;
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 3);
-        site.Prepare(Options());
         core::RunJournal journal;
-        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-        WatchingOps ops = Ops();
-        NameDescriptors(ops, site, journal);
+        WatchingOps ops;
+        ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
         ops.failWhat = failWhat;
         ops.failTimes = c.failTimes;
         core::GroupCommitter committer(journal, Options(), ops);
@@ -791,11 +795,9 @@ TEST_P(GroupCommitTest, APageIsRecordedDoneOnlyAfterAFlushBegunAfterItsRewrite)
         SCOPED_TRACE(nextGroupFails ? "the next group fails while staging" : "every group committed");
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 5);
-        site.Prepare(Options());
         core::RunJournal journal;
-        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-        WatchingOps ops = Ops();
-        NameDescriptors(ops, site, journal);
+        WatchingOps ops;
+        ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
         core::GroupCommitter committer(journal, Options(), ops);
         auto groups = site.Groups({2, 3});
         committer.Commit(groups[0]);
@@ -863,11 +865,9 @@ TEST_P(GroupCommitTest, AFailedLastWriteOfTheJournalIsReportedByFinish)
         SCOPED_TRACE(failWhat);
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 4);
-        site.Prepare(Options());
         core::RunJournal journal;
-        ASSERT_EQ(journal.Create(state_dir.path(), GetParam().backup), 0);
-        WatchingOps ops = Ops();
-        NameDescriptors(ops, site, journal);
+        WatchingOps ops;
+        ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
         {
             core::GroupCommitter committer(journal, Options(), ops);
             auto groups = site.Groups({2, 2});
