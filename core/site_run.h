@@ -177,5 +177,9 @@ struct CopyReport {
 CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::vector<std::string>& sources,
                             bool dryRun, RunObserver& observer, const std::string& runId = {},
                             const std::string& journalFolder = {}, CommitFileOps& ops = SystemFileOps());
+// The folders of a copy that did not get every runtime file: one failed, the
+// user stopped or aborted the copy before it, or it was never reached.
+std::vector<std::string> FoldersWithoutAllFiles(const std::vector<std::string>& folders, std::size_t sources,
+                                                const CopyReport& report);
 
 }  // namespace core

@@ -321,4 +321,18 @@ CopyReport CopySupportFiles(const std::vector<std::string>& folders, const std::
     return report;
 }
 
+std::vector<std::string> FoldersWithoutAllFiles(const std::vector<std::string>& folders, std::size_t sources,
+                                                const CopyReport& report)
+{
+    // The copies come folder by folder, each source in turn.
+    std::vector<std::string> left;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        bool complete = sources > 0 && report.copies.size() >= (f + 1) * sources;
+        for (std::size_t s = 0; complete && s < sources; ++s)
+            complete = report.copies[f * sources + s].state == CopyState::Done;
+        if (!complete) left.push_back(folders[f]);
+    }
+    return left;
+}
+
 }  // namespace core

@@ -38,7 +38,8 @@ public:
     int jobs = 0;                               // pages converted at once; 0: the core's default
     std::string runId;            // the run's journal (core/run_journal.h); empty before the run
     bool runMadeBackups = false;  // it converted pages with backups: it can be undone
-    bool runtimeFilesLeft = false;  // the user chose to copy the runtime files later
+    bool runtimeFilesLeft = false;  // the user chose to copy the runtime files later, or the copy did not end
+    std::vector<std::string> runtimeFoldersLeft;  // then: the folders that still need them
 
     engine::ConvertOptions EngineOptions() const;
     // The "Code page" preference for the engine (0: from the locale).

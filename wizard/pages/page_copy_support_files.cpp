@@ -151,6 +151,7 @@ bool CPageCopySupportFiles::validatePage()
     if (copying_) return false;
     ReadChoiceFromButtons();
     State().runtimeFilesLeft = copyChoice_ != CopyChoice::Now && !State().supportFolders.empty();
+    if (State().runtimeFilesLeft) State().runtimeFoldersLeft = State().supportFolders;
     // "Later" leaves the copy waiting: the next start offers it. "Neither" ends the run without it.
     if (copyChoice_ == CopyChoice::Neither && !State().runId.empty()) core::DeclineSupportCopy(State().runId);
     if (copyChoice_ != CopyChoice::Now) return true;
@@ -184,7 +185,7 @@ void CPageCopySupportFiles::StartCopy()
     // The copy goes into the run's journal, so that an undo takes it back too.
     worker_->Start([this, runId = state.runId] {
         Observer observer(*this, *worker_);
-        core::CopySupportFiles(copyFolders_, copySources_, false, observer, runId);
+        copyReport_ = core::CopySupportFiles(copyFolders_, copySources_, false, observer, runId);
     });
 }
 
@@ -199,6 +200,9 @@ void CPageCopySupportFiles::OnCopyDone()
     ShowProgress();
     copying_ = false;
     copied_ = true;
+    // A failed or aborted copy is no success: the finished page names the folders it left.
+    State().runtimeFoldersLeft = core::FoldersWithoutAllFiles(copyFolders_, copySources_.size(), copyReport_);
+    State().runtimeFilesLeft = !State().runtimeFoldersLeft.empty();
     emit completeChanged();
     // On to the finished page, as Next would have gone without the copy.
     if (QWizard* sheet = wizard(); sheet && sheet->isVisible() && sheet->currentPage() == this) sheet->next();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/site_run.h"
 #include "wizard/pages/property_page_fixed.h"
 
 namespace Ui {
@@ -62,5 +63,6 @@ private:
     std::atomic<int> copiesStarted_{0};     // written by the worker
     std::vector<std::string> copyFolders_;  // the worker's own
     std::vector<std::string> copySources_;
+    core::CopyReport copyReport_;  // the worker's, read once it has finished
     std::unique_ptr<RunWorker> worker_;  // last: joined before the rest goes
 };

@@ -98,7 +98,7 @@ void CPageFinished::initializePage()
     const int counts[kRowCount] = {tally.totalFiles,  tally.convertedFiles,        tally.olderThan40Files,
                                    tally.failedFiles, tally.nothingToConvertFiles, tally.invalidCodeFiles};
     for (int row = 0; row < kRowCount; ++row) CountLabel(static_cast<Row>(row))->setNum(counts[row]);
-    // After "否" on the copy page: the folders that still need the runtime files.
+    // After "否" on the copy page, or a copy that did not end: the folders that still need the runtime files.
     const bool left = State().runtimeFilesLeft;
     ui_->foldersLeftNote->setVisible(left);
     ui_->foldersLeft->setVisible(left);
@@ -109,7 +109,7 @@ void CPageFinished::initializePage()
     if (left) {
         ui_->foldersLeftNote->setText(QString::fromUtf8(texts::Text(texts::TextId::FoldersToCopyNote)));
         ui_->foldersLeft->setAccessibleName(a11y::NameOfLabel(ui_->foldersLeftNote->text()));
-        for (const std::string& folder : State().supportFolders) {
+        for (const std::string& folder : State().runtimeFoldersLeft) {
             auto* item = new QListWidgetItem(wizard::DisplayText(folder), ui_->foldersLeft);
             item->setToolTip(item->text());
         }

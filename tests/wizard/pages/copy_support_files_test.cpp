@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "support/wizard_driver.h"
 #include "wizard/modal_seam.h"
 #include "wizard/pages/page_copy_support_files.h"
+#include "wizard/pages/page_finished.h"
 #include "wizard/preferences.h"
 #include "wizard/sheet.h"
 #include "wizard/widgets/static_label.h"
@@ -55,6 +57,16 @@ std::vector<int> AllBut(int missing)
         if (i != missing) rest.push_back(i);
     }
     return rest;
+}
+
+// The folders the finished page says still need the runtime files.
+QStringList FoldersLeft(CSheet* sheet)
+{
+    QStringList shown;
+    auto* list = lookup::Child<QListWidget>(lookup::Page<CPageFinished>(sheet), "foldersLeft");
+    if (!list->isHidden())
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+    return shown;
 }
 
 class CopyTest : public driver::WizardTest {
@@ -105,6 +117,7 @@ TEST_F(CopyPageTest, ShowsTheFoldersAndCopiesEveryFileIntoEach)
     EXPECT_TRUE(seam::test::Messages().empty());
     EXPECT_EQ(Present(site, "site/"), All());
     EXPECT_EQ(Present(site, "site/menu/"), All());
+    EXPECT_EQ(FoldersLeft(sheet), QStringList{}) << "a complete copy leaves no folder to name";
     EXPECT_EQ(fixture::ReadFile(site.Path("site/menu/custom.js")), "keep me\n");
     EXPECT_EQ(lookup::Child<QProgressBar>(page, "progressBar")->maximum(), 18);
     EXPECT_EQ(lookup::Child<QProgressBar>(page, "progressBar")->value(), 18);
@@ -193,6 +206,8 @@ TEST_P(CopyFailureTest, AnswersDecideTheRest)
     EXPECT_TRUE(first.text.contains(QLatin1String("No such file or directory"))) << first.text.toStdString();
     EXPECT_EQ(Present(site, "site/"), c.inSite);
     EXPECT_EQ(Present(site, "site/menu/"), c.inMenu);
+    // Neither folder got all nine files: the copy is not reported as done.
+    EXPECT_EQ(FoldersLeft(sheet).size(), 2) << FoldersLeft(sheet).join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,6 +230,10 @@ TEST_F(CopyPageTest, NoFolderIsCreated)
     EXPECT_EQ(AskedIds(), std::vector<TextId>(kNames, TextId::ErrorCopyingFile));
     EXPECT_FALSE(QFile::exists(site.Path("site/menu")));
     EXPECT_EQ(Present(site, "site/"), All());
+    ASSERT_EQ(sheet->currentId(), CSheet::kPageFinished);
+    const QStringList left = FoldersLeft(sheet);
+    ASSERT_EQ(left.size(), 1) << "only the folder that got nothing";
+    EXPECT_TRUE(left[0].contains(QLatin1String("menu"))) << left[0].toStdString();
 }
 
 // The choice between copying now and later is remembered; a stored value
