@@ -288,49 +288,146 @@ std::string DiffName(const std::string& path)
     return std::string(name);
 }
 
+namespace {
+
+// The report's strings as the JSON library writes them (no ASCII escaping,
+// control characters as \u00xx); a string that is no UTF-8 goes through the
+// library itself, so that its replacement characters come out alike.
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    if (!platform::utf8::IsValid(text)) {
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+                break;
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out += '"';
+}
+
+// The entries of "files", each as the JSON library would indent it at its
+// place in the report (keys in byte order). Written straight into one
+// buffer: a site of 100,000 pages would otherwise build a tree of a million
+// values only to print it.
+void AppendFileEntries(std::string& out, const BatchReport& report, bool withEdits)
+{
+    const std::vector<std::size_t> reached = report.Reached();
+    if (reached.empty()) {
+        out += "[]";
+        return;
+    }
+    out.reserve(out.size() + reached.size() * 320);
+    constexpr std::string_view kKey = ",\n            \"";
+    out += "[\n";
+    bool first = true;
+    for (const std::size_t index : reached) {
+        const core::PageOutcome& page = report.run.outcomes[index];
+        if (!first) out += ",\n";
+        first = false;
+        out += "        {\n            \"code\": ";
+        out += std::to_string(engine::ToInt(page.result));
+        // A page never read (skipped as read-only, not opened) has no code page.
+        const bool read = page.encoding.source != engine::CodePageSource::None;
+        out += kKey;
+        out += "codePage\": ";
+        out += read ? std::to_string(page.encoding.codePage) : std::string("null");
+        out += kKey;
+        out += "codePageSource\": ";
+        if (read)
+            AppendJsonString(out, engine::CodePageSourceName(page.encoding.source));
+        else
+            out += "null";
+        if (withEdits && page.result == engine::ConvertResult::Converted) {
+            nlohmann::json edits = nlohmann::json::array();
+            if (index < report.edits.size())
+                for (const engine::Edit& edit : report.edits[index]) edits.push_back(EditJson(edit));
+            // Dumped on its own, then indented to its depth in the report.
+            const std::string text = edits.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+            out += kKey;
+            out += "edits\": ";
+            for (const char c : text) {
+                out += c;
+                if (c == '\n') out.append(12, ' ');
+            }
+        }
+        out += kKey;
+        out += "errors\": ";
+        if (page.errors.empty()) {
+            out += "[]";
+        } else {
+            out += "[\n";
+            for (std::size_t e = 0; e < page.errors.size(); ++e) {
+                if (e > 0) out += ",\n";
+                out.append(16, ' ');
+                AppendJsonString(out, texts::FileErrorMessage(page.errors[e], kJsonSpelling));
+            }
+            out += "\n            ]";
+        }
+        out += kKey;
+        out += "path\": ";
+        AppendJsonString(out, report.list.Display(index));
+        // A name that is no UTF-8 shows U+FFFD in "path"; its exact bytes go beside it.
+        if (const std::string& bytes = report.list.Path(index); !platform::utf8::IsValid(bytes)) {
+            out += kKey;
+            out += "pathBase64\": ";
+            AppendJsonString(out, Base64(bytes));
+        }
+        // Why a page whose menu could not be converted was declined, when the engine said.
+        if (const char* reason = engine::DeclineReasonName(page.decline)) {
+            out += kKey;
+            out += "reason\": ";
+            AppendJsonString(out, reason);
+        }
+        out += kKey;
+        out += "result\": ";
+        if (const char* name = engine::ConvertResultName(page.result))
+            AppendJsonString(out, name);
+        else
+            out += "null";
+        out += kKey;
+        out += "supportFolder\": ";
+        // One meaning: the folder of "supportFolders" that receives this
+        // page's runtime files, as collected; null when none does.
+        if (page.result == engine::ConvertResult::Converted && !page.supportFolder.empty()) {
+            const std::string folder = core::SupportFolderCollector::Normalize(page.supportFolder);
+            if (folder.empty())
+                out += "null";
+            else
+                AppendJsonString(out, PathText(folder));
+        } else {
+            out += "null";
+        }
+        out += "\n        }";
+    }
+    out += "\n    ]";
+}
+
+}  // namespace
+
 std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
 {
     using nlohmann::json;
-    json files = json::array();
-    for (const std::size_t index : report.Reached()) {
-        const core::PageOutcome& page = report.run.outcomes[index];
-        json errors = json::array();
-        for (const core::FileError& error : page.errors)
-            errors.push_back(texts::FileErrorMessage(error, kJsonSpelling));
-        const char* name = engine::ConvertResultName(page.result);
-        // One meaning: the folder of "supportFolders" that receives this
-        // page's runtime files, as collected; null when none does.
-        const std::string supportFolder = page.result == engine::ConvertResult::Converted
-                                              ? core::SupportFolderCollector::Normalize(page.supportFolder)
-                                              : std::string();
-        json entry{
-            {"path", report.list.Display(index)},
-            {"result", name ? json(name) : json(nullptr)},
-            {"code", engine::ToInt(page.result)},
-            {"supportFolder", supportFolder.empty() ? json(nullptr) : json(PathText(supportFolder))},
-            {"errors", std::move(errors)},
-        };
-        // Why a page whose menu could not be converted was declined, when the engine said.
-        if (const char* reason = engine::DeclineReasonName(page.decline)) entry["reason"] = reason;
-        // A page never read (skipped as read-only, not opened) has no code page.
-        if (page.encoding.source == engine::CodePageSource::None) {
-            entry["codePage"] = nullptr;
-            entry["codePageSource"] = nullptr;
-        } else {
-            entry["codePage"] = page.encoding.codePage;
-            entry["codePageSource"] = engine::CodePageSourceName(page.encoding.source);
-        }
-        // A name that is no UTF-8 shows U+FFFD in "path"; its exact bytes go beside it.
-        const std::string& bytes = report.list.Path(index);
-        if (!platform::utf8::IsValid(bytes)) entry["pathBase64"] = Base64(bytes);
-        if (withEdits && page.result == engine::ConvertResult::Converted) {
-            json edits = json::array();
-            if (index < report.edits.size())
-                for (const engine::Edit& edit : report.edits[index]) edits.push_back(EditJson(edit));
-            entry["edits"] = std::move(edits);
-        }
-        files.push_back(std::move(entry));
-    }
     const core::RunTally& t = report.run.tally;
     const json tally{
         {"totalFiles", t.totalFiles},
@@ -360,7 +457,7 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
     json unreachable = json::array();
     for (const std::string& file : report.unreachableFiles) unreachable.push_back(PathText(file));
     const json root{
-        {"files", std::move(files)},
+        {"files", json::array()},  // written below, entry by entry
         {"tally", tally},
         {"supportFolders", std::move(folders)},
         {"copies", std::move(copies)},
@@ -379,7 +476,16 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"stoppedRuns", StoppedRunsJson(report.recovery)},
     };
     // A system text that is no UTF-8 must not break the report.
-    return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string out = root.dump(4, ' ', false, json::error_handler_t::replace);
+    // The only line break followed by exactly this is the top level's key:
+    // inside a string a line break is written as an escape.
+    constexpr std::string_view kFiles = "\n    \"files\": []";
+    const std::size_t at = out.find(kFiles);
+    std::string text = out.substr(0, at + kFiles.size() - 2);
+    AppendFileEntries(text, report, withEdits);
+    text.append(out, at + kFiles.size());
+    text += '\n';
+    return text;
 }
 
 std::string RecoveryText(const core::RecoveryReport& recovery)
