@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
-# A dry run of the batch command over 100,000 small files against
-# `grep -rl vqm31` over the same tree, in one run:
+# A dry run of the batch command against `grep -rl vqm31` over the same tree,
+# with the options a user previews a whole site with
+# (--dry-run --all-files --json --no-copy-support), over two shapes of site:
+#   small:     100,000 small files (0.5 to 2 KB), the per-file cost;
+#   realistic: 10,000 pages of about 30 KB (bench/generate_site.pl, the site
+#              of bench/site_bench.sh), the per-byte cost.
 #
 #   bench/dryrun_bench.sh [path/to/html-convertor-cli]
 #
 # Both commands read every file once; the dry run also converts the pages
-# that carry a menu in memory. What is left is the command's own cost per
-# file: system calls, thread hand-offs, report lines.
+# that carry a menu, in memory, and writes its JSON report of every file.
+# The commands alternate, grep first, for ROUNDS rounds per shape, with a
+# warm page cache (a dry run writes nothing: no fresh copy is needed); the
+# figure is the median of the rounds' ratios. Wall-clock time is what users
+# feel but suffers from other programs on the machine; the CPU time (user +
+# system) of both sides is printed too, as steadier evidence.
 #
 # Environment: BENCH_DIR (work folder, default a new one below $TMPDIR or
-# /tmp), FILES (default 100000), ROUNDS (timed rounds per command, default 5),
-# KEEP (keep the tree). No runtime files are copied (nor planned): the run
-# stops at its pages.
-# Target: ratio <= 1.5.
+# /tmp; trees already there are reused), SHAPES (default "small realistic"),
+# FILES (small files, default 100000), PAGES (realistic pages, default
+# 10000), ROUNDS (default 5), KEEP (keep the trees).
+# Target: median ratio <= 1.5 over the small files.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/find_cli.sh"
 find_cli dryrun_bench "${1:-}"
+if [ ! -x /usr/bin/time ]; then
+  echo "dryrun_bench: /usr/bin/time (Debian package \"time\") is needed" >&2
+  exit 2
+fi
 
+shapes=${SHAPES:-small realistic}
 files=${FILES:-100000}
+pages=${PAGES:-10000}
 rounds=${ROUNDS:-5}
 work=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/dryrun-bench-XXXXXX")}
 mkdir -p "$work"
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+# A dry run keeps no journal; should one ever be started, not in the user's folder.
+export XDG_STATE_HOME="$work/state"
+options=(--dry-run --all-files --json --no-copy-support)
 
-if [ ! -f "$work/tree.done" ]; then
-  echo "dryrun_bench: generating $files files in $work/tree ..." >&2
-  rm -rf "$work/tree"
+generate_small() {
+  local tree=$1
+  echo "dryrun_bench: generating $files small files in $tree ..." >&2
   # 100 files per folder, folders 10 to a parent. Of every 10 files: one page
   # with a release-5 menu, one with a release-6 menu, five plain pages, one
   # style sheet, one script, one text file; between 0.5 and 2 KB each.
-  perl - "$work/tree" "$files" <<'PERL'
+  perl - "$tree" "$files" <<'PERL'
 use strict; use warnings;
 my ($root, $files) = @ARGV;
 my $crlf = "\r\n";
@@ -79,36 +96,57 @@ for my $f (0 .. $files - 1) {
   close($fh);
 }
 PERL
-  touch "$work/tree.done"
-fi
-count=$(find "$work/tree" -type f | wc -l)
-size=$(du -sk "$work/tree" | cut -f1)
-echo "dryrun_bench: $count files, $((size / 1024)) MB" >&2
+}
 
-now_ns() { date +%s%N; }
+generate_realistic() {
+  local tree=$1
+  echo "dryrun_bench: generating $pages realistic pages in $tree ..." >&2
+  perl "$here/generate_site.pl" "$tree" "$pages"
+}
 
-# Both sides with a warm page cache.
-grep -rl vqm31 "$work/tree" >/dev/null || true
-"$cli" --dry-run --all-files --no-copy-support "$work/tree" >/dev/null 2>&1 || true
+# "<elapsed> <cpu>" in seconds of one command, its output dropped.
+timed() {
+  /usr/bin/time -o "$work/time" -f '%e %U %S' "$@" >/dev/null 2>"$work/stderr" || {
+    local status=$?
+    # grep says 1 when nothing matched; the command 1 when some page failed.
+    [ "$status" -eq 1 ] || { cat "$work/stderr" >&2; exit 1; }
+  }
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time"
+}
 
-best_grep=""
-best_cli=""
-for ((r = 1; r <= rounds; r++)); do
-  t0=$(now_ns)
-  grep -rl vqm31 "$work/tree" >/dev/null || true
-  t1=$(now_ns)
-  status=0
-  "$cli" --dry-run --all-files --no-copy-support "$work/tree" >/dev/null 2>"$work/stderr" || status=$?
-  t2=$(now_ns)
-  # 1 is the normal status when some page failed; anything else is not.
-  if [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then cat "$work/stderr" >&2; exit 1; fi
-  g=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  c=$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  printf 'dryrun_bench: round %d: grep -rl %6.3f s, html-convertor-cli --dry-run %6.3f s\n' "$r" "$g" "$c" >&2
-  if [ -z "$best_grep" ] || awk -v x="$g" -v y="$best_grep" 'BEGIN { exit !(x < y) }'; then best_grep=$g; fi
-  if [ -z "$best_cli" ] || awk -v x="$c" -v y="$best_cli" 'BEGIN { exit !(x < y) }'; then best_cli=$c; fi
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+for shape in $shapes; do
+  case $shape in
+    small) tree="$work/small-$files" ;;
+    realistic) tree="$work/realistic-$pages" ;;
+    *) echo "dryrun_bench: unknown shape $shape" >&2; exit 2 ;;
+  esac
+  if [ ! -f "$tree.done" ]; then
+    rm -rf "$tree"
+    "generate_$shape" "$tree"
+    touch "$tree.done"
+  fi
+  count=$(find "$tree" -type f | wc -l)
+  size=$(du -sk "$tree" | cut -f1)
+  echo "dryrun_bench: $shape: $count files, $((size / 1024)) MB" >&2
+
+  # Both sides with a warm page cache.
+  grep -rl vqm31 "$tree" >/dev/null || true
+  "$cli" "${options[@]}" "$tree" >/dev/null 2>&1 || true
+
+  : > "$work/rounds"
+  for ((r = 1; r <= rounds; r++)); do
+    read -r grep_s grep_cpu < <(timed grep -rl vqm31 "$tree")
+    read -r cli_s cli_cpu < <(timed "$cli" "${options[@]}" "$tree")
+    printf 'dryrun_bench: %s round %d: grep -rl %6.3f s (cpu %6.3f s), html-convertor-cli %6.3f s (cpu %6.3f s)\n' \
+      "$shape" "$r" "$grep_s" "$grep_cpu" "$cli_s" "$cli_cpu" >&2
+    echo "$grep_s $cli_s $grep_cpu $cli_cpu" >> "$work/rounds"
+  done
+  ratio=$(awk '{ printf "%.4f\n", $2 / $1 }' "$work/rounds" | median)
+  cpu_ratio=$(awk '{ printf "%.4f\n", $4 / $3 }' "$work/rounds" | median)
+  printf '%s (%d files): median grep -rl vqm31 %.3f s, median html-convertor-cli %s %.3f s\n' "$shape" "$count" \
+    "$(awk '{ print $1 }' "$work/rounds" | median)" "${options[*]}" "$(awk '{ print $2 }' "$work/rounds" | median)"
+  printf '%s: median ratio dry run / grep over %d alternating rounds: %.2f%s; cpu time: %.2f\n' "$shape" "$rounds" \
+    "$ratio" "$([ "$shape" = small ] && echo ' (target <= 1.5)')" "$cpu_ratio"
 done
-
-echo "grep -rl vqm31 (best of $rounds): $best_grep s"
-echo "html-convertor-cli --dry-run --all-files (best of $rounds): $best_cli s"
-echo "ratio dry run / grep (target <= 1.5): $(awk -v a="$best_cli" -v b="$best_grep" 'BEGIN { printf "%.2f", a / b }')"
