@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace core {
 namespace {
@@ -49,13 +50,27 @@ bool AheadPool::MayStart(std::size_t i) const
 }
 
 // A page the face waits for that changes to a state it cannot leave without
-// the face (done, held back, withdrawn) may be what the face waits for.
+// the face (done, held back, withdrawn) may be what the face waits for: it
+// is woken once the lock is given up (see WakeFace).
 void AheadPool::SetState(std::size_t i, State state)
 {
     state_[i].store(state);
-    if (state != kWorking && awaitedLast_ != kNone && i >= awaitedFirst_ && i <= awaitedLast_ &&
-        AwaitedSettled())
-        faceCv_.notify_one();
+    if (state != kWorking && faceWake_ == FaceWake::None && awaitedLast_ != kNone && i >= awaitedFirst_ &&
+        i <= awaitedLast_ && AwaitedSettled())
+        faceWake_ = FaceWake::Due;
+}
+
+// Called with the lock held, before a worker gives it up. Woken under the
+// lock, the face would at once wait for it again: after the lock is given
+// up, one wake-up is enough, and the pages done meanwhile send no more.
+// (The face checks what it waits for under the lock before each wait, and
+// sets faceWake_ back to None then, so no wake-up is lost.)
+void AheadPool::WakeFace(std::unique_lock<std::mutex>& lock, bool unlock)
+{
+    const bool wake = faceWake_ == FaceWake::Due;
+    if (wake) faceWake_ = FaceWake::Sent;
+    if (unlock) lock.unlock();
+    if (wake) faceCv_.notify_one();
 }
 
 // Whether the face has something to do: each page it waits for is done,
@@ -84,20 +99,21 @@ void AheadPool::Work()
     for (;;) {
         // Pages are taken in list order: when one is held back, so is every
         // page after it.
-        if (stop_ || next_ >= state_.size()) return;
+        if (stop_ || next_ >= state_.size()) return WakeFace(lock, false);
         const std::size_t i = next_++;
         while (!stop_ && !MayStart(i)) {
             SetState(i, kHeldBack);
+            WakeFace(lock, false);
             ++heldWorkers_;
             mayGo_.wait_for(lock, kWaitingInterval);
             --heldWorkers_;
         }
         if (stop_) {
             SetState(i, kWithdrawn);
-            return;
+            return WakeFace(lock, false);
         }
         SetState(i, kWorking);
-        lock.unlock();
+        WakeFace(lock, true);
         Admission admission(*this, i);
         const std::uint64_t kept = work_.Convert(i, admission);
         lock.lock();
@@ -113,6 +129,7 @@ bool AheadPool::Admit(std::size_t i, std::uint64_t size)
     for (;;) {
         if (stop_) {
             SetState(i, kWithdrawn);
+            WakeFace(lock, false);
             return false;
         }
         // It fits beside the others, or it is the page the face needs next
@@ -123,6 +140,7 @@ bool AheadPool::Admit(std::size_t i, std::uint64_t size)
             return true;
         }
         SetState(i, kHeldBack);
+        WakeFace(lock, false);
         ++heldWorkers_;
         mayGo_.wait_for(lock, kWaitingInterval);
         --heldWorkers_;
@@ -155,6 +173,7 @@ AheadPool::Wait AheadPool::WaitFor(std::size_t i, const std::function<bool()>& s
             result = Wait::Stopped;
             break;
         }
+        faceWake_ = FaceWake::None;
         if (faceCv_.wait_for(lock, kWaitingInterval) == std::cv_status::timeout) {
             // Never wait longer than needed for the page itself.
             if (state_[i].load() == kDone) break;
@@ -179,11 +198,14 @@ void AheadPool::Delivered(std::size_t i)
     delivered_ = i + 1;
     if (heldWorkers_ == 0) return;
     // Wakes a worker waiting for this very delivery: the next page (which
-    // now gets its memory), the page just inside the window, or a later
-    // name of this page's file.
+    // now gets its memory), or a later name of this page's file. Workers held
+    // at the end of the window are woken once a quarter of it is free, not
+    // at every page: they then take a run of pages each, not one at a time.
+    // (The face delivers every page before the held ones, so it always comes
+    // past that point.)
     const auto held = [this](std::size_t k) { return k < state_.size() && state_[k].load() == kHeldBack; };
-    if (held(i + 1) || held(i + std::max<std::size_t>(1, limits_.window)) || plans_[i].sameFileAfter)
-        mayGo_.notify_all();
+    const std::size_t window = std::max<std::size_t>(1, limits_.window);
+    if (held(i + 1) || held(i + window - window / 4) || plans_[i].sameFileAfter) mayGo_.notify_all();
 }
 
 void AheadPool::Released(std::size_t i)

@@ -99,6 +99,7 @@ private:
     bool Admit(std::size_t i, std::uint64_t size);
     bool MayStart(std::size_t i) const;
     void SetState(std::size_t i, State state);
+    void WakeFace(std::unique_lock<std::mutex>& lock, bool unlock);
     bool AwaitedSettled();
     void Charge(std::size_t i, std::uint64_t amount);
 
@@ -121,6 +122,9 @@ private:
     std::size_t awaitedLast_ = static_cast<std::size_t>(-1);
     std::size_t awaitedDone_ = 0;  // pages from awaitedFirst_ up to here are done
     int heldWorkers_ = 0;          // workers waiting on mayGo_
+    // What the face waits for is settled: it is to be woken (Due), or was (Sent).
+    enum class FaceWake : char { None, Due, Sent };
+    FaceWake faceWake_ = FaceWake::None;
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

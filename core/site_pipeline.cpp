@@ -24,7 +24,7 @@ constexpr std::size_t kGroupBytes = 8u << 20;
 std::size_t WindowFor(const RunSettings& settings, int jobs)
 {
     const std::size_t close = 4 * static_cast<std::size_t>(jobs);
-    return settings.dryRun ? std::max<std::size_t>(close, 64)
+    return settings.dryRun ? std::max<std::size_t>(close, 256)
                            : std::max(close, 2 * kGroupPages + kGroupPages / 2);
 }
 
