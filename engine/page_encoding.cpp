@@ -194,6 +194,14 @@ int DeclaredCodePage(std::string_view page)
     if (page.size() >= 3 && page.compare(0, 3, "\xEF\xBB\xBF") == 0) return 65001;
     const std::string_view text = page.substr(0, kDeclarationWindow);
     const std::size_t n = text.size();
+    // Only a meta tag declares: most pages and every style sheet or script
+    // have none, and are done with one look for "<meta" instead of a walk
+    // through the attributes of every tag.
+    bool meta = false;
+    for (std::size_t open = text.find('<'); open != std::string_view::npos && !meta;
+         open = text.find('<', open + 1))
+        meta = StartsWithNoCase(text, open, "<meta");
+    if (!meta) return 0;
     std::size_t at = 0;
     while (at < n) {
         const std::size_t open = text.find('<', at);

@@ -60,6 +60,8 @@ TEST(DeclaredCodePage, ReadsTheDeclarationsOldAndNewPagesCarry)
         {"inside a comment", "<!-- <meta charset=\"big5\"> --><title>x</title>", 0},
         {"a comment, then the declaration", "<!-- <meta charset=\"big5\"> --><meta charset=\"gbk\">", 936},
         {"a tag merely starting with meta", "<metadata charset=\"gbk\">", 0},
+        {"meta in mixed case after other tags", "<p>a</p><br><MeTa charset=big5>", 950},
+        {"a meta tag only inside another tag's value", "<a title=\"<meta charset=gbk>\">x</a>", 0},
         {"charset in the page's text, not in a tag", "<p>charset=gbk</p>", 0},
         {"an empty page", "", 0},
     };
