@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli/console.h"
@@ -326,18 +327,22 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
+// What a report of many pages is handed on in: pieces of about this size,
+// each ending at a line break.
+constexpr std::size_t kReportPiece = 1u << 20;
+
 // The entries of "files", each as the JSON library would indent it at its
-// place in the report (keys in byte order). Written straight into one
-// buffer: a site of 100,000 pages would otherwise build a tree of a million
-// values only to print it.
-void AppendFileEntries(std::string& out, const BatchReport& report, bool withEdits)
+// place in the report (keys in byte order). Written straight into a buffer
+// that goes to flush whenever it is full: a site of 100,000 pages would
+// otherwise build a tree of a million values only to print it.
+void AppendFileEntries(std::string& out, const BatchReport& report, bool withEdits,
+                       const std::function<void(std::string&)>& flush)
 {
     const std::vector<std::size_t> reached = report.Reached();
     if (reached.empty()) {
         out += "[]";
         return;
     }
-    out.reserve(out.size() + reached.size() * 320);
     constexpr std::string_view kKey = ",\n            \"";
     out += "[\n";
     bool first = true;
@@ -345,6 +350,7 @@ void AppendFileEntries(std::string& out, const BatchReport& report, bool withEdi
         const core::PageOutcome& page = report.run.outcomes[index];
         if (!first) out += ",\n";
         first = false;
+        if (out.size() >= kReportPiece) flush(out);
         out += "        {\n            \"code\": ";
         out += std::to_string(engine::ToInt(page.result));
         // A page never read (skipped as read-only, not opened) has no code page.
@@ -423,9 +429,10 @@ void AppendFileEntries(std::string& out, const BatchReport& report, bool withEdi
     out += "\n    ]";
 }
 
-}  // namespace
-
-std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
+// The whole report, handed to flush in pieces that end at a line break
+// (flush empties the buffer it is given).
+void BuildJsonReport(const BatchReport& report, bool dryRun, bool withEdits,
+                     const std::function<void(std::string&)>& flush)
 {
     using nlohmann::json;
     const core::RunTally& t = report.run.tally;
@@ -476,16 +483,38 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"stoppedRuns", StoppedRunsJson(report.recovery)},
     };
     // A system text that is no UTF-8 must not break the report.
-    std::string out = root.dump(4, ' ', false, json::error_handler_t::replace);
+    const std::string rest = root.dump(4, ' ', false, json::error_handler_t::replace);
     // The only line break followed by exactly this is the top level's key:
     // inside a string a line break is written as an escape.
     constexpr std::string_view kFiles = "\n    \"files\": []";
-    const std::size_t at = out.find(kFiles);
-    std::string text = out.substr(0, at + kFiles.size() - 2);
-    AppendFileEntries(text, report, withEdits);
-    text.append(out, at + kFiles.size());
-    text += '\n';
+    const std::size_t at = rest.find(kFiles);
+    std::string out;
+    out.reserve(kReportPiece + (kReportPiece >> 2));
+    out.append(rest, 0, at + kFiles.size() - 2);
+    AppendFileEntries(out, report, withEdits, flush);
+    out.append(rest, at + kFiles.size());
+    out += '\n';
+    flush(out);
+}
+
+}  // namespace
+
+std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
+{
+    std::string text;
+    BuildJsonReport(report, dryRun, withEdits, [&text](std::string& piece) {
+        text += piece;
+        piece.clear();
+    });
     return text;
+}
+
+void WriteJsonReport(std::FILE* out, const BatchReport& report, bool dryRun, bool withEdits)
+{
+    BuildJsonReport(report, dryRun, withEdits, [out](std::string& piece) {
+        WriteText(out, piece);
+        piece.clear();
+    });
 }
 
 std::string RecoveryText(const core::RecoveryReport& recovery)

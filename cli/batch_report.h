@@ -33,6 +33,9 @@ std::string TextSummary(const BatchReport& report, bool copyRequested, bool dryR
 // The whole report as one JSON object (UTF-8, ends with a line break).
 // withEdits: each converted page's entry lists its edits.
 std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits = false);
+// The same, written to out as it is made, in pieces of about a megabyte that
+// each end at a line break.
+void WriteJsonReport(std::FILE* out, const BatchReport& report, bool dryRun, bool withEdits = false);
 
 // The name a page has in the headers of its diff ("a/" and "b/" go in
 // front): the path as listed, without a leading "./" or "/".

@@ -230,7 +230,7 @@ int ConvertPages(const cli::BatchOptions& options)
     progress.Clear();
     if (report.run.journalError != 0) {
         WriteStderrLine(cli::JournalErrorText(report.run));
-        if (options.json) WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
+        if (options.json) cli::WriteJsonReport(stdout, report, options.dryRun, options.diff);
         return kExitFailures;
     }
     if (report.run.finishError != 0) WriteStderrLine(cli::JournalErrorText(report.run));
@@ -244,7 +244,7 @@ int ConvertPages(const cli::BatchOptions& options)
     }
 
     if (options.json) {
-        WriteStdout(cli::JsonReport(report, options.dryRun, options.diff));
+        cli::WriteJsonReport(stdout, report, options.dryRun, options.diff);
     } else {
         std::fflush(stdout);  // the diffs come first
         const std::string summary = cli::TextSummary(report, options.copySupport, options.dryRun);

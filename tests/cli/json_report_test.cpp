@@ -115,3 +115,18 @@ TEST(JsonReport, ARunThatReachedNoPageListsNone)
 }
 
 }  // namespace
+
+// A report larger than the pieces it is written in (about a megabyte) reads
+// the same as one printed whole.
+TEST(JsonReport, ALargeReportIsWrittenInPiecesThatJoinUp)
+{
+    std::vector<Page> pages;
+    for (int i = 0; i < 12000; ++i)
+        pages.emplace_back("site/folder" + std::to_string(i / 100) + "/page" + std::to_string(i) + ".htm",
+                           i % 7 == 0 ? ConvertResult::Converted : ConvertResult::NothingToConvert,
+                           CodePageSource::Locale, "site/menu/");
+    const std::string text = cli::JsonReport(ReportOf(pages), true);
+    ASSERT_GT(text.size(), 2u << 20);
+    EXPECT_EQ(text, Reprinted(text));
+    EXPECT_EQ(json::parse(text)["files"][11999]["path"], "site/folder119/page11999.htm");
+}
