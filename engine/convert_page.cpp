@@ -75,7 +75,8 @@ ConvertResult ConvertOrPrepare(const std::string& pagePath, const ConvertOptions
         // that the backup and the rewrite see the same page.
         change.cleared =
             platform::IsReadOnly(change.mode) && writing && platform::ClearReadOnly(pagePath, change.mode);
-        const OpenPage open{&pagePath, fd, stat.size};
+        OpenPage::Kept kept;
+        const OpenPage open{&pagePath, fd, stat.size, &kept};
         EngineContext shared = context;
         shared.openPage = &open;
         const ConvertResult result = RunConverters(pagePath, supportFolder, shared, prepared);

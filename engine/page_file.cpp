@@ -80,6 +80,7 @@ bool PageFile::Open(const std::string& path)
         fd_ = open->fd;
         size_ = open->size;
         borrowed_ = true;
+        kept_ = open->kept;
         return true;
     }
     platform::PageStat stat;
@@ -96,7 +97,12 @@ PageFile::ReadStatus PageFile::Read()
     const std::uint64_t size = size_;
     if (size == 0) return ReadStatus::Empty;
     if (context_.admission && !context_.admission->Admit(size)) return ReadStatus::Withdrawn;
-    if (int rc = platform::ReadAll(fd_, bytes_, size)) {
+    if (kept_ && kept_->read) {
+        // An earlier converter read the page and left it: its bytes, not a second read.
+        bytes_ = std::move(kept_->bytes);
+        kept_->bytes.clear();
+        kept_->read = false;
+    } else if (int rc = platform::ReadAll(fd_, bytes_, size)) {
         Report(rc, path_);
         bytes_.clear();
         bytes_.shrink_to_fit();
@@ -106,6 +112,7 @@ PageFile::ReadStatus PageFile::Read()
     const void* nul = std::memchr(bytes_.data(), '\0', bytes_.size());
     textLength_ =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes_.data()) : bytes_.size();
+    readWhole_ = true;
     return ReadStatus::Text;
 }
 
@@ -117,6 +124,7 @@ std::string_view PageFile::Text() const
 bool PageFile::HandOver(std::string_view newText)
 {
     if (fd_ < 0) return false;
+    readWhole_ = false;  // the bytes go with the page now, to no other converter
     PreparedPage* prepared = context_.prepared;
     if (!prepared) {
         Close();  // converted in memory only
@@ -146,8 +154,15 @@ bool PageFile::HandOver(std::string_view newText)
 void PageFile::Close()
 {
     if (borrowed_) {
+        // A page read and not handed over may go on to the next converter.
+        if (kept_ && readWhole_) {
+            kept_->bytes = std::move(bytes_);
+            kept_->read = true;
+        }
         fd_ = -1;  // the opener closes it
         borrowed_ = false;
+        kept_ = nullptr;
+        readWhole_ = false;
         return;
     }
     platform::ClosePage(fd_);

@@ -18,6 +18,13 @@ struct OpenPage {
     const std::string* path = nullptr;
     int fd = -1;
     std::uint64_t size = 0;
+    // The bytes a converter read and left unconverted, for the next one:
+    // the page is read once (set by ConvertPage; may be null).
+    struct Kept {
+        std::string bytes;
+        bool read = false;
+    };
+    Kept* kept = nullptr;
 };
 
 // A hidden name in the page's own folder (so on its file system) for a
@@ -85,6 +92,8 @@ private:
     std::uint64_t size_ = 0;  // as the open found it
     int fd_ = -1;
     bool borrowed_ = false;  // fd_ belongs to context_.openPage: not closed here
+    OpenPage::Kept* kept_ = nullptr;  // with a borrowed page: where the bytes read go for the next converter
+    bool readWhole_ = false;          // Read gave Text and the bytes were not handed over
 };
 
 }  // namespace engine

@@ -124,6 +124,46 @@ TEST_F(ConvertPageTest, SecondConverterTakesOverAndItsCodeIsReturned)
     EXPECT_FALSE(prepared.Held());
 }
 
+// A page the menu converter hands to the second converter is read once:
+// should it change on disk in between, the second converter still works on
+// the bytes the first one read, and what is handed over is one version.
+// (Windows lets no one write a page the engine holds open.)
+#ifndef _WIN32
+TEST_F(ConvertPageTest, ThePageIsReadOnceForBothConverters)
+{
+    // Rewrites the page with other bytes once the first converter has read it.
+    class ChangingAdmission final : public engine::PageAdmission {
+    public:
+        explicit ChangingAdmission(std::string path) : path_(std::move(path)) {}
+        bool Admit(std::uint64_t) override
+        {
+            if (++calls_ == 2) WriteFile(path_, "<html>changed meanwhile</html>\r\n");
+            return true;
+        }
+
+    private:
+        std::string path_;
+        int calls_ = 0;
+    };
+    const std::string path = Page("six.htm", "engine/release6/one_menu.htm", 0644);
+    for (const bool writing : {true, false}) {
+        WriteFile(path, ReadFixture("engine/release6/one_menu.htm"));
+        ChangingAdmission admission(path);
+        engine::EngineContext context = Context();
+        context.admission = &admission;
+        if (writing) {
+            EXPECT_EQ(engine::PreparePage(path, Options(true), supportFolder, context, prepared),
+                      ConvertResult::Converted);
+            EXPECT_EQ(prepared.oldBytes, ReadFixture("engine/release6/one_menu.htm"));
+            EXPECT_EQ(prepared.newBytes, ReadFixture("engine/release6/one_menu.expected.htm"));
+            prepared = engine::PreparedPage{};
+        } else {
+            EXPECT_EQ(engine::ConvertPage(path, Options(true), supportFolder, context), ConvertResult::Converted);
+        }
+    }
+}
+#endif  // !_WIN32
+
 TEST_F(ConvertPageTest, ReleaseFivePageIsConvertedByTheMenuConverter)
 {
     const std::string path = Page("five.htm", "engine/menu/release5_page.htm", 0644);
