@@ -19,8 +19,10 @@ constexpr std::size_t kGroupBytes = 8u << 20;
 // How far workers may run ahead of the face. Pages are written by the face,
 // in groups, so a page converted ahead of a stop is simply dropped; one group
 // is written while the next is gathered, and running a group beyond them
-// keeps the workers busy meanwhile. The memory budget bounds what the pages
-// ahead hold.
+// keeps the workers busy meanwhile. A dry run delivers each page as soon as
+// it is done: a wide window lets the face and the workers meet once per
+// hundred pages or so rather than per page. The memory budget bounds what
+// the pages ahead hold.
 std::size_t WindowFor(const RunSettings& settings, int jobs)
 {
     const std::size_t close = 4 * static_cast<std::size_t>(jobs);
