@@ -377,6 +377,10 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"unrecovered", UnrecoveredJson(report.recovery)},
         {"missing", MissingJson(report.recovery)},
         {"stoppedRuns", StoppedRunsJson(report.recovery)},
+        // The journal failed during the run (it stopped there) or at its end.
+        {"journalError", report.run.journalError == 0 && report.run.finishError == 0 ? json(nullptr)
+                                                                                  : json(JournalErrorText(report.run))},
+        {"journalStopped", report.run.journalStopped},
     };
     // A system text that is no UTF-8 must not break the report.
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
@@ -478,6 +482,7 @@ std::string UndoJson(const core::UndoReport& undo, bool dryRun)
                     {"filesRemoved", undo.filesRemoved},
                     {"filesRestored", undo.filesRestored},
                     {"left", std::move(left)},
+                    {"stopped", undo.stopped},  // by a signal: --undo RUN completes it
                     {"dryRun", dryRun}};
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
