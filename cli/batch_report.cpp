@@ -372,14 +372,16 @@ std::string JsonReport(const BatchReport& report, bool dryRun, bool withEdits)
         {"foldersLeft", PathsJson(report.foldersLeft)},
         {"run", report.RunId().empty() ? json(nullptr) : json(report.RunId())},
         {"canUndo", report.CanUndo()},
-        {"undoCommand", report.CanUndo() ? json("html-convertor-cli --undo " + report.RunId()) : json(nullptr)},
+        {"undoCommand",
+         report.CanUndo() ? json("html-convertor-cli --undo " + report.RunId()) : json(nullptr)},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
         {"missing", MissingJson(report.recovery)},
         {"stoppedRuns", StoppedRunsJson(report.recovery)},
         // The journal failed during the run (it stopped there) or at its end.
-        {"journalError", report.run.journalError == 0 && report.run.finishError == 0 ? json(nullptr)
-                                                                                  : json(JournalErrorText(report.run))},
+        {"journalError", report.run.journalError == 0 && report.run.finishError == 0
+                             ? json(nullptr)
+                             : json(JournalErrorText(report.run))},
         {"journalStopped", report.run.journalStopped},
     };
     // A system text that is no UTF-8 must not break the report.

@@ -125,8 +125,8 @@ int UndoRun(const cli::BatchOptions& options)
     progress.Clear();
     WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
     if (undo.stopped) {
-        WriteStderrLine(texts::Format(texts::TextId::UndoStopped, kProgramName, undo.undone.size(), undo.toUndo,
-                                      undo.runId));
+        WriteStderrLine(texts::Format(texts::TextId::UndoStopped, kProgramName, undo.undone.size(),
+                                      undo.toUndo, undo.runId));
         return cli::StopExitStatus();
     }
     return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk : kExitFailures;

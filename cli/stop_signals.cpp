@@ -1,7 +1,6 @@
 #include "cli/stop_signals.h"
 
 #include <csignal>
-
 #include <string>
 
 #include "cli/console.h"

@@ -686,7 +686,12 @@ class Undo {
 public:
     Undo(CommitFileOps& ops, RunJournal& journal, JournalRun& run, UndoReport& report,
          const UndoProgress& progress, const std::function<bool()>& stopRequested)
-        : ops_(ops), journal_(journal), run_(run), report_(report), progress_(progress), stopRequested_(stopRequested)
+        : ops_(ops),
+          journal_(journal),
+          run_(run),
+          report_(report),
+          progress_(progress),
+          stopRequested_(stopRequested)
     {
     }
 

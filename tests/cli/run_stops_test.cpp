@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "core/run_journal.h"
 #include "engine/page_file.h"
@@ -206,7 +205,10 @@ TEST_F(RunStopsTest, AJournalDiskThatFillsStopsTheRunWithItsCauseAndTrueCounts)
     };
     const Case cases[] = {
         {"fills during the run", "zh_CN.UTF-8", {}, false, "无法在 "},
-        {"fills during the run, English, no backups", "en_US.UTF-8", {"--no-backup"}, false,
+        {"fills during the run, English, no backups",
+         "en_US.UTF-8",
+         {"--no-backup"},
+         false,
          "The run's journal in "},
         {"fills during the run, JSON", "en_US.UTF-8", {"--json"}, false, "The run's journal in "},
         {"full from the start", "en_US.UTF-8", {}, true, "No run journal can be written in "},
@@ -221,8 +223,8 @@ TEST_F(RunStopsTest, AJournalDiskThatFillsStopsTheRunWithItsCauseAndTrueCounts)
         TempDir folder;
         Site pages(folder.path(), 300, {}, 0, 0, 40);
         testfiles::MakeDirs(folder / "menu");  // the runtime files' folder, on the site's disk
-        const std::vector<std::string> env = {"XDG_STATE_HOME=" + small.file(""), "LANGUAGE=",
-                                              "LC_ALL=" + std::string(c.language)};
+        const std::vector<std::string> env = {"XDG_STATE_HOME=" + small.file(""),
+                                              "LANGUAGE=", "LC_ALL=" + std::string(c.language)};
         std::vector<std::string> args = c.options;
         args.push_back(folder.path());
         const childprocess::Result result = childprocess::Run(HC_CLI_PATH, args, env);
@@ -253,8 +255,10 @@ TEST_F(RunStopsTest, AJournalDiskThatFillsStopsTheRunWithItsCauseAndTrueCounts)
             EXPECT_EQ(report["journalError"].get<std::string>().rfind(c.message, 0), 0u);
             EXPECT_TRUE(report["copies"].empty());
         } else {
-            reported = CountLines(result.out, std::string("\t") + (c.language[0] == 'z' ? "完成" : "Done") + "\n");
-            failed = CountLines(result.out, std::string("\t") + (c.language[0] == 'z' ? "失败" : "Failed") + "\n");
+            reported =
+                CountLines(result.out, std::string("\t") + (c.language[0] == 'z' ? "完成" : "Done") + "\n");
+            failed =
+                CountLines(result.out, std::string("\t") + (c.language[0] == 'z' ? "失败" : "Failed") + "\n");
         }
         EXPECT_EQ(reported, onDisk) << result.out;
         EXPECT_EQ(failed, 0) << "pages the run never touched are called failed";
@@ -290,7 +294,8 @@ TEST_F(RunStopsTest, AJournalDiskThatFillsStopsTheRunWithItsCauseAndTrueCounts)
 TEST_F(RunStopsTest, ASignalDuringAnUndoStopsItAndUndoRunCompletesIt)
 {
     constexpr int kPages = 4000;
-    for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
+    for (const auto& [signal, status] :
+         {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
         TempDir folder, journals;
         const std::vector<std::string> env = {"XDG_STATE_HOME=" + journals.path(), "LC_ALL=C.UTF-8"};
@@ -330,7 +335,8 @@ TEST_F(RunStopsTest, ASignalDuringAnUndoStopsItAndUndoRunCompletesIt)
 
         const childprocess::Result rest = childprocess::Run(HC_CLI_PATH, {"--undo", runId, "--json"}, env);
         EXPECT_EQ(rest.exitCode, 0) << rest.err;
-        EXPECT_EQ(nlohmann::json::parse(rest.out)["undone"].size(), static_cast<std::size_t>(kPages - undone));
+        EXPECT_EQ(nlohmann::json::parse(rest.out)["undone"].size(),
+                  static_cast<std::size_t>(kPages - undone));
         EXPECT_EQ(pages.Check(), 0);
     }
 }

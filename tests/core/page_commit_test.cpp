@@ -902,7 +902,8 @@ TEST_P(GroupCommitTest, AJournalThatCannotBeWrittenLeavesTrueCountsForTheListAnd
     // The append that fails first: the second group's records, or the records
     // that say the first group is done.
     for (const int failFrom : {1, 2}) {
-        SCOPED_TRACE("the journal fills at the append " + std::to_string(failFrom) + " after the first group");
+        SCOPED_TRACE("the journal fills at the append " + std::to_string(failFrom) +
+                     " after the first group");
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 7);
         core::RunJournal journal;
@@ -1173,15 +1174,20 @@ TEST_P(GroupCommitTest, AnUndoAskedToStopEndsCleanlyAndASecondUndoCompletesIt)
         });
         EXPECT_EQ(undo.status, core::UndoReport::Status::Done);
         EXPECT_EQ(undo.toUndo, std::size_t{kPages});
-        if (byQuestion) { EXPECT_EQ(undo.stopped, n < kPages); }
+        if (byQuestion) {
+            EXPECT_EQ(undo.stopped, n < kPages);
+        }
         EXPECT_EQ(undo.undone.size() < std::size_t{kPages}, undo.stopped);
         EXPECT_TRUE(undo.left.empty());
         for (std::size_t i = 0; i < site.paths.size(); ++i) {
             SCOPED_TRACE("page " + std::to_string(i));
-            const bool undone = std::find(undo.undone.begin(), undo.undone.end(), site.paths[i]) != undo.undone.end();
+            const bool undone =
+                std::find(undo.undone.begin(), undo.undone.end(), site.paths[i]) != undo.undone.end();
             EXPECT_EQ(ReadFile(site.paths[i]), undone ? site.oldBytes[i] : site.newBytes[i]);
             EXPECT_EQ(Exists(site.paths[i] + ".bak"), !undone);
-            if (undone) { EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890); }
+            if (undone) {
+                EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+            }
         }
         EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
         // Ended: nothing for a recovery; the list says what is left to undo.

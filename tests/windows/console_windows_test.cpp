@@ -52,9 +52,11 @@ TEST(ConsoleOnWindows, ASecondStopsLastWordsAreInTheCodePageOfStderrsReader)
             EXPECT_EQ(bytes, words);
         } else if (codePage == 936) {
             // GBK, as `type` and `more` in a Chinese console read it.
-            EXPECT_NE(bytes.find("\xc1\xa2\xbc\xb4\xcd\xa3\xd6\xb9"), std::string::npos) << bytes;  // 立即停止
+            EXPECT_NE(bytes.find("\xc1\xa2\xbc\xb4\xcd\xa3\xd6\xb9"), std::string::npos)
+                << bytes;  // 立即停止
         } else {
-            EXPECT_EQ(bytes.find("立即停止"), std::string::npos) << "UTF-8 for a reader of code page " << codePage;
+            EXPECT_EQ(bytes.find("立即停止"), std::string::npos)
+                << "UTF-8 for a reader of code page " << codePage;
         }
     }
 }
