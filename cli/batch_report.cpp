@@ -476,11 +476,17 @@ void BuildJsonReport(const BatchReport& report, bool dryRun, bool withEdits,
         {"foldersLeft", PathsJson(report.foldersLeft)},
         {"run", report.RunId().empty() ? json(nullptr) : json(report.RunId())},
         {"canUndo", report.CanUndo()},
-        {"undoCommand", report.CanUndo() ? json("html-convertor-cli --undo " + report.RunId()) : json(nullptr)},
+        {"undoCommand",
+         report.CanUndo() ? json("html-convertor-cli --undo " + report.RunId()) : json(nullptr)},
         {"recovered", RecoveredJson(report.recovery)},
         {"unrecovered", UnrecoveredJson(report.recovery)},
         {"missing", MissingJson(report.recovery)},
         {"stoppedRuns", StoppedRunsJson(report.recovery)},
+        // The journal failed during the run (it stopped there) or at its end.
+        {"journalError", report.run.journalError == 0 && report.run.finishError == 0
+                             ? json(nullptr)
+                             : json(JournalErrorText(report.run))},
+        {"journalStopped", report.run.journalStopped},
     };
     // A system text that is no UTF-8 must not break the report.
     const std::string rest = root.dump(4, ' ', false, json::error_handler_t::replace);
@@ -613,6 +619,7 @@ std::string UndoJson(const core::UndoReport& undo, bool dryRun)
                     {"filesRemoved", undo.filesRemoved},
                     {"filesRestored", undo.filesRestored},
                     {"left", std::move(left)},
+                    {"stopped", undo.stopped},  // by a signal: --undo RUN completes it
                     {"dryRun", dryRun}};
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -114,6 +114,9 @@ BatchReport RunBatch(const BatchOptions& options, const BatchObserver& observer)
         report.interrupted = true;
         return report;
     }
+    // A run its journal stopped is not over: its runtime copy could not be
+    // journaled either, and would only fail for the same reason.
+    if (report.run.journalStopped) return report;
     if (options.copySupport) {
         core::CopyReport copy = core::CopySupportFiles(report.run.supportFolders, core::SupportFilePaths(),
                                                        options.dryRun, runObserver, report.run.runId,

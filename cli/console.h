@@ -3,6 +3,7 @@
 // which language it speaks when not told.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "resources/texts.h"
@@ -26,6 +27,12 @@ bool IsTerminal(std::FILE* stream);
 // command has a console, else the system's ANSI code page; characters that
 // code page lacks become "?". Elsewhere the UTF-8 bytes go out as they are.
 void WriteText(std::FILE* stream, std::string_view text);
+
+// The bytes that show text on stream where only bytes can be written (a
+// signal handler's last words): on Windows in the code page of the console
+// or of the pipe's or file's reader, as WriteText gives them; elsewhere the
+// UTF-8 text as it is.
+std::string BytesFor(std::FILE* stream, std::string_view text);
 
 // From now on a pipe or a file behind stream gets WriteText's UTF-8 bytes as
 // they are: for output that is no text for a person (JSON, diffs of pages),

@@ -21,6 +21,11 @@ void WriteText(std::FILE* stream, std::string_view text)
 // Text is the locale's bytes already: nothing to keep.
 void KeepUtf8(std::FILE*) {}
 
+std::string BytesFor(std::FILE*, std::string_view text)
+{
+    return std::string(text);
+}
+
 texts::Language DefaultLanguage()
 {
     return texts::LanguageFromEnvironment();

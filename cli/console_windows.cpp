@@ -128,6 +128,20 @@ void WriteText(std::FILE* stream, std::string_view text)
     }
 }
 
+std::string BytesFor(std::FILE* stream, std::string_view text)
+{
+    // A console shows the bytes written to it in its output code page.
+    const bool console = IsConsole(StreamHandle(stream));
+    const UINT codePage = console ? ::GetConsoleOutputCP() : ReaderCodePage();
+    if ((!console && KeepsUtf8(stream)) || codePage == CP_UTF8) return std::string(text);
+    const std::wstring wide = Widened(text);
+    const int size = static_cast<int>(wide.size());
+    const int length = ::WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
 void KeepUtf8(std::FILE* stream)
 {
     KeepsUtf8(stream) = true;

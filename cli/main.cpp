@@ -109,17 +109,26 @@ int UndoRun(const cli::BatchOptions& options)
     // A stopped run is put right first: its pages are no one's to undo.
     const core::RecoveryReport recovery = Recover();
     if (!options.json) WriteStdout(cli::RecoveryText(recovery));
-    // A progress line while the pages go back, as during a run.
+    // A progress line while the pages go back, as during a run. A stop
+    // request ends the undo between two pages; a second one at once.
+    cli::InstallStopHandlers();
     cli::ProgressLine progress;
     bool started = false;
-    const core::UndoReport undo =
-        core::UndoRun(options.undoRun, {}, [&](std::size_t done, std::size_t total) {
+    const core::UndoReport undo = core::UndoRun(
+        options.undoRun, {},
+        [&](std::size_t done, std::size_t total) {
             if (!started) progress.Start(total, !options.json && !options.quiet);
             started = true;
             progress.Update(done, {});
-        });
+        },
+        core::SystemFileOps(), [] { return cli::StopRequested(); });
     progress.Clear();
     WriteStdout(options.json ? cli::UndoJson(undo) : cli::UndoText(undo));
+    if (undo.stopped) {
+        WriteStderrLine(texts::Format(texts::TextId::UndoStopped, kProgramName, undo.undone.size(),
+                                      undo.toUndo, undo.runId));
+        return cli::StopExitStatus();
+    }
     return undo.status == core::UndoReport::Status::Done && undo.left.empty() ? kExitOk : kExitFailures;
 }
 

@@ -1,9 +1,9 @@
 #include "cli/stop_signals.h"
 
 #include <csignal>
-
 #include <string>
 
+#include "cli/console.h"
 #include "engine/platform/stop_signals.h"
 #include "resources/texts.h"
 
@@ -11,8 +11,10 @@ namespace cli {
 
 void InstallStopHandlers()
 {
+    // In the bytes the terminal, pipe or file behind stderr shows as text:
+    // the handler can only write bytes.
     static const std::string lastWords =
-        texts::Format(texts::TextId::CliStoppedAtOnce, "html-convertor-cli") + "\n";
+        BytesFor(stderr, texts::Format(texts::TextId::CliStoppedAtOnce, "html-convertor-cli") + "\n");
     platform::InstallStopSignalHandlers(lastWords.c_str());
 }
 

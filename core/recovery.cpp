@@ -555,6 +555,25 @@ int DeclineSupportCopy(const std::string& runId, const std::string& journalFolde
     return journal.Flush();
 }
 
+namespace {
+
+// A run that waits for its recovery may have converted pages whose records
+// never reached its journal (its disk filled, a kill between a page's write
+// and its record): a page holding the run's new bytes is converted, as the
+// recovery will find it. Only pages not recorded either way are read.
+void CountConvertedOnDisk(const std::string& file, RunTotals& totals)
+{
+    JournalRun run;
+    if (!ReadJournal(file, run) || run.undoStarted) return;
+    for (const JournalPage& page : run.pages) {
+        if (page.done || page.failed || !Holds(page.path, page.newBytes)) continue;
+        ++totals.converted;
+        if (run.backup) ++totals.backups;
+    }
+}
+
+}  // namespace
+
 std::vector<RunSummary> ListRuns(const std::string& journalFolder)
 {
     std::vector<RunSummary> runs;
@@ -564,6 +583,7 @@ std::vector<RunSummary> ListRuns(const std::string& journalFolder)
         RunSummary summary;
         if (!ReadRunSummary(file, summary)) continue;
         if (summary.state == RunState::Running) summary.busy = HeldByARunningProgram(file);
+        if (summary.state == RunState::Running && !summary.busy) CountConvertedOnDisk(file, summary.totals);
         runs.push_back(std::move(summary));
     }
     return runs;
@@ -665,14 +685,20 @@ struct UndoPage {
 class Undo {
 public:
     Undo(CommitFileOps& ops, RunJournal& journal, JournalRun& run, UndoReport& report,
-         const UndoProgress& progress)
-        : ops_(ops), journal_(journal), run_(run), report_(report), progress_(progress)
+         const UndoProgress& progress, const std::function<bool()>& stopRequested)
+        : ops_(ops),
+          journal_(journal),
+          run_(run),
+          report_(report),
+          progress_(progress),
+          stopRequested_(stopRequested)
     {
     }
 
     int Run()
     {
         const std::size_t total = run_.Undoable();
+        report_.toUndo = total;
         journal_.AddUndoBegin();
         if (int rc = journal_.Flush(ops_)) return rc;
         std::vector<UndoPage> group;
@@ -681,6 +707,10 @@ public:
         if (progress_) progress_(0, total);
         for (JournalPage& page : run_.pages) {
             if (!page.done || page.backup.empty() || page.undone) continue;
+            if (stopRequested_ && stopRequested_()) {
+                report_.stopped = true;
+                break;
+            }
             ++done;
             UndoPage candidate;
             candidate.page = &page;
@@ -699,6 +729,14 @@ public:
         }
         if (int rc = Write(group)) return rc;
         FinishRemovals();
+        if (report_.stopped) {
+            // What was taken back is recorded; the rest of the run stands,
+            // undoable, and the runtime files wait for the undo that completes it.
+            FlushFolders(ops_, folders_);
+            journal_.SetTotals(run_.Totals());
+            journal_.AddUndoStopped();
+            return journal_.Flush(ops_);
+        }
         if (progress_) progress_(total, total);
         UndoSupportFiles();
         FlushFolders(ops_, folders_);
@@ -850,6 +888,7 @@ private:
     JournalRun& run_;
     UndoReport& report_;
     const UndoProgress& progress_;
+    const std::function<bool()>& stopRequested_;
     std::set<std::string> folders_;
     std::vector<JournalPage*> removing_;  // pages whose backups are being removed
     std::future<void> removal_;
@@ -858,7 +897,7 @@ private:
 }  // namespace
 
 UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, const UndoProgress& progress,
-                   CommitFileOps& ops)
+                   CommitFileOps& ops, const std::function<bool()>& stopRequested)
 {
     UndoReport report;
     JournalRun run;
@@ -872,7 +911,7 @@ UndoReport UndoRun(const std::string& runId, const std::string& journalFolder, c
     }
     journal.SetRun(run.startTime, run.backup, run.keepTime);
     journal.SetStates(run.state == RunState::Recovered, run.undoStopped, false);
-    Undo undo(ops, journal, run, report, progress);
+    Undo undo(ops, journal, run, report, progress, stopRequested);
     if (int rc = undo.Run()) {
         report.status = UndoReport::Status::JournalError;
         report.error = rc;
@@ -923,7 +962,9 @@ std::vector<RunSummary> RunsToRecover(const std::string& journalFolder)
         // A journal a running program holds is a run under way, not one to recover.
         if (!JournalNeedsRecovery(file) || HeldByARunningProgram(file)) continue;
         RunSummary summary;
-        if (ReadRunSummary(file, summary)) runs.push_back(std::move(summary));
+        if (!ReadRunSummary(file, summary)) continue;
+        CountConvertedOnDisk(file, summary.totals);
+        runs.push_back(std::move(summary));
     }
     return runs;
 }

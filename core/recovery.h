@@ -120,6 +120,11 @@ struct UndoReport {
     Status status = Status::NoRun;
     std::string runId;
     int error = 0;
+    // A stop request ended it between two pages: the pages taken back are
+    // recorded, the rest keep the run's bytes, and a later undo of the run
+    // completes it (status Done).
+    bool stopped = false;
+    std::size_t toUndo = 0;  // pages it set out to take back
     std::vector<std::string> undone;
     std::vector<Left> left;
     std::size_t filesRemoved = 0;   // runtime files the run added, removed
@@ -138,8 +143,11 @@ using UndoProgress = std::function<void(std::size_t done, std::size_t total)>;
 // their flushes, holding one group's bytes at a time; the journal names the
 // pages of a group before they change, so that an undo stopped at any
 // instant is put right by the next recovery and can be run again.
+// stopRequested is asked before each page: once it says yes, the pages read
+// so far are taken back and the undo ends there (report.stopped).
 UndoReport UndoRun(const std::string& runId = {}, const std::string& journalFolder = {},
-                   const UndoProgress& progress = {}, CommitFileOps& ops = SystemFileOps());
+                   const UndoProgress& progress = {}, CommitFileOps& ops = SystemFileOps(),
+                   const std::function<bool()>& stopRequested = {});
 
 // What UndoRun would do, found without writing anything: the pages it would
 // take back (undone), those it would leave (left) and the runtime files it

@@ -184,7 +184,7 @@ bool SitePipeline::ConvertAll()
     std::size_t groupLimit = 1;
     std::size_t i = 0;
     while (i < count) {
-        if (observer_.StopRequested() || !Await(i)) return false;
+        if (observer_.StopRequested() || JournalFailed() || !Await(i)) return false;
         // A page with nothing to write goes to the face at once, unless
         // pages before it are still being written.
         if (!writes_ || (!prepared_[i].Held() && handed_.empty())) {
@@ -280,9 +280,24 @@ void SitePipeline::DeliverWritten(bool all)
     }
 }
 
+bool SitePipeline::JournalFailed() const
+{
+    return committer_ && journal_.Error() != 0;
+}
+
 void SitePipeline::Deliver(std::size_t i)
 {
     PageOutcome& outcome = report_.outcomes[i];
+    if (JournalFailed() && outcome.result == ConvertResult::Failed && !outcome.errors.empty() &&
+        std::all_of(outcome.errors.begin(), outcome.errors.end(),
+                    [&](const FileError& error) { return error.path == journal_.File(); })) {
+        // Left untouched because its records could not be written: the run
+        // stopped before it, the page is not reached.
+        outcome = PageOutcome{};
+        Free(i);
+        pool_->Delivered(i);
+        return;
+    }
     observer_.PageStarted(i);
     for (const FileError& error : outcome.errors) observer_.FileErrorReported(i, error);
     while (outcome.result == ConvertResult::Failed &&
@@ -319,10 +334,15 @@ void SitePipeline::Finish(bool stopped)
     if (stopped) pool_->RequestStop();
     DeliverWritten(true);
     pool_->Join();
-    report_.stopped = stopped;
+    // A stop the journal made is no stop request: the face reports its cause.
+    report_.stopped = stopped && !JournalFailed();
     report_.memoryPeak = pool_->PeakMemory();
     prepared_.clear();
     if (committer_) {
+        // Stopped by a journal that could not be written: the pages written
+        // stand, the rest were never touched; no runtime copy follows.
+        const int journalError = journal_.Error();
+        report_.journalStopped = journalError != 0;
         std::size_t converted = 0;
         for (std::size_t k = 0; k < pages_.size(); ++k)
             if (report_.reached[k] && report_.outcomes[k].result == ConvertResult::Converted) ++converted;
@@ -332,6 +352,9 @@ void SitePipeline::Finish(bool stopped)
         if (const int rc = committer_->Finish(converted, stopped, folders, settings_.copySupport); rc != 0) {
             // The run's last records are not on disk: it is not reported done.
             report_.finishError = rc;
+            report_.journalFolder = journalFolder_;
+        } else if (journalError != 0) {
+            report_.finishError = journalError;  // its journal was discarded: nothing converted
             report_.journalFolder = journalFolder_;
         }
         if (journal_.Discarded()) report_.runId.clear();  // it changed nothing: no journal kept

@@ -63,6 +63,8 @@ private:
     // Delivers the handed groups that are written (with all: every one,
     // waiting for its write).
     void DeliverWritten(bool all);
+    // Whether the journal could not be written: the run stops.
+    bool JournalFailed() const;
     void Deliver(std::size_t i);
     void Free(std::size_t i);
     void Finish(bool stopped);

@@ -137,6 +137,11 @@ struct ConversionReport {
     // of the run) could not be made durable: the pages are converted, and
     // the next start's recovery finishes the run.
     int finishError = 0;
+    // The journal could not be written during the run (a full disk): the run
+    // stopped there, finishError says why. The pages written before keep
+    // their new bytes; those whose records could not be written are not
+    // reached, as after a stop.
+    bool journalStopped = false;
     std::string journalFolder;
     // The most memory the pages under way and converted ahead were counted
     // to hold at once (core/convert_ahead.h).

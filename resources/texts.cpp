@@ -294,6 +294,12 @@ constexpr Entry kTable[] = {
     {TextId::CopyNoRun, "没有找到有支持文件夹的转换。", "No run with support folders was found."},
     {TextId::StatusNotCopied, "未复制", "not copied"},
     {TextId::RecoveryCopyNow, "现在把运行文件复制到这些文件夹吗？", "Copy the runtime files into these folders now?"},
+    {TextId::JournalStoppedRun,
+     "无法在 %1 中写入转换记录：%2。转换在此停止：报告为已转换的页面已经转换，其余页面没有改动；下次启动时会把这次转换补全。",
+     "The run's journal in %1 could not be written: %2. The run stopped there: the pages reported converted are "
+     "converted, the others were not touched; the next start puts the run right."},
+    {TextId::UndoStopped, "%1: 撤销在 %3 个页面中撤回了 %2 个后停止；%1 --undo %4 会完成它",
+     "%1: the undo stopped after taking back %2 of %3 %{3:page|pages}; %1 --undo %4 completes it"},
     {TextId::AppTitle, "Veltrix 转换向导",
      "Veltrix Conversion Wizard"},
     {TextId::UnspecifiedFileError, "在对 %1 进行访问时发生了一个不明错误。",
@@ -510,7 +516,8 @@ std::string JournalUnwritableMessage(const core::ConversionReport& run, const Sp
 
 std::string JournalEndUnwritableMessage(const core::ConversionReport& run, const Spelling& spelling)
 {
-    return Format(TextId::JournalEndUnwritable, spelling.path(run.journalFolder),
+    return Format(run.journalStopped ? TextId::JournalStoppedRun : TextId::JournalEndUnwritable,
+                  spelling.path(run.journalFolder),
                   spelling.systemError(run.finishError));
 }
 

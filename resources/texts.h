@@ -195,6 +195,8 @@ enum class TextId : int {
     CopyNoRun = 486,
     StatusNotCopied = 487,
     RecoveryCopyNow = 488,
+    JournalStoppedRun = 489,  // %1 folder, %2 reason: the journal failed during the run
+    UndoStopped = 490,        // %1 program, %2 pages taken back, %3 pages to take back, %4 run
     AppTitle = 57344,
     // File errors, %1 the path; in the order of engine::FileErrorKind.
     UnspecifiedFileError = 61857,

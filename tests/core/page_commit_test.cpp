@@ -885,6 +885,85 @@ TEST_P(GroupCommitTest, AFailedLastWriteOfTheJournalIsReportedByFinish)
     }
 }
 
+// The journal's disk fills during the run: from some append on, every
+// append of the journal fails. The pages whose copies were on disk before
+// are written and converted; the group whose records could not be written
+// fails with the journal's error (the run stops on it) and keeps its old
+// bytes; the run waits for its recovery, and the list of runs counts the
+// pages that hold their new bytes (their records never reached the journal),
+// as the recovery then finds them.
+TEST_P(GroupCommitTest, AJournalThatCannotBeWrittenLeavesTrueCountsForTheListAndTheRecovery)
+{
+#ifdef _WIN32
+    const int diskFull = 112;  // ERROR_DISK_FULL
+#else
+    const int diskFull = ENOSPC;
+#endif
+    // The append that fails first: the second group's records, or the records
+    // that say the first group is done.
+    for (const int failFrom : {1, 2}) {
+        SCOPED_TRACE("the journal fills at the append " + std::to_string(failFrom) +
+                     " after the first group");
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 7);
+        core::RunJournal journal;
+        WatchingOps ops;
+        ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
+        {
+            core::GroupCommitter committer(journal, Options(), ops);
+            auto groups = site.Groups({2, 2, 3});
+            committer.Commit(groups[0]);
+            ops.failWhat = "append journal";
+            ops.failError = diskFull;
+            ops.failTimes = 1000;
+            if (failFrom == 2) {
+                // One append still goes through: the second group's records.
+                ops.failWhat.clear();
+                committer.Commit(groups[1]);
+                ops.failWhat = "append journal";
+                committer.Commit(groups[2]);
+            } else {
+                committer.Commit(groups[1]);
+            }
+            EXPECT_EQ(journal.Error(), diskFull);
+            EXPECT_EQ(committer.Finish(7, true), diskFull);
+        }
+        journal.Close();
+        std::size_t converted = 0;
+        const std::size_t handed = failFrom == 1 ? 4 : 7;  // the pages given to the commit
+        for (std::size_t i = 0; i < handed; ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            const core::PageOutcome& outcome = site.outcomes[i];
+            const bool isNew = ReadFile(site.paths[i]) == site.newBytes[i];
+            if (outcome.result == engine::ConvertResult::Converted) {
+                EXPECT_TRUE(isNew) << "reported converted, not written";
+                ++converted;
+            } else if (!outcome.errors.empty()) {
+                // Never touched: the one error is the journal's, with its cause.
+                EXPECT_FALSE(isNew);
+                ASSERT_EQ(outcome.errors.size(), 1u);
+                EXPECT_EQ(outcome.errors[0].path, journal.File());
+                EXPECT_EQ(outcome.errors[0].kind, engine::FileErrorKind::DiskFull);
+            }
+        }
+        EXPECT_EQ(converted, failFrom == 1 ? 2u : 4u);
+        const std::vector<core::RunSummary> runs = core::ListRuns(state_dir.path());
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].state, core::RunState::Running);
+        EXPECT_EQ(runs[0].totals.converted, converted);
+        EXPECT_EQ(runs[0].totals.backups, GetParam().backup ? converted : 0u);
+        ASSERT_EQ(core::RunsToRecover(state_dir.path()).size(), 1u);
+        EXPECT_EQ(core::RunsToRecover(state_dir.path())[0].totals.converted, converted);
+
+        const core::RecoveryReport report = core::RecoverUnfinishedRuns(state_dir.path());
+        EXPECT_TRUE(report.Ok());
+        ExpectOldOrNew(site, site_dir.path(), true);
+        ASSERT_EQ(report.stopped.size(), 1u);
+        EXPECT_EQ(report.stopped[0].converted, converted);
+        EXPECT_EQ(core::ListRuns(state_dir.path())[0].totals.converted, converted);
+    }
+}
+
 // Runs the commit of a site in groups, its operations watched by ops.
 void CommitAll(PreparedSite& site, core::RunJournal& journal, const engine::ConvertOptions& options,
                WatchingOps& ops, const std::vector<std::size_t>& groups)
@@ -1050,6 +1129,79 @@ TEST_P(GroupCommitTest, AnUndoStoppedAfterAnyOperationIsPutRightAndCompletedByAS
             core::UndoRun({}, state_dir.path());
             ExpectAllOld(site, site_dir.path());
         }
+    }
+}
+
+// A stop request during an undo, asked before each page and after any of
+// the undo's operations: the undo ends cleanly, each page taken back so far
+// has its old bytes and time and no backup, every other page keeps the run's
+// bytes and its backup, the journal says the undo stopped (nothing for a
+// recovery), and a second undo completes it.
+TEST_P(GroupCommitTest, AnUndoAskedToStopEndsCleanlyAndASecondUndoCompletesIt)
+{
+    if (!GetParam().backup) GTEST_SKIP() << "a run without backups is not undone";
+    constexpr int kPages = 5;
+    auto convert = [&](PreparedSite& site, const std::string& stateFolder) {
+        site.Prepare(Options());
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(stateFolder, true), 0);
+        WatchingOps ops = Ops();
+        CommitAll(site, journal, Options(), ops, {2, 3});
+        site.prepared.clear();
+    };
+    long operations = 0;
+    {
+        TempDir probeDir, probeState;
+        PreparedSite site(probeDir.path(), kPages);
+        convert(site, probeState.path());
+        WatchingOps ops = Ops();
+        EXPECT_EQ(core::UndoRun({}, probeState.path(), {}, ops).undone.size(), std::size_t{kPages});
+        operations = static_cast<long>(ops.log.size());
+    }
+    // Stops on the n-th question (n <= kPages), or once n - kPages - 1 operations are done.
+    for (long n = 0; n <= kPages + operations + 1; ++n) {
+        const bool byQuestion = n <= kPages;
+        SCOPED_TRACE(byQuestion ? "stop asked before page " + std::to_string(n)
+                                : "stop asked after operation " + std::to_string(n - kPages - 1));
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), kPages);
+        convert(site, state_dir.path());
+        const std::string runId = core::ListRuns(state_dir.path()).at(0).id;
+        WatchingOps ops = Ops();
+        long asked = 0;
+        const core::UndoReport undo = core::UndoRun({}, state_dir.path(), {}, ops, [&] {
+            return byQuestion ? asked++ >= n : static_cast<long>(ops.log.size()) >= n - kPages - 1;
+        });
+        EXPECT_EQ(undo.status, core::UndoReport::Status::Done);
+        EXPECT_EQ(undo.toUndo, std::size_t{kPages});
+        if (byQuestion) {
+            EXPECT_EQ(undo.stopped, n < kPages);
+        }
+        EXPECT_EQ(undo.undone.size() < std::size_t{kPages}, undo.stopped);
+        EXPECT_TRUE(undo.left.empty());
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            const bool undone =
+                std::find(undo.undone.begin(), undo.undone.end(), site.paths[i]) != undo.undone.end();
+            EXPECT_EQ(ReadFile(site.paths[i]), undone ? site.oldBytes[i] : site.newBytes[i]);
+            EXPECT_EQ(Exists(site.paths[i] + ".bak"), !undone);
+            if (undone) {
+                EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+            }
+        }
+        EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
+        // Ended: nothing for a recovery; the list says what is left to undo.
+        EXPECT_EQ(core::RecoverUnfinishedRuns(state_dir.path()).runs, 0u);
+        const core::RunSummary run = core::ListRuns(state_dir.path()).at(0);
+        EXPECT_EQ(run.undoStopped, undo.stopped);
+        EXPECT_EQ(run.CanUndo(), undo.stopped);
+        EXPECT_EQ(run.totals.undone, undo.undone.size());
+        if (!undo.stopped) continue;
+        const core::UndoReport rest = core::UndoRun(runId, state_dir.path());
+        EXPECT_EQ(rest.status, core::UndoReport::Status::Done);
+        EXPECT_FALSE(rest.stopped);
+        EXPECT_EQ(rest.undone.size() + undo.undone.size(), std::size_t{kPages});
+        ExpectAllOld(site, site_dir.path());
     }
 }
 

@@ -242,7 +242,7 @@ TEST_F(WindowsPageFileTest, OpenErrorsAreReportedByKind)
         {dir.file("folder.htm"), FileErrorKind::AccessDenied},
         {dir.file("bad|name.htm"), FileErrorKind::BadPath},
         {"Q:\\nowhere\\page.htm", FileErrorKind::BadPath},
-        {dir.file("NUL"), FileErrorKind::AccessDenied},  // a device is no page
+        {dir.file("NUL"), FileErrorKind::NotAFile},  // a device is no page
     };
     for (const auto& c : cases) {
         sink.errors.clear();
@@ -310,6 +310,7 @@ TEST(ErrorKindForWindows, MapsGetLastErrorToTheKindShown)
         {ERROR_PATH_NOT_FOUND, FileErrorKind::BadPath},
         {ERROR_INVALID_NAME, FileErrorKind::BadPath},
         {ERROR_FILENAME_EXCED_RANGE, FileErrorKind::PathTooLong},
+        {ERROR_BUFFER_OVERFLOW, FileErrorKind::PathTooLong},
         {ERROR_WRITE_PROTECT, FileErrorKind::ReadOnlyFileSystem},
         {ERROR_CANT_RESOLVE_FILENAME, FileErrorKind::LinkLoop},
         {ERROR_BAD_FILE_TYPE, FileErrorKind::NotAFile},

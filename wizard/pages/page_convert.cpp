@@ -313,7 +313,9 @@ void CPageConvert::OnRunDone()
     quitWatcher_.reset();
     if (runLaunched_) {
         state.tally = report_.tally;
-        state.supportFolders = report_.supportFolders;
+        // A run its journal stopped (a full disk) copies nothing: the copy
+        // could not be journaled either, and would only fail for that cause.
+        state.supportFolders = report_.journalStopped ? std::vector<std::string>{} : report_.supportFolders;
         state.runId = report_.runId;
         state.runMadeBackups = runSettings_.options.backup != 0 && report_.tally.convertedFiles > 0;
         // Stopped by the user, the wizard closes without its finished page:

@@ -68,6 +68,7 @@ FileErrorKind ErrorKindFor(int code)
         case ERROR_DIRECTORY:
             return FileErrorKind::BadPath;
         case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BUFFER_OVERFLOW:  // "The file name is too long."
             return FileErrorKind::PathTooLong;
         case ERROR_CANT_RESOLVE_FILENAME:  // links that lead round in a circle
             return FileErrorKind::LinkLoop;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/platform/error_codes.h"
 #include "engine/platform/windows/wide_path.h"
 
 namespace platform {
@@ -68,7 +69,7 @@ int CopyFileExact(const std::string& source, const std::string& target, bool fai
     if (!in.valid()) return LastError();
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(in.get(), &info)) return LastError();
-    if (::GetFileType(in.get()) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
+    if (::GetFileType(in.get()) != FILE_TYPE_DISK) return kErrorNotAFile;
 
     const std::wstring targetName = windows::ApiPath(target);
     Handle out(::CreateFileW(targetName.c_str(), GENERIC_WRITE, 0, nullptr,

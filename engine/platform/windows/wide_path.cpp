@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "engine/platform/error_codes.h"
 #include "engine/platform/utf8.h"
 
 namespace platform::windows {
@@ -115,8 +116,9 @@ int AdoptFileHandle(HANDLE file, int& fd)
 {
     if (file == INVALID_HANDLE_VALUE) return LastError();
     if (::GetFileType(file) != FILE_TYPE_DISK) {
+        // A device or a pipe (NUL, CON, \\.\pipe\...) is no page: said so, not "access denied".
         ::CloseHandle(file);
-        return ERROR_ACCESS_DENIED;
+        return kErrorNotAFile;
     }
     const std::intptr_t value = reinterpret_cast<std::intptr_t>(file);
     if (value < 0 || value > INT_MAX) {

@@ -18,11 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include "core/support_files.h"
+#include "engine/platform/path_text.h"
 #include "resources/texts.h"
 #include "support/fixture_site.h"
 #include "support/lockstep.h"
@@ -416,6 +418,37 @@ TEST_F(RunTest, ReadOnlyPageIsSkippedAndNextSkipsTheCopyPage)
     EXPECT_FALSE(Buttons(sheet).back);
     EXPECT_EQ(lookup::Page<CPageFinished>(sheet)->CountLabel(CPageFinished::kFailed)->text(),
               QLatin1String("1"));
+}
+
+// A run its journal stopped (the journal's disk filled): the wizard names
+// that cause, and the copy page does not follow (a runtime copy could not be
+// journaled either and would fail for the same cause).
+TEST_F(RunTest, ARunItsJournalStoppedSaysWhyAndCopiesNothing)
+{
+    fixture::Site site;
+    StartWizard(site);
+    AddFilesThroughDialog({site.Path("site/index.htm")});
+    lookup::Page<CPageConvert>(sheet())->SetSiteRun(
+        [](const core::PageList& list, const core::RunSettings& settings, core::RunObserver& observer) {
+            core::ConversionReport report = core::ConvertPages(list, settings, observer);
+            report.journalStopped = true;
+            report.finishError = ENOSPC;
+            report.journalFolder = "/state/html-convertor";
+            return report;
+        });
+    GoToConvertPage();
+    ASSERT_TRUE(WaitForRun());
+    CSheet* wizard = sheet();
+    EXPECT_EQ(wizard->State().tally.convertedFiles, 1);
+    const auto& messages = seam::test::Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    // The cause as the system words it, and that the run stopped there.
+    EXPECT_EQ(messages[0].text.toStdString(),
+              texts::Format(TextId::JournalStoppedRun, platform::DisplayPath("/state/html-convertor"),
+                            seam::LastErrorText(ENOSPC).toStdString()));
+    EXPECT_TRUE(wizard->State().supportFolders.empty());
+    ClickNext(wizard);
+    EXPECT_EQ(wizard->currentId(), CSheet::kPageFinished);
 }
 
 // The settings page's options reach the engine: with "Skip readonly" off the
