@@ -370,6 +370,80 @@ TEST(RunJournal, PathsAreKeptAsBytes)
     }
 }
 
+// The reader takes each record as the writer made it, whatever bytes its
+// paths hold, and JSON as JSON (escapes, blanks, members in any order); a
+// line that is no JSON object, a record of a kind it does not know, and the
+// torn last line are passed over without costing the records around them.
+TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
+{
+    TempDir state, site;
+    // Path bytes that are no UTF-8, a quote, a backslash, a percent sign and a line break.
+    const std::string odd = site / "\xb2\xe2\xca\xd4 \"q\" \\ 100% \n.htm";
+    const std::string plain = site / "plain.htm";
+    std::string file;
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state.path(), true, false), 0);
+        journal.AddCopy(odd, core::Summarize("old"), core::Summarize("new"), site / ".odd", 7, 3, -5, 999999999);
+        journal.AddCopy(plain, core::Summarize("p old"), core::Summarize("p new"), site / ".plain", 0, 0, 1, 2);
+        ASSERT_EQ(journal.Flush(), 0);
+        file = journal.File();
+    }
+    const std::string page = core::EscapePath(plain);
+    std::string slashed;  // the same path with each "/" written "\/", as JSON allows
+    for (char c : page) slashed += c == '/' ? std::string("\\/") : std::string(1, c);
+    const std::string lines[] = {
+        // Not a record: cut off, trailing bytes, a bare value, a stray control character, no UTF-8.
+        R"({"type":"failed","page":")" + page + R"(")",
+        R"({"type":"failed","page":")" + page + R"("} x)",
+        R"("failed")",
+        "{\"type\":\"failed\",\"page\":\"" + page + "\t\"}",
+        "{\"type\":\"failed\",\"page\":\"" + page + "\",\"note\":\"\xff\"}",
+        "",
+        // Kinds this program does not know: passed over, even naming a page.
+        R"({"type":"checked","page":"/elsewhere/new.htm"})",
+        // A record with escapes, blanks and members it does not know.
+        " { \"page\" : \"" + slashed + R"(", "extra": {"a": [1, -2.5e3, {"b": null}], "c": "\u00e9\ud83d\ude00"},)"
+            R"( "bak" : "\u002fsite\/plain.htm.bak", "type" : "done" } )",
+        // The last record cut short by a stop: no line end.
+        R"({"type":"failed","page":")" + page,
+    };
+    std::string bytes = ReadFile(file);
+    for (std::size_t i = 0; i < std::size(lines); ++i) bytes += lines[i] + (i + 1 < std::size(lines) ? "\n" : "");
+    WriteFile(file, bytes);
+
+    core::JournalRun run;
+    ASSERT_TRUE(core::ReadJournal(file, run));
+    EXPECT_FALSE(run.keepTime);
+    ASSERT_EQ(run.pages.size(), 2u);
+    const core::JournalPage& first = run.pages[0];
+    EXPECT_EQ(first.path, odd);
+    EXPECT_EQ(first.copy, site / ".odd");
+    EXPECT_EQ(first.oldBytes, core::Summarize("old"));
+    EXPECT_EQ(first.newBytes, core::Summarize("new"));
+    EXPECT_EQ(first.copyOffset, 7u);
+    EXPECT_EQ(first.pageOffset, 3u);
+    EXPECT_EQ(first.lastWriteSeconds, -5);
+    EXPECT_EQ(first.lastWriteNanoseconds, 999999999);
+    EXPECT_FALSE(first.done);
+    const core::JournalPage& second = run.pages[1];
+    EXPECT_EQ(second.path, plain);
+    EXPECT_TRUE(second.done) << "the record with escapes counts";
+    EXPECT_FALSE(second.failed) << "no line that is no record counts";
+    EXPECT_EQ(second.backup, "/site/plain.htm.bak");
+    EXPECT_EQ(run.state, core::RunState::Running);
+    EXPECT_TRUE(core::JournalNeedsRecovery(file));
+    core::RunSummary summary;
+    ASSERT_TRUE(core::ReadRunSummary(file, summary));
+    EXPECT_EQ(summary.state, core::RunState::Running);
+    EXPECT_EQ(summary.totals.pages, 2u);
+    EXPECT_EQ(summary.totals.converted, 1u);
+
+    // A journal that does not start with its run record is none.
+    WriteFile(file, R"({"type":"copy","page":"/a.htm"})" "\n");
+    EXPECT_FALSE(core::ReadJournal(file, run));
+}
+
 // Appends all but the last `dropped` bytes of each write and fails, as a
 // full disk or a stop in the middle of a write does.
 class CutAppends : public core::CommitFileOps {
