@@ -796,6 +796,11 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
         RecordScan totals;
         if (s.Object("totals", totals)) summary.totals = TotalsFrom(totals);
         summary.copyPending = needsRecovery;
+        // Only the end of a run waits for its copy; its folders are on it.
+        std::vector<std::string_view> folders;
+        if (summary.copyPending && record.Array("folders", folders))
+            for (const std::string_view folder : folders)
+                if (folder.front() == '"') summary.copyFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
         return true;
     }
     // Under way, stopped, or written before summaries: the whole journal.
@@ -808,6 +813,7 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     summary.undoFinished = run.undoFinished;
     summary.undoStopped = run.undoStopped;
     summary.copyPending = run.state != RunState::Running && run.CopyPending();
+    if (summary.copyPending) summary.copyFolders = run.supportFolders;
     summary.stopped = run.stopped;
     // An undo whose end is not written yet: under way, or stopped in the middle.
     summary.undoUnderWay = summary.state == RunState::Running && run.undoStarted && !run.undoFinished;
