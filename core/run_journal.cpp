@@ -644,55 +644,49 @@ bool RunSummary::CanUndo() const
     return state != RunState::Running && backup && !undoFinished && totals.backups > totals.undone;
 }
 
-bool ReadJournal(const std::string& file, JournalRun& run)
-{
-    run = JournalRun{};
-    std::string bytes;
-    if (ReadFileBytes(file, bytes) != 0) return false;
-    run.file = file;
-    run.id = JournalId(file);
+namespace {
 
-    // Each record finds its page (or runtime file) by its path, in constant time.
-    std::unordered_map<std::string, std::size_t> pageIndex;
-    std::unordered_map<std::string, std::size_t> fileIndex;
-    pageIndex.reserve(bytes.size() / 256);  // a page takes some 350 bytes
-    RecordScan record;
-    std::vector<std::string_view> elements;
-    bool first = true;
-    std::size_t at = 0;
-    const std::string_view text(bytes);
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) break;  // the last line was cut short
-        const bool parsed = record.Parse(text.substr(at, end - at));
-        at = end + 1;
-        // A record a stop cut short, ended by a later recovery.
-        if (!parsed) continue;
-        const std::string type = record.String("type");  // short: no allocation
+// Applies a journal's records to its run, one at a time, in their order.
+// Each record finds its page (or runtime file) by its path, in constant time.
+class RecordReader {
+public:
+    RecordReader(JournalRun& run, std::size_t bytes) : run_(run) { pageIndex_.reserve(bytes / 256); }
+
+    // The run record that starts a journal: line is it, some other record
+    // (no journal of a run), or no record at all.
+    enum class First { Run, Other, NoRecord };
+    First ReadRunRecord(std::string_view line)
+    {
+        if (!record_.Parse(line)) return First::NoRecord;
+        if (!record_.StringIs("type", "run")) return First::Other;
+        run_.startTime = record_.Integer("time", std::int64_t{0});
+        run_.backup = record_.Bool("backup", false);
+        run_.keepTime = record_.Bool("keepTime", true);
+        return First::Run;
+    }
+
+    // A line that is no record (cut short by a stop, ended by a later
+    // recovery) and a record of a kind this program does not know are passed over.
+    void Read(std::string_view line)
+    {
+        if (!record_.Parse(line)) return;
+        const std::string type = record_.String("type");  // short: no allocation
         auto is = [&type](std::string_view kind) { return type == kind; };
-        if (first) {
-            if (!is("run")) return false;
-            run.startTime = record.Integer("time", std::int64_t{0});
-            run.backup = record.Bool("backup", false);
-            run.keepTime = record.Bool("keepTime", true);
-            first = false;
-            continue;
-        }
         if (is("copy") || is("done") || is("failed") || is("undoing") || is("undone")) {
-            if (!record.IsString("page")) continue;
-            std::string path = record.Path("page");
-            const auto [slot, added] = pageIndex.try_emplace(path, run.pages.size());
-            if (added) run.pages.emplace_back().path = std::move(path);
-            JournalPage& page = run.pages[slot->second];
+            if (!record_.IsString("page")) return;
+            std::string path = record_.Path("page");
+            const auto [slot, added] = pageIndex_.try_emplace(path, run_.pages.size());
+            if (added) run_.pages.emplace_back().path = std::move(path);
+            JournalPage& page = run_.pages[slot->second];
             if (is("copy")) {
-                page.oldBytes = SummaryFrom(record, "old");
-                page.newBytes = SummaryFrom(record, "new");
-                page.copy = record.Path("copy");
-                page.copyOffset = record.Integer("at", std::uint64_t{0});
-                page.pageOffset = record.Integer("from", std::uint64_t{0});
-                if (record.Array("time", elements) && elements.size() == 2) {
-                    page.lastWriteSeconds = RecordScan::NumberFrom(elements[0], std::int64_t{0});
-                    page.lastWriteNanoseconds = RecordScan::NumberFrom(elements[1], 0L);
+                page.oldBytes = SummaryFrom(record_, "old");
+                page.newBytes = SummaryFrom(record_, "new");
+                page.copy = record_.Path("copy");
+                page.copyOffset = record_.Integer("at", std::uint64_t{0});
+                page.pageOffset = record_.Integer("from", std::uint64_t{0});
+                if (record_.Array("time", elements_) && elements_.size() == 2) {
+                    page.lastWriteSeconds = RecordScan::NumberFrom(elements_[0], std::int64_t{0});
+                    page.lastWriteNanoseconds = RecordScan::NumberFrom(elements_[1], 0L);
                 }
                 // A page written again (a retry) starts over.
                 page.done = page.failed = false;
@@ -700,7 +694,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 page.done = true;
                 page.failed = false;
                 page.backup.clear();
-                if (record.IsString("bak")) page.backup = record.Path("bak");
+                if (record_.IsString("bak")) page.backup = record_.Path("bak");
             } else if (is("failed")) {
                 page.failed = true;
                 page.done = false;
@@ -710,58 +704,105 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 page.undone = true;
             }
         } else if (is("end")) {
-            run.state = RunState::Finished;
-            run.stopped = record.Bool("stopped", false);
-            run.copyAsked = record.Bool("copy", false);
-            run.supportFolders.clear();
-            if (record.Array("folders", elements))
-                for (const std::string_view folder : elements)
-                    if (folder.front() == '"') run.supportFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
+            run_.state = RunState::Finished;
+            run_.stopped = record_.Bool("stopped", false);
+            run_.copyAsked = record_.Bool("copy", false);
+            run_.supportFolders.clear();
+            if (record_.Array("folders", elements_))
+                for (const std::string_view folder : elements_)
+                    if (folder.front() == '"') run_.supportFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
         } else if (is("recovered")) {
-            run.state = RunState::Recovered;
+            run_.state = RunState::Recovered;
         } else if (is("undo-begin")) {
-            run.undoStarted = true;
-            run.undoFinished = false;
-            run.undoStopped = false;
+            run_.undoStarted = true;
+            run_.undoFinished = false;
+            run_.undoStopped = false;
         } else if (is("undo-end")) {
-            run.undoFinished = record.Integer("left", std::size_t{0}) == 0;
+            run_.undoFinished = record_.Integer("left", std::size_t{0}) == 0;
         } else if (is("undo-stopped")) {
-            run.undoStopped = true;
+            run_.undoStopped = true;
         } else if (is("support-begin")) {
-            run.supportStarted = true;
-            run.supportFinished = false;
+            run_.supportStarted = true;
+            run_.supportFinished = false;
         } else if (is("support-end")) {
-            run.supportFinished = true;
-        } else if ((is("support") || is("support-done") || is("support-undone")) && record.IsString("file")) {
-            const std::string path = record.Path("file");
-            const auto found = fileIndex.find(path);
-            auto it = found == fileIndex.end()
-                          ? run.supportFiles.end()
-                          : run.supportFiles.begin() + static_cast<std::ptrdiff_t>(found->second);
-            if (is("support")) {
-                if (found == fileIndex.end()) {
-                    fileIndex.emplace(path, run.supportFiles.size());
-                    run.supportFiles.emplace_back();
-                    it = run.supportFiles.end() - 1;
-                }
-                JournalSupportFile& support = *it;
-                support = JournalSupportFile{};
-                support.path = path;
-                support.replaced = record.Bool("replaced", false);
-                support.oldBytes = SummaryFrom(record, "old");
-                support.newBytes = SummaryFrom(record, "new");
-                support.copy = record.Path("copy");
-                support.fresh = record.Path("fresh");
-            } else if (it != run.supportFiles.end() && is("support-done")) {
-                it->done = true;
-                if (record.IsString("bak")) it->backup = record.Path("bak");
-            } else if (it != run.supportFiles.end() && is("support-undone")) {
-                it->undone = true;
-            }
+            run_.supportFinished = true;
+        } else if ((is("support") || is("support-done") || is("support-undone")) && record_.IsString("file")) {
+            ReadSupport(type);
         }
-        // Any other kind of record is one this program does not know: passed over.
     }
-    return !first;
+
+private:
+    void ReadSupport(const std::string& type)
+    {
+        const std::string path = record_.Path("file");
+        const auto found = fileIndex_.find(path);
+        auto it = found == fileIndex_.end() ? run_.supportFiles.end()
+                                            : run_.supportFiles.begin() + static_cast<std::ptrdiff_t>(found->second);
+        if (type == "support") {
+            if (found == fileIndex_.end()) {
+                fileIndex_.emplace(path, run_.supportFiles.size());
+                run_.supportFiles.emplace_back();
+                it = run_.supportFiles.end() - 1;
+            }
+            JournalSupportFile& support = *it;
+            support = JournalSupportFile{};
+            support.path = path;
+            support.replaced = record_.Bool("replaced", false);
+            support.oldBytes = SummaryFrom(record_, "old");
+            support.newBytes = SummaryFrom(record_, "new");
+            support.copy = record_.Path("copy");
+            support.fresh = record_.Path("fresh");
+        } else if (it != run_.supportFiles.end() && type == "support-done") {
+            it->done = true;
+            if (record_.IsString("bak")) it->backup = record_.Path("bak");
+        } else if (it != run_.supportFiles.end() && type == "support-undone") {
+            it->undone = true;
+        }
+    }
+
+    JournalRun& run_;
+    RecordScan record_;
+    std::vector<std::string_view> elements_;
+    std::unordered_map<std::string, std::size_t> pageIndex_;
+    std::unordered_map<std::string, std::size_t> fileIndex_;
+};
+
+// Calls read with each whole line of text (a last line without its end was
+// cut short by a stop and is no record).
+template <typename Read>
+void ForEachLine(std::string_view text, Read&& read)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        read(text.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+bool ReadJournal(const std::string& file, JournalRun& run)
+{
+    run = JournalRun{};
+    std::string bytes;
+    if (ReadFileBytes(file, bytes) != 0) return false;
+    run.file = file;
+    run.id = JournalId(file);
+    RecordReader reader(run, bytes.size());
+    const std::string_view text(bytes);
+    // The first record is the run's.
+    std::size_t at = 0;
+    for (RecordReader::First first = RecordReader::First::NoRecord; first != RecordReader::First::Run;) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        first = reader.ReadRunRecord(text.substr(at, end - at));
+        if (first == RecordReader::First::Other) return false;
+        at = end + 1;
+    }
+    ForEachLine(text.substr(at), [&reader](std::string_view line) { reader.Read(line); });
+    return true;
 }
 
 bool JournalNeedsRecovery(const std::string& file)
@@ -775,6 +816,81 @@ bool JournalNeedsRecovery(const std::string& file)
     return cutShort || !parsed || !IsFinalRecord(record);
 }
 
+namespace {
+
+// The summary a record that ends something carries (false: it has none).
+bool SummaryFromRecord(const RecordScan& record, RunSummary& summary)
+{
+    RecordScan s;
+    if (!record.Object("summary", s)) return false;
+    summary.startTime = s.Integer("start", std::int64_t{0});
+    summary.backup = s.Bool("backup", false);
+    summary.state = s.StringIs("state", "recovered") ? RunState::Recovered : RunState::Finished;
+    summary.undoFinished = s.StringIs("undo", "done");
+    summary.undoStopped = s.StringIs("undo", "stopped");
+    summary.stopped = record.Bool("stopped", false);
+    RecordScan totals;
+    if (s.Object("totals", totals)) summary.totals = TotalsFrom(totals);
+    return true;
+}
+
+bool IsCopyRecord(const RecordScan& record)
+{
+    return record.StringIs("type", "support-begin") || record.StringIs("type", "support") ||
+           record.StringIs("type", "support-done") || record.StringIs("type", "support-end");
+}
+
+// The summary of a run stopped in its runtime copy, read from the run's end
+// record on: that record carries the totals of its pages, and only the
+// copy's records (a few per runtime file) follow it, so that the cost does
+// not grow with the run's pages. False when something else follows it or
+// no end record is found: the whole journal is read then.
+bool ReadFromRunEnd(const std::string& file, RunSummary& summary)
+{
+    std::string bytes;
+    std::uint64_t size = 0;
+    RecordScan record;
+    for (std::uint64_t most = 64 * 1024;; most *= 16) {
+        if (ReadFileEnd(file, most, bytes, size) != 0) return false;
+        const bool whole = bytes.size() == size;
+        std::string_view text(bytes);
+        // Whole lines only: the read may begin inside one, and a stop may
+        // have cut the last one short.
+        if (!whole) {
+            const std::size_t first = text.find('\n');
+            text.remove_prefix(first == std::string_view::npos ? text.size() : first + 1);
+        }
+        const std::size_t last = text.rfind('\n');
+        text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+        // Back through the lines to the end record.
+        std::size_t lineEnd = text.size();
+        while (lineEnd > 0) {
+            // The line whose "\n" is at lineEnd - 1.
+            const std::size_t before = lineEnd < 2 ? std::string_view::npos : text.rfind('\n', lineEnd - 2);
+            const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+            const std::string_view line = text.substr(lineStart, lineEnd - 1 - lineStart);
+            lineEnd = lineStart;
+            if (!record.Parse(line)) continue;  // no record: passed over, as the reader does
+            if (IsCopyRecord(record)) continue;
+            if (!record.StringIs("type", "end") || !SummaryFromRecord(record, summary)) return false;
+            JournalRun run;
+            RecordReader reader(run, 0);
+            ForEachLine(text.substr(lineStart), [&reader](std::string_view copyLine) { reader.Read(copyLine); });
+            summary.id = JournalId(file);
+            summary.copyPending = run.CopyPending();
+            if (summary.copyPending) summary.copyFolders = run.supportFolders;
+            const RunTotals files = run.Totals();
+            summary.totals.filesAdded = files.filesAdded;
+            summary.totals.filesReplaced = files.filesReplaced;
+            summary.totals.filesUndone = files.filesUndone;
+            return true;
+        }
+        if (whole) return false;
+    }
+}
+
+}  // namespace
+
 bool ReadRunSummary(const std::string& file, RunSummary& summary)
 {
     summary = RunSummary{};
@@ -784,17 +900,8 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     if (!ReadLastRecord(file, bytes, record, parsed, cutShort)) return false;
     const bool needsRecovery = cutShort || !parsed || !IsFinalRecord(record);
     // The end of a run that waits for its runtime copy carries the summary too.
-    RecordScan s;
-    if (parsed && !cutShort && record.Object("summary", s)) {
+    if (parsed && !cutShort && SummaryFromRecord(record, summary)) {
         summary.id = JournalId(file);
-        summary.startTime = s.Integer("start", std::int64_t{0});
-        summary.backup = s.Bool("backup", false);
-        summary.state = s.StringIs("state", "recovered") ? RunState::Recovered : RunState::Finished;
-        summary.undoFinished = s.StringIs("undo", "done");
-        summary.undoStopped = s.StringIs("undo", "stopped");
-        summary.stopped = record.Bool("stopped", false);
-        RecordScan totals;
-        if (s.Object("totals", totals)) summary.totals = TotalsFrom(totals);
         summary.copyPending = needsRecovery;
         // Only the end of a run waits for its copy; its folders are on it.
         std::vector<std::string_view> folders;
@@ -802,6 +909,14 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
             for (const std::string_view folder : folders)
                 if (folder.front() == '"') summary.copyFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
         return true;
+    }
+    // Stopped in its runtime copy: from the run's end on.
+    if (parsed && !cutShort && IsCopyRecord(record)) {
+        RunSummary fromEnd;
+        if (ReadFromRunEnd(file, fromEnd)) {
+            summary = std::move(fromEnd);
+            return true;
+        }
     }
     // Under way, stopped, or written before summaries: the whole journal.
     JournalRun run;

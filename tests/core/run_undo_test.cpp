@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "core/recovery.h"
 #include "core/run_journal.h"
@@ -442,6 +443,72 @@ TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
     // A journal that does not start with its run record is none.
     WriteFile(file, R"({"type":"copy","page":"/a.htm"})" "\n");
     EXPECT_FALSE(core::ReadJournal(file, run));
+}
+
+// A run stopped in its runtime copy is summed up from its end record on,
+// which carries its pages' totals: the list costs the same for any number
+// of pages (its pages' records are not read: here a journal whose start was
+// damaged still has its summary), and says what the whole journal says.
+TEST(RunJournal, ARunStoppedInItsCopyIsSummedUpFromItsEndOn)
+{
+    TempDir state, site;
+    const std::vector<std::string> folders{site / "a/", site / "b/"};
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a record of the copy cut in its middle" : "every record whole");
+        std::string file;
+        {
+            core::RunJournal journal;
+            ASSERT_EQ(journal.Create(state.path(), true), 0);
+            for (int i = 0; i < 50; ++i) {
+                const std::string page = site / ("p" + std::to_string(i) + ".htm");
+                journal.AddCopy(page, core::Summarize("old"), core::Summarize("new"), page + ".x", 0, 0, 1, 2);
+                journal.AddDone(page, page + ".bak");
+            }
+            journal.AddEnd(50, false, folders, true);
+            journal.AddSupportBegin();
+            // More than the first piece of the journal's end that is read.
+            for (int i = 0; i < 400; ++i) {
+                const std::string runtime = folders[i % 2] + "f" + std::to_string(i) + ".js";
+                journal.AddSupport(runtime, i == 7, core::Summarize("was"), core::Summarize("js"),
+                                   i == 7 ? runtime + ".c" : std::string(), runtime + ".n");
+                if (i != 399) journal.AddSupportDone(runtime, i == 7 ? runtime + ".bak" : std::string(), i == 7);
+            }
+            ASSERT_EQ(journal.Flush(), 0);
+            file = journal.File();
+        }
+        if (damaged) {
+            std::string bytes = ReadFile(file);
+            const std::size_t at = bytes.find("\"type\":\"support-done\"");
+            bytes.insert(bytes.rfind('\n', at) + 1, "{\"type\":\"supp\n");
+            WriteFile(file, bytes);
+        }
+        core::JournalRun whole;
+        ASSERT_TRUE(core::ReadJournal(file, whole));
+        core::RunSummary summary;
+        ASSERT_TRUE(core::ReadRunSummary(file, summary));
+        EXPECT_EQ(summary.state, core::RunState::Finished);
+        EXPECT_TRUE(summary.copyPending);
+        EXPECT_EQ(summary.copyFolders, folders);
+        EXPECT_TRUE(summary.backup);
+        EXPECT_EQ(summary.totals.pages, 50u);
+        EXPECT_EQ(summary.totals.converted, 50u);
+        EXPECT_EQ(summary.totals.backups, 50u);
+        EXPECT_EQ(summary.totals.filesAdded, 398u);
+        EXPECT_EQ(summary.totals.filesReplaced, 1u);
+        EXPECT_EQ(summary.totals.filesAdded, whole.Totals().filesAdded);
+        EXPECT_EQ(summary.totals.folder, whole.Totals().folder);
+        EXPECT_TRUE(summary.CanUndo());
+        EXPECT_TRUE(core::JournalNeedsRecovery(file));
+
+        std::string bytes = ReadFile(file);
+        WriteFile(file, "{\"type\":\"copy\"}\n" + bytes.substr(bytes.find('\n') + 1));
+        ASSERT_FALSE(core::ReadJournal(file, whole));
+        core::RunSummary fromEnd;
+        ASSERT_TRUE(core::ReadRunSummary(file, fromEnd));
+        EXPECT_EQ(fromEnd.totals.pages, 50u);
+        EXPECT_EQ(fromEnd.totals.filesAdded, 398u);
+        std::filesystem::remove(file);
+    }
 }
 
 // Appends all but the last `dropped` bytes of each write and fails, as a
