@@ -6,7 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <deque>
+#include <forward_list>
 #include <limits>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
@@ -392,7 +392,7 @@ private:
             if (!SkipValue(depth + 1)) return false;
             if (depth == 0) {
                 std::string_view key = rawKey.substr(1, rawKey.size() - 2);
-                if (escaped) key = keys_.emplace_back(Unquote(rawKey));
+                if (escaped) key = keys_.emplace_front(Unquote(rawKey));
                 members_.push_back({key, text_.substr(valueStart, at_ - valueStart)});
             }
             SkipBlanks();
@@ -408,7 +408,7 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
     std::vector<Member> members_;
-    std::deque<std::string> keys_;  // keys that had escapes, decoded (rare)
+    std::forward_list<std::string> keys_;  // keys that had escapes, decoded (rare; no allocation when empty)
 };
 
 ByteSummary SummaryFrom(const RecordScan& record, std::string_view key)
@@ -650,7 +650,12 @@ namespace {
 // Each record finds its page (or runtime file) by its path, in constant time.
 class RecordReader {
 public:
-    RecordReader(JournalRun& run, std::size_t bytes) : run_(run) { pageIndex_.reserve(bytes / 256); }
+    // bytes: the journal's size, from which the number of its pages is guessed (some 350 bytes each).
+    RecordReader(JournalRun& run, std::size_t bytes) : run_(run)
+    {
+        pageIndex_.reserve(bytes / 256);
+        run_.pages.reserve(bytes / 512);
+    }
 
     // The run record that starts a journal: line is it, some other record
     // (no journal of a run), or no record at all.
