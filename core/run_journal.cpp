@@ -37,6 +37,26 @@ json SummaryJson(const ByteSummary& summary)
     return json{{"size", summary.size}, {"xxh3", HashText(summary.hash)}};
 }
 
+// Appends the bytes of an escaped path (EscapePath) to path.
+void AppendUnescaped(std::string_view text, std::string& path)
+{
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    path.reserve(path.size() + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(text[i]);
+        }
+    }
+}
+
 // One journal record, found by a single pass over its line without building
 // a tree: reading a run of 100,000 pages costs one scan of its bytes. The
 // line must be one JSON object as the grammar has it (strings in UTF-8, no
@@ -93,11 +113,31 @@ public:
     // undone (one pass when, as always from this program, it has no JSON escape).
     std::string Path(std::string_view key) const
     {
+        std::string path;
+        PathInto(key, path);
+        return path;
+    }
+    // The same into path, whose room is used again.
+    void PathInto(std::string_view key, std::string& path) const
+    {
+        path.clear();
         const std::string_view raw = Raw(key);
-        if (raw.size() < 2 || raw.front() != '"') return {};
+        if (raw.size() < 2 || raw.front() != '"') return;
         const std::string_view inner = raw.substr(1, raw.size() - 2);
-        if (inner.find('\\') == std::string_view::npos) return UnescapePath(inner);
-        return UnescapePath(Unquote(raw));
+        if (inner.find('\\') == std::string_view::npos)
+            AppendUnescaped(inner, path);
+        else
+            AppendUnescaped(Unquote(raw), path);
+    }
+    // A string member of hexadecimal digits as a number (fallback: none).
+    std::uint64_t Hex(std::string_view key, std::uint64_t fallback) const
+    {
+        const std::string_view raw = Raw(key);
+        if (raw.size() < 2 || raw.front() != '"') return fallback;
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(raw.data() + 1, raw.data() + raw.size() - 1, value, 16);
+        (void)end;
+        return error == std::errc() ? value : fallback;
     }
     bool Bool(std::string_view key, bool fallback) const
     {
@@ -150,6 +190,10 @@ public:
         double real = 0;
         const auto [realEnd, realError] = std::from_chars(raw.data(), raw.data() + raw.size(), real);
         if (realError != std::errc() || realEnd != raw.data() + raw.size()) return fallback;
+        // Beyond the type's range (a negative size, say) is no value of it.
+        if (!(real >= static_cast<double>(std::numeric_limits<Number>::lowest()) &&
+              real < static_cast<double>(std::numeric_limits<Number>::max())))
+            return fallback;
         return static_cast<Number>(real);
     }
 
@@ -411,13 +455,13 @@ private:
     std::forward_list<std::string> keys_;  // keys that had escapes, decoded (rare; no allocation when empty)
 };
 
-ByteSummary SummaryFrom(const RecordScan& record, std::string_view key)
+// scratch: a scan whose room is used again.
+ByteSummary SummaryFrom(const RecordScan& record, std::string_view key, RecordScan& scratch)
 {
     ByteSummary summary;
-    RecordScan value;
-    if (!record.Object(key, value)) return summary;
-    summary.size = value.Integer("size", std::uint64_t{0});
-    summary.hash = std::strtoull(value.String("xxh3", "0").c_str(), nullptr, 16);
+    if (!record.Object(key, scratch)) return summary;
+    summary.size = scratch.Integer("size", std::uint64_t{0});
+    summary.hash = scratch.Hex("xxh3", 0);
     return summary;
 }
 
@@ -553,22 +597,8 @@ std::string EscapePath(std::string_view path)
 
 std::string UnescapePath(std::string_view text)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     std::string path;
-    path.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
-            path.push_back(static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2])));
-            i += 2;
-        } else {
-            path.push_back(text[i]);
-        }
-    }
+    AppendUnescaped(text, path);
     return path;
 }
 
@@ -679,13 +709,11 @@ public:
         auto is = [&type](std::string_view kind) { return type == kind; };
         if (is("copy") || is("done") || is("failed") || is("undoing") || is("undone")) {
             if (!record_.IsString("page")) return;
-            std::string path = record_.Path("page");
-            const auto [slot, added] = pageIndex_.try_emplace(path, run_.pages.size());
-            if (added) run_.pages.emplace_back().path = std::move(path);
-            JournalPage& page = run_.pages[slot->second];
+            record_.PathInto("page", path_);
+            JournalPage& page = run_.pages[PageSlot()];
             if (is("copy")) {
-                page.oldBytes = SummaryFrom(record_, "old");
-                page.newBytes = SummaryFrom(record_, "new");
+                page.oldBytes = SummaryFrom(record_, "old", scratch_);
+                page.newBytes = SummaryFrom(record_, "new", scratch_);
                 page.copy = record_.Path("copy");
                 page.copyOffset = record_.Integer("at", std::uint64_t{0});
                 page.pageOffset = record_.Integer("from", std::uint64_t{0});
@@ -737,6 +765,18 @@ public:
     }
 
 private:
+    // The page path_ names, added when it is new: found by the hash of its
+    // path, the path itself deciding.
+    std::size_t PageSlot()
+    {
+        const std::uint64_t hash = XXH3_64bits(path_.data(), path_.size());
+        for (auto [it, end] = pageIndex_.equal_range(hash); it != end; ++it)
+            if (run_.pages[it->second].path == path_) return it->second;
+        pageIndex_.emplace(hash, run_.pages.size());
+        run_.pages.emplace_back().path = path_;
+        return run_.pages.size() - 1;
+    }
+
     void ReadSupport(const std::string& type)
     {
         const std::string path = record_.Path("file");
@@ -753,8 +793,8 @@ private:
             support = JournalSupportFile{};
             support.path = path;
             support.replaced = record_.Bool("replaced", false);
-            support.oldBytes = SummaryFrom(record_, "old");
-            support.newBytes = SummaryFrom(record_, "new");
+            support.oldBytes = SummaryFrom(record_, "old", scratch_);
+            support.newBytes = SummaryFrom(record_, "new", scratch_);
             support.copy = record_.Path("copy");
             support.fresh = record_.Path("fresh");
         } else if (it != run_.supportFiles.end() && type == "support-done") {
@@ -768,7 +808,9 @@ private:
     JournalRun& run_;
     RecordScan record_;
     std::vector<std::string_view> elements_;
-    std::unordered_map<std::string, std::size_t> pageIndex_;
+    RecordScan scratch_;
+    std::string path_;
+    std::unordered_multimap<std::uint64_t, std::size_t> pageIndex_;  // by the hash of the path
     std::unordered_map<std::string, std::size_t> fileIndex_;
 };
 

@@ -406,6 +406,9 @@ TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
         // A record with escapes, blanks and members it does not know.
         " { \"page\" : \"" + slashed + R"(", "extra": {"a": [1, -2.5e3, {"b": null}], "c": "\u00e9\ud83d\ude00"},)"
             R"( "bak" : "\u002fsite\/plain.htm.bak", "type" : "done" } )",
+        // Numbers as JSON has them; one beyond its member's range counts as missing.
+        R"({"type":"copy","page":")" + core::EscapePath(site / "third.htm") +
+            R"(","at":-1,"from":1e3,"old":{"size":3,"xxh3":"00ff"},"new":{"size":-2},"time":[7,8]})",
         // The last record cut short by a stop: no line end.
         R"({"type":"failed","page":")" + page,
     };
@@ -416,7 +419,7 @@ TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
     core::JournalRun run;
     ASSERT_TRUE(core::ReadJournal(file, run));
     EXPECT_FALSE(run.keepTime);
-    ASSERT_EQ(run.pages.size(), 2u);
+    ASSERT_EQ(run.pages.size(), 3u);
     const core::JournalPage& first = run.pages[0];
     EXPECT_EQ(first.path, odd);
     EXPECT_EQ(first.copy, site / ".odd");
@@ -432,12 +435,18 @@ TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
     EXPECT_TRUE(second.done) << "the record with escapes counts";
     EXPECT_FALSE(second.failed) << "no line that is no record counts";
     EXPECT_EQ(second.backup, "/site/plain.htm.bak");
+    const core::JournalPage& third = run.pages[2];
+    EXPECT_EQ(third.copyOffset, 0u);
+    EXPECT_EQ(third.pageOffset, 1000u);
+    EXPECT_EQ(third.oldBytes, (core::ByteSummary{3, 0xff}));
+    EXPECT_EQ(third.newBytes, (core::ByteSummary{0, 0}));
+    EXPECT_EQ(third.lastWriteSeconds, 7);
     EXPECT_EQ(run.state, core::RunState::Running);
     EXPECT_TRUE(core::JournalNeedsRecovery(file));
     core::RunSummary summary;
     ASSERT_TRUE(core::ReadRunSummary(file, summary));
     EXPECT_EQ(summary.state, core::RunState::Running);
-    EXPECT_EQ(summary.totals.pages, 2u);
+    EXPECT_EQ(summary.totals.pages, 3u);
     EXPECT_EQ(summary.totals.converted, 1u);
 
     // A journal that does not start with its run record is none.
