@@ -85,8 +85,6 @@ public:
         return {};
     }
 
-    bool Has(std::string_view key) const { return !Raw(key).empty(); }
-
     // A string member's characters; fallback when missing or no string.
     std::string String(std::string_view key, std::string_view fallback = {}) const
     {
@@ -150,7 +148,7 @@ public:
         return NumberFrom(Raw(key), fallback);
     }
 
-    // A member that is an object or an array, scanned on its own.
+    // A member that is an object, scanned on its own into inner.
     bool Object(std::string_view key, RecordScan& inner) const
     {
         const std::string_view raw = Raw(key);
