@@ -576,10 +576,16 @@ std::string RecoveryPlanText(const std::vector<core::RunSummary>& runs)
 {
     if (runs.empty()) return texts::Text(TextId::RecoveryPlanNone) + std::string("\n");
     std::string out;
-    for (const core::RunSummary& run : runs)
+    for (const core::RunSummary& run : runs) {
         out += texts::Format(TextId::RecoveryPlanRun, run.id, TimeText(run.startTime), run.totals.pages,
                              run.totals.converted) +
                '\n';
+        // The runtime copy it still owes, and where.
+        if (run.copyPending) {
+            out += texts::Text(TextId::RecoveryPlanCopy) + std::string("\n");
+            for (const std::string& folder : run.copyFolders) out += "  " + ShownPath(folder) + '\n';
+        }
+    }
     return out;
 }
 
@@ -592,7 +598,9 @@ std::string RecoveryPlanJson(const std::vector<core::RunSummary>& runs)
                         {"time", run.startTime},
                         {"undo", run.undoStopped},
                         {"pages", run.totals.pages},
-                        {"converted", run.totals.converted}});
+                        {"converted", run.totals.converted},
+                        {"copyPending", run.copyPending},
+                        {"copyFolders", PathsJson(run.copyFolders)}});
     const json root{{"dryRun", true}, {"runs", std::move(list)}};
     return root.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }

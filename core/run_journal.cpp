@@ -3,8 +3,10 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <forward_list>
 #include <limits>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
@@ -35,20 +37,429 @@ json SummaryJson(const ByteSummary& summary)
     return json{{"size", summary.size}, {"xxh3", HashText(summary.hash)}};
 }
 
-// The member key of record, or null: read in place, never copied.
-const json& Member(const json& record, const char* key)
+// Appends the bytes of an escaped path (EscapePath) to path.
+void AppendUnescaped(std::string_view text, std::string& path)
 {
-    static const json kNone;
-    const auto it = record.find(key);
-    return it == record.end() ? kNone : *it;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    path.reserve(path.size() + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(text[i]);
+        }
+    }
 }
 
-ByteSummary SummaryFrom(const json& value)
+// One journal record, found by a single pass over its line without building
+// a tree: reading a run of 100,000 pages costs one scan of its bytes. The
+// line must be one JSON object as the grammar has it (strings in UTF-8, no
+// control characters); anything else is no record, as a record cut short or
+// damaged is none. Members are kept as their raw text and read on demand; a
+// member given twice counts by its last value.
+class RecordScan {
+public:
+    bool Parse(std::string_view line)
+    {
+        members_.clear();
+        keys_.clear();
+        text_ = line;
+        at_ = 0;
+        SkipBlanks();
+        if (!ReadObject(0)) return false;
+        SkipBlanks();
+        return at_ == text_.size();
+    }
+
+    // The raw text of member key's value; empty when there is none.
+    std::string_view Raw(std::string_view key) const
+    {
+        for (auto it = members_.rbegin(); it != members_.rend(); ++it)
+            if (it->key == key) return it->value;
+        return {};
+    }
+
+    // A string member's characters; fallback when missing or no string.
+    std::string String(std::string_view key, std::string_view fallback = {}) const
+    {
+        const std::string_view raw = Raw(key);
+        if (raw.empty() || raw.front() != '"') return std::string(fallback);
+        return Unquote(raw);
+    }
+    bool IsString(std::string_view key) const
+    {
+        const std::string_view raw = Raw(key);
+        return !raw.empty() && raw.front() == '"';
+    }
+    // Whether a string member holds exactly text (compared without a copy
+    // when it has no escapes).
+    bool StringIs(std::string_view key, std::string_view text) const
+    {
+        const std::string_view raw = Raw(key);
+        if (raw.size() < 2 || raw.front() != '"') return false;
+        const std::string_view inner = raw.substr(1, raw.size() - 2);
+        if (inner.find('\\') == std::string_view::npos) return inner == text;
+        return Unquote(raw) == text;
+    }
+    // A path member: its string's characters, then its "%XX" escapes
+    // undone (one pass when, as always from this program, it has no JSON escape).
+    std::string Path(std::string_view key) const
+    {
+        std::string path;
+        PathInto(key, path);
+        return path;
+    }
+    // The same into path, whose room is used again.
+    void PathInto(std::string_view key, std::string& path) const
+    {
+        path.clear();
+        const std::string_view raw = Raw(key);
+        if (raw.size() < 2 || raw.front() != '"') return;
+        const std::string_view inner = raw.substr(1, raw.size() - 2);
+        if (inner.find('\\') == std::string_view::npos)
+            AppendUnescaped(inner, path);
+        else
+            AppendUnescaped(Unquote(raw), path);
+    }
+    // A string member of hexadecimal digits as a number (fallback: none).
+    std::uint64_t Hex(std::string_view key, std::uint64_t fallback) const
+    {
+        const std::string_view raw = Raw(key);
+        if (raw.size() < 2 || raw.front() != '"') return fallback;
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(raw.data() + 1, raw.data() + raw.size() - 1, value, 16);
+        (void)end;
+        return error == std::errc() ? value : fallback;
+    }
+    bool Bool(std::string_view key, bool fallback) const
+    {
+        const std::string_view raw = Raw(key);
+        return raw == "true" ? true : raw == "false" ? false : fallback;
+    }
+    template <typename Number>
+    Number Integer(std::string_view key, Number fallback) const
+    {
+        return NumberFrom(Raw(key), fallback);
+    }
+
+    // A member that is an object, scanned on its own into inner.
+    bool Object(std::string_view key, RecordScan& inner) const
+    {
+        const std::string_view raw = Raw(key);
+        return !raw.empty() && raw.front() == '{' && inner.Parse(raw);
+    }
+    // The raw texts of an array member's elements; false when it is no array.
+    bool Array(std::string_view key, std::vector<std::string_view>& elements) const
+    {
+        elements.clear();
+        const std::string_view raw = Raw(key);
+        if (raw.empty() || raw.front() != '[') return false;
+        RecordScan scan;
+        scan.text_ = raw;
+        scan.at_ = 1;
+        scan.SkipBlanks();
+        if (scan.Peek() == ']') return true;
+        for (;;) {
+            scan.SkipBlanks();
+            const std::size_t start = scan.at_;
+            if (!scan.SkipValue(1)) return false;
+            elements.push_back(raw.substr(start, scan.at_ - start));
+            scan.SkipBlanks();
+            if (scan.Peek() == ']') return true;
+            if (scan.Peek() != ',') return false;
+            ++scan.at_;
+        }
+    }
+
+    template <typename Number>
+    static Number NumberFrom(std::string_view raw, Number fallback)
+    {
+        if (raw.empty() || !(raw.front() == '-' || (raw.front() >= '0' && raw.front() <= '9'))) return fallback;
+        Number value{};
+        const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
+        if (error == std::errc() && end == raw.data() + raw.size()) return value;
+        // A fraction or an exponent: as a conversion of the number would give it.
+        double real = 0;
+        const auto [realEnd, realError] = std::from_chars(raw.data(), raw.data() + raw.size(), real);
+        if (realError != std::errc() || realEnd != raw.data() + raw.size()) return fallback;
+        // Beyond the type's range (a negative size, say) is no value of it.
+        if (!(real >= static_cast<double>(std::numeric_limits<Number>::lowest()) &&
+              real < static_cast<double>(std::numeric_limits<Number>::max())))
+            return fallback;
+        return static_cast<Number>(real);
+    }
+
+    // The characters of a string's raw text (quotes and all); the text was
+    // checked by the scan.
+    static std::string Unquote(std::string_view raw)
+    {
+        std::string out;
+        out.reserve(raw.size());
+        for (std::size_t i = 1; i + 1 < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            const char e = raw[++i];
+            switch (e) {
+                case 'b': out.push_back('\b'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'n': out.push_back('\n'); break;
+                case 'r': out.push_back('\r'); break;
+                case 't': out.push_back('\t'); break;
+                case 'u': {
+                    std::uint32_t code = Hex4(raw.substr(i + 1, 4));
+                    i += 4;
+                    if (code >= 0xD800 && code < 0xDC00) {  // a pair, as the scan checked
+                        code = 0x10000 + ((code - 0xD800) << 10) + (Hex4(raw.substr(i + 3, 4)) - 0xDC00);
+                        i += 6;
+                    }
+                    AppendUtf8(out, code);
+                    break;
+                }
+                default: out.push_back(e); break;  // '"', '\\', '/'
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Member {
+        std::string_view key;  // raw, without quotes; a key with escapes is kept in keys_
+        std::string_view value;
+    };
+
+    static constexpr int kDeepest = 64;  // our records nest three deep
+
+    char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+
+    void SkipBlanks()
+    {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n'))
+            ++at_;
+    }
+
+    static int HexDigit(char c)
+    {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    static std::uint32_t Hex4(std::string_view digits)
+    {
+        std::uint32_t code = 0;
+        for (char c : digits) code = code * 16 + static_cast<std::uint32_t>(HexDigit(c));
+        return code;
+    }
+    static void AppendUtf8(std::string& out, std::uint32_t code)
+    {
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    bool ReadHex4(std::uint32_t& code)
+    {
+        if (text_.size() - at_ < 4) return false;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (HexDigit(text_[at_ + k]) < 0) return false;
+        code = Hex4(text_.substr(at_, 4));
+        at_ += 4;
+        return true;
+    }
+
+    // A string from its opening quote; escaped: it holds an escape.
+    bool SkipString(bool* escaped = nullptr)
+    {
+        if (Peek() != '"') return false;
+        ++at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                ++at_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (escaped) *escaped = true;
+                if (++at_ >= text_.size()) return false;
+                const char e = text_[at_++];
+                if (e == 'u') {
+                    std::uint32_t code = 0;
+                    if (!ReadHex4(code)) return false;
+                    if (code >= 0xDC00 && code < 0xE000) return false;  // a low half alone
+                    if (code >= 0xD800 && code < 0xDC00) {
+                        std::uint32_t low = 0;
+                        if (text_.substr(at_, 2) != "\\u") return false;
+                        at_ += 2;
+                        if (!ReadHex4(low) || low < 0xDC00 || low >= 0xE000) return false;
+                    }
+                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                    return false;
+                }
+                continue;
+            }
+            if (c < 0x80) {
+                ++at_;
+                continue;
+            }
+            // UTF-8: a lead byte and its continuations, shortest form, no surrogates.
+            std::size_t length = 0;
+            std::uint32_t code = 0;
+            if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
+            else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
+            else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
+            else return false;
+            if (text_.size() - at_ < length) return false;
+            for (std::size_t k = 1; k < length; ++k) {
+                const auto next = static_cast<unsigned char>(text_[at_ + k]);
+                if ((next & 0xC0) != 0x80) return false;
+                code = (code << 6) | (next & 0x3F);
+            }
+            if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
+                (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+                return false;
+            at_ += length;
+        }
+        return false;
+    }
+
+    bool SkipDigits()
+    {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        return at_ > start;
+    }
+
+    bool SkipNumber()
+    {
+        if (Peek() == '-') ++at_;
+        if (Peek() == '0') {
+            ++at_;
+        } else if (!SkipDigits()) {
+            return false;
+        }
+        if (Peek() == '.') {
+            ++at_;
+            if (!SkipDigits()) return false;
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            ++at_;
+            if (Peek() == '+' || Peek() == '-') ++at_;
+            if (!SkipDigits()) return false;
+        }
+        return true;
+    }
+
+    bool SkipWord(std::string_view word)
+    {
+        if (text_.substr(at_, word.size()) != word) return false;
+        at_ += word.size();
+        return true;
+    }
+
+    bool SkipValue(int depth)
+    {
+        switch (Peek()) {
+            case '"': return SkipString();
+            case '{': return ReadObject(depth);
+            case '[': {
+                if (depth >= kDeepest) return false;
+                ++at_;
+                SkipBlanks();
+                if (Peek() == ']') {
+                    ++at_;
+                    return true;
+                }
+                for (;;) {
+                    SkipBlanks();
+                    if (!SkipValue(depth + 1)) return false;
+                    SkipBlanks();
+                    if (Peek() == ']') {
+                        ++at_;
+                        return true;
+                    }
+                    if (Peek() != ',') return false;
+                    ++at_;
+                }
+            }
+            case 't': return SkipWord("true");
+            case 'f': return SkipWord("false");
+            case 'n': return SkipWord("null");
+            default: return SkipNumber();
+        }
+    }
+
+    // An object from its opening brace; at depth 0 its members are kept.
+    bool ReadObject(int depth)
+    {
+        if (Peek() != '{' || depth >= kDeepest) return false;
+        ++at_;
+        SkipBlanks();
+        if (Peek() == '}') {
+            ++at_;
+            return true;
+        }
+        for (;;) {
+            SkipBlanks();
+            const std::size_t keyStart = at_;
+            bool escaped = false;
+            if (!SkipString(&escaped)) return false;
+            const std::string_view rawKey = text_.substr(keyStart, at_ - keyStart);
+            SkipBlanks();
+            if (Peek() != ':') return false;
+            ++at_;
+            SkipBlanks();
+            const std::size_t valueStart = at_;
+            if (!SkipValue(depth + 1)) return false;
+            if (depth == 0) {
+                std::string_view key = rawKey.substr(1, rawKey.size() - 2);
+                if (escaped) key = keys_.emplace_front(Unquote(rawKey));
+                members_.push_back({key, text_.substr(valueStart, at_ - valueStart)});
+            }
+            SkipBlanks();
+            if (Peek() == '}') {
+                ++at_;
+                return true;
+            }
+            if (Peek() != ',') return false;
+            ++at_;
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::vector<Member> members_;
+    std::forward_list<std::string> keys_;  // keys that had escapes, decoded (rare; no allocation when empty)
+};
+
+// scratch: a scan whose room is used again.
+ByteSummary SummaryFrom(const RecordScan& record, std::string_view key, RecordScan& scratch)
 {
     ByteSummary summary;
-    if (!value.is_object()) return summary;
-    summary.size = value.value("size", std::uint64_t{0});
-    summary.hash = std::strtoull(value.value("xxh3", std::string("0")).c_str(), nullptr, 16);
+    if (!record.Object(key, scratch)) return summary;
+    summary.size = scratch.Integer("size", std::uint64_t{0});
+    summary.hash = scratch.Hex("xxh3", 0);
     return summary;
 }
 
@@ -81,11 +492,11 @@ std::string NewRunId(int attempt)
 
 // Records after which nothing is under way: the end of a run that asked
 // for its runtime copy is not one; the copy's end is.
-bool IsFinalRecord(const json& record)
+bool IsFinalRecord(const RecordScan& record)
 {
-    const std::string type = record.value("type", std::string());
-    if (type == "end") return !record.value("copy", false);
-    return type == "recovered" || type == "undo-end" || type == "undo-stopped" || type == "support-end";
+    if (record.StringIs("type", "end")) return !record.Bool("copy", false);
+    return record.StringIs("type", "recovered") || record.StringIs("type", "undo-end") ||
+           record.StringIs("type", "undo-stopped") || record.StringIs("type", "support-end");
 }
 
 json TotalsJson(const RunTotals& totals)
@@ -100,17 +511,17 @@ json TotalsJson(const RunTotals& totals)
                 {"folder", EscapePath(totals.folder)}};
 }
 
-RunTotals TotalsFrom(const json& value)
+RunTotals TotalsFrom(const RecordScan& value)
 {
     RunTotals totals;
-    totals.pages = value.value("pages", std::size_t{0});
-    totals.converted = value.value("converted", std::size_t{0});
-    totals.backups = value.value("backups", std::size_t{0});
-    totals.undone = value.value("undone", std::size_t{0});
-    totals.filesAdded = value.value("filesAdded", std::size_t{0});
-    totals.filesReplaced = value.value("filesReplaced", std::size_t{0});
-    totals.filesUndone = value.value("filesUndone", std::size_t{0});
-    totals.folder = UnescapePath(value.value("folder", std::string()));
+    totals.pages = value.Integer("pages", std::size_t{0});
+    totals.converted = value.Integer("converted", std::size_t{0});
+    totals.backups = value.Integer("backups", std::size_t{0});
+    totals.undone = value.Integer("undone", std::size_t{0});
+    totals.filesAdded = value.Integer("filesAdded", std::size_t{0});
+    totals.filesReplaced = value.Integer("filesReplaced", std::size_t{0});
+    totals.filesUndone = value.Integer("filesUndone", std::size_t{0});
+    totals.folder = value.Path("folder");
     return totals;
 }
 
@@ -137,12 +548,11 @@ namespace {
 
 // Reads the last record of a journal: only its end, more only for a longer
 // last record, so that looking through many large journals costs little.
-// cutShort: the file ends inside a record (a stop in the middle of a write).
-bool ReadLastRecord(const std::string& file, json& record, bool& cutShort)
+// cutShort: the file ends inside a record (a stop in the middle of a write);
+// parsed: the last line is a record.
+bool ReadLastRecord(const std::string& file, std::string& bytes, RecordScan& record, bool& parsed, bool& cutShort)
 {
-    record = json();
-    cutShort = false;
-    std::string bytes;
+    parsed = cutShort = false;
     std::uint64_t size = 0;
     std::size_t start = std::string::npos;
     for (std::uint64_t most = 16 * 1024;; most *= 16) {
@@ -154,8 +564,8 @@ bool ReadLastRecord(const std::string& file, json& record, bool& cutShort)
         start = bytes.size() < 2 ? std::string::npos : bytes.find_last_of('\n', bytes.size() - 2);
         if (start != std::string::npos || bytes.size() == size) break;
     }
-    record = json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start == std::string::npos ? 0 : start + 1),
-                         bytes.end() - 1, nullptr, false);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    parsed = record.Parse(std::string_view(bytes).substr(from, bytes.size() - 1 - from));
     return true;
 }
 
@@ -185,22 +595,8 @@ std::string EscapePath(std::string_view path)
 
 std::string UnescapePath(std::string_view text)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     std::string path;
-    path.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
-            path.push_back(static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2])));
-            i += 2;
-        } else {
-            path.push_back(text[i]);
-        }
-    }
+    AppendUnescaped(text, path);
     return path;
 }
 
@@ -276,6 +672,162 @@ bool RunSummary::CanUndo() const
     return state != RunState::Running && backup && !undoFinished && totals.backups > totals.undone;
 }
 
+namespace {
+
+// Applies a journal's records to its run, one at a time, in their order.
+// Each record finds its page (or runtime file) by its path, in constant time.
+class RecordReader {
+public:
+    // bytes: the journal's size, from which the number of its pages is guessed (some 350 bytes each).
+    RecordReader(JournalRun& run, std::size_t bytes) : run_(run)
+    {
+        pageIndex_.reserve(bytes / 256);
+        run_.pages.reserve(bytes / 512);
+    }
+
+    // The run record that starts a journal: line is it, some other record
+    // (no journal of a run), or no record at all.
+    enum class First { Run, Other, NoRecord };
+    First ReadRunRecord(std::string_view line)
+    {
+        if (!record_.Parse(line)) return First::NoRecord;
+        if (!record_.StringIs("type", "run")) return First::Other;
+        run_.startTime = record_.Integer("time", std::int64_t{0});
+        run_.backup = record_.Bool("backup", false);
+        run_.keepTime = record_.Bool("keepTime", true);
+        return First::Run;
+    }
+
+    // A line that is no record (cut short by a stop, ended by a later
+    // recovery) and a record of a kind this program does not know are passed over.
+    void Read(std::string_view line)
+    {
+        if (!record_.Parse(line)) return;
+        const std::string type = record_.String("type");  // short: no allocation
+        auto is = [&type](std::string_view kind) { return type == kind; };
+        if (is("copy") || is("done") || is("failed") || is("undoing") || is("undone")) {
+            if (!record_.IsString("page")) return;
+            record_.PathInto("page", path_);
+            JournalPage& page = run_.pages[PageSlot()];
+            if (is("copy")) {
+                page.oldBytes = SummaryFrom(record_, "old", scratch_);
+                page.newBytes = SummaryFrom(record_, "new", scratch_);
+                page.copy = record_.Path("copy");
+                page.copyOffset = record_.Integer("at", std::uint64_t{0});
+                page.pageOffset = record_.Integer("from", std::uint64_t{0});
+                if (record_.Array("time", elements_) && elements_.size() == 2) {
+                    page.lastWriteSeconds = RecordScan::NumberFrom(elements_[0], std::int64_t{0});
+                    page.lastWriteNanoseconds = RecordScan::NumberFrom(elements_[1], 0L);
+                }
+                // A page written again (a retry) starts over.
+                page.done = page.failed = false;
+            } else if (is("done")) {
+                page.done = true;
+                page.failed = false;
+                page.backup.clear();
+                if (record_.IsString("bak")) page.backup = record_.Path("bak");
+            } else if (is("failed")) {
+                page.failed = true;
+                page.done = false;
+            } else if (is("undoing")) {
+                page.undoing = true;
+            } else {
+                page.undone = true;
+            }
+        } else if (is("end")) {
+            run_.state = RunState::Finished;
+            run_.stopped = record_.Bool("stopped", false);
+            run_.copyAsked = record_.Bool("copy", false);
+            run_.supportFolders.clear();
+            if (record_.Array("folders", elements_))
+                for (const std::string_view folder : elements_)
+                    if (folder.front() == '"') run_.supportFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
+        } else if (is("recovered")) {
+            run_.state = RunState::Recovered;
+        } else if (is("undo-begin")) {
+            run_.undoStarted = true;
+            run_.undoFinished = false;
+            run_.undoStopped = false;
+        } else if (is("undo-end")) {
+            run_.undoFinished = record_.Integer("left", std::size_t{0}) == 0;
+        } else if (is("undo-stopped")) {
+            run_.undoStopped = true;
+        } else if (is("support-begin")) {
+            run_.supportStarted = true;
+            run_.supportFinished = false;
+        } else if (is("support-end")) {
+            run_.supportFinished = true;
+        } else if ((is("support") || is("support-done") || is("support-undone")) && record_.IsString("file")) {
+            ReadSupport(type);
+        }
+    }
+
+private:
+    // The page path_ names, added when it is new: found by the hash of its
+    // path, the path itself deciding.
+    std::size_t PageSlot()
+    {
+        const std::uint64_t hash = XXH3_64bits(path_.data(), path_.size());
+        for (auto [it, end] = pageIndex_.equal_range(hash); it != end; ++it)
+            if (run_.pages[it->second].path == path_) return it->second;
+        pageIndex_.emplace(hash, run_.pages.size());
+        run_.pages.emplace_back().path = path_;
+        return run_.pages.size() - 1;
+    }
+
+    void ReadSupport(const std::string& type)
+    {
+        const std::string path = record_.Path("file");
+        const auto found = fileIndex_.find(path);
+        auto it = found == fileIndex_.end() ? run_.supportFiles.end()
+                                            : run_.supportFiles.begin() + static_cast<std::ptrdiff_t>(found->second);
+        if (type == "support") {
+            if (found == fileIndex_.end()) {
+                fileIndex_.emplace(path, run_.supportFiles.size());
+                run_.supportFiles.emplace_back();
+                it = run_.supportFiles.end() - 1;
+            }
+            JournalSupportFile& support = *it;
+            support = JournalSupportFile{};
+            support.path = path;
+            support.replaced = record_.Bool("replaced", false);
+            support.oldBytes = SummaryFrom(record_, "old", scratch_);
+            support.newBytes = SummaryFrom(record_, "new", scratch_);
+            support.copy = record_.Path("copy");
+            support.fresh = record_.Path("fresh");
+        } else if (it != run_.supportFiles.end() && type == "support-done") {
+            it->done = true;
+            if (record_.IsString("bak")) it->backup = record_.Path("bak");
+        } else if (it != run_.supportFiles.end() && type == "support-undone") {
+            it->undone = true;
+        }
+    }
+
+    JournalRun& run_;
+    RecordScan record_;
+    std::vector<std::string_view> elements_;
+    RecordScan scratch_;
+    std::string path_;
+    std::unordered_multimap<std::uint64_t, std::size_t> pageIndex_;  // by the hash of the path
+    std::unordered_map<std::string, std::size_t> fileIndex_;
+};
+
+// Calls read with each whole line of text (a last line without its end was
+// cut short by a stop and is no record).
+template <typename Read>
+void ForEachLine(std::string_view text, Read&& read)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        read(text.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
 bool ReadJournal(const std::string& file, JournalRun& run)
 {
     run = JournalRun{};
@@ -283,149 +835,133 @@ bool ReadJournal(const std::string& file, JournalRun& run)
     if (ReadFileBytes(file, bytes) != 0) return false;
     run.file = file;
     run.id = JournalId(file);
-
-    // Each record finds its page (or runtime file) by its path, in constant time.
-    std::unordered_map<std::string, std::size_t> pageIndex;
-    std::unordered_map<std::string, std::size_t> fileIndex;
-    pageIndex.reserve(bytes.size() / 512);
-    bool first = true;
+    RecordReader reader(run, bytes.size());
+    const std::string_view text(bytes);
+    // The first record is the run's.
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) break;  // the last line was cut short
-        const json record = json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                        bytes.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+    for (RecordReader::First first = RecordReader::First::NoRecord; first != RecordReader::First::Run;) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        first = reader.ReadRunRecord(text.substr(at, end - at));
+        if (first == RecordReader::First::Other) return false;
         at = end + 1;
-        // A record a stop cut short, ended by a later recovery.
-        if (!record.is_object()) continue;
-        const std::string type = record.value("type", std::string());
-        if (first) {
-            if (type != "run") return false;
-            run.startTime = record.value("time", std::int64_t{0});
-            run.backup = record.value("backup", false);
-            run.keepTime = record.value("keepTime", true);
-            first = false;
-            continue;
-        }
-        if (type == "end") {
-            run.state = RunState::Finished;
-            run.stopped = record.value("stopped", false);
-            run.copyAsked = record.value("copy", false);
-            run.supportFolders.clear();
-            if (const auto folders = record.find("folders"); folders != record.end() && folders->is_array())
-                for (const json& folder : *folders)
-                    if (folder.is_string()) run.supportFolders.push_back(UnescapePath(folder.get<std::string>()));
-        } else if (type == "recovered") {
-            run.state = RunState::Recovered;
-        } else if (type == "undo-begin") {
-            run.undoStarted = true;
-            run.undoFinished = false;
-            run.undoStopped = false;
-        } else if (type == "undo-end") {
-            run.undoFinished = record.value("left", std::size_t{0}) == 0;
-        } else if (type == "undo-stopped") {
-            run.undoStopped = true;
-        } else if (type == "support-begin") {
-            run.supportStarted = true;
-            run.supportFinished = false;
-        } else if (type == "support-end") {
-            run.supportFinished = true;
-        } else if (type.starts_with("support") && record.contains("file") && record["file"].is_string()) {
-            const std::string path = UnescapePath(record["file"].get<std::string>());
-            const auto found = fileIndex.find(path);
-            auto it = found == fileIndex.end()
-                          ? run.supportFiles.end()
-                          : run.supportFiles.begin() + static_cast<std::ptrdiff_t>(found->second);
-            if (type == "support") {
-                if (found == fileIndex.end()) {
-                    fileIndex.emplace(path, run.supportFiles.size());
-                    run.supportFiles.emplace_back();
-                    it = run.supportFiles.end() - 1;
-                }
-                JournalSupportFile& support = *it;
-                support = JournalSupportFile{};
-                support.path = path;
-                support.replaced = record.value("replaced", false);
-                support.oldBytes = SummaryFrom(Member(record, "old"));
-                support.newBytes = SummaryFrom(Member(record, "new"));
-                support.copy = UnescapePath(record.value("copy", std::string()));
-                support.fresh = UnescapePath(record.value("fresh", std::string()));
-            } else if (it != run.supportFiles.end() && type == "support-done") {
-                it->done = true;
-                if (record.contains("bak") && record["bak"].is_string())
-                    it->backup = UnescapePath(record["bak"].get<std::string>());
-            } else if (it != run.supportFiles.end() && type == "support-undone") {
-                it->undone = true;
-            }
-        } else if (record.contains("page") && record["page"].is_string()) {
-            std::string path = UnescapePath(record["page"].get<std::string>());
-            const auto [slot, added] = pageIndex.try_emplace(path, run.pages.size());
-            if (added) run.pages.emplace_back().path = std::move(path);
-            JournalPage& page = run.pages[slot->second];
-            if (type == "copy") {
-                page.oldBytes = SummaryFrom(Member(record, "old"));
-                page.newBytes = SummaryFrom(Member(record, "new"));
-                page.copy = UnescapePath(record.value("copy", std::string()));
-                page.copyOffset = record.value("at", std::uint64_t{0});
-                page.pageOffset = record.value("from", std::uint64_t{0});
-                const json& time = Member(record, "time");
-                if (time.is_array() && time.size() == 2) {
-                    page.lastWriteSeconds = time[0].get<std::int64_t>();
-                    page.lastWriteNanoseconds = time[1].get<long>();
-                }
-                // A page written again (a retry) starts over.
-                page.done = page.failed = false;
-            } else if (type == "done") {
-                page.done = true;
-                page.failed = false;
-                page.backup.clear();
-                if (record.contains("bak") && record["bak"].is_string())
-                    page.backup = UnescapePath(record["bak"].get<std::string>());
-            } else if (type == "failed") {
-                page.failed = true;
-                page.done = false;
-            } else if (type == "undoing") {
-                page.undoing = true;
-            } else if (type == "undone") {
-                page.undone = true;
-            }
-        }
     }
-    return !first;
+    ForEachLine(text.substr(at), [&reader](std::string_view line) { reader.Read(line); });
+    return true;
 }
 
 bool JournalNeedsRecovery(const std::string& file)
 {
     // Only the last record counts, and every start asks for every journal kept.
-    json record;
-    bool cutShort = false;
-    if (!ReadLastRecord(file, record, cutShort)) return false;
+    std::string bytes;
+    RecordScan record;
+    bool parsed = false, cutShort = false;
+    if (!ReadLastRecord(file, bytes, record, parsed, cutShort)) return false;
     // A line cut short by a crash means the run stopped there.
-    if (cutShort || !record.is_object()) return true;
-    return !IsFinalRecord(record);
+    return cutShort || !parsed || !IsFinalRecord(record);
 }
+
+namespace {
+
+// The summary a record that ends something carries (false: it has none).
+bool SummaryFromRecord(const RecordScan& record, RunSummary& summary)
+{
+    RecordScan s;
+    if (!record.Object("summary", s)) return false;
+    summary.startTime = s.Integer("start", std::int64_t{0});
+    summary.backup = s.Bool("backup", false);
+    summary.state = s.StringIs("state", "recovered") ? RunState::Recovered : RunState::Finished;
+    summary.undoFinished = s.StringIs("undo", "done");
+    summary.undoStopped = s.StringIs("undo", "stopped");
+    summary.stopped = record.Bool("stopped", false);
+    RecordScan totals;
+    if (s.Object("totals", totals)) summary.totals = TotalsFrom(totals);
+    return true;
+}
+
+bool IsCopyRecord(const RecordScan& record)
+{
+    return record.StringIs("type", "support-begin") || record.StringIs("type", "support") ||
+           record.StringIs("type", "support-done") || record.StringIs("type", "support-end");
+}
+
+// The summary of a run stopped in its runtime copy, read from the run's end
+// record on: that record carries the totals of its pages, and only the
+// copy's records (a few per runtime file) follow it, so that the cost does
+// not grow with the run's pages. False when something else follows it or
+// no end record is found: the whole journal is read then.
+bool ReadFromRunEnd(const std::string& file, RunSummary& summary)
+{
+    std::string bytes;
+    std::uint64_t size = 0;
+    RecordScan record;
+    for (std::uint64_t most = 64 * 1024;; most *= 16) {
+        if (ReadFileEnd(file, most, bytes, size) != 0) return false;
+        const bool whole = bytes.size() == size;
+        std::string_view text(bytes);
+        // Whole lines only: the read may begin inside one, and a stop may
+        // have cut the last one short.
+        if (!whole) {
+            const std::size_t first = text.find('\n');
+            text.remove_prefix(first == std::string_view::npos ? text.size() : first + 1);
+        }
+        const std::size_t last = text.rfind('\n');
+        text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+        // Back through the lines to the end record.
+        std::size_t lineEnd = text.size();
+        while (lineEnd > 0) {
+            // The line whose "\n" is at lineEnd - 1.
+            const std::size_t before = lineEnd < 2 ? std::string_view::npos : text.rfind('\n', lineEnd - 2);
+            const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+            const std::string_view line = text.substr(lineStart, lineEnd - 1 - lineStart);
+            lineEnd = lineStart;
+            if (!record.Parse(line)) continue;  // no record: passed over, as the reader does
+            if (IsCopyRecord(record)) continue;
+            if (!record.StringIs("type", "end") || !SummaryFromRecord(record, summary)) return false;
+            JournalRun run;
+            RecordReader reader(run, 0);
+            ForEachLine(text.substr(lineStart), [&reader](std::string_view copyLine) { reader.Read(copyLine); });
+            summary.id = JournalId(file);
+            summary.copyPending = run.CopyPending();
+            if (summary.copyPending) summary.copyFolders = run.supportFolders;
+            const RunTotals files = run.Totals();
+            summary.totals.filesAdded = files.filesAdded;
+            summary.totals.filesReplaced = files.filesReplaced;
+            summary.totals.filesUndone = files.filesUndone;
+            return true;
+        }
+        if (whole) return false;
+    }
+}
+
+}  // namespace
 
 bool ReadRunSummary(const std::string& file, RunSummary& summary)
 {
     summary = RunSummary{};
-    json record;
-    bool cutShort = false;
-    if (!ReadLastRecord(file, record, cutShort)) return false;
+    std::string bytes;
+    RecordScan record;
+    bool parsed = false, cutShort = false;
+    if (!ReadLastRecord(file, bytes, record, parsed, cutShort)) return false;
+    const bool needsRecovery = cutShort || !parsed || !IsFinalRecord(record);
     // The end of a run that waits for its runtime copy carries the summary too.
-    if (!cutShort && record.is_object() && record.contains("summary") && record["summary"].is_object()) {
-        const json& s = record["summary"];
+    if (parsed && !cutShort && SummaryFromRecord(record, summary)) {
         summary.id = JournalId(file);
-        summary.startTime = s.value("start", std::int64_t{0});
-        summary.backup = s.value("backup", false);
-        const std::string state = s.value("state", std::string());
-        summary.state = state == "recovered" ? RunState::Recovered : RunState::Finished;
-        const std::string undo = s.value("undo", std::string());
-        summary.undoFinished = undo == "done";
-        summary.undoStopped = undo == "stopped";
-        summary.stopped = record.value("stopped", false);
-        summary.totals = TotalsFrom(s.value("totals", json::object()));
-        summary.copyPending = !IsFinalRecord(record);
+        summary.copyPending = needsRecovery;
+        // Only the end of a run waits for its copy; its folders are on it.
+        std::vector<std::string_view> folders;
+        if (summary.copyPending && record.Array("folders", folders))
+            for (const std::string_view folder : folders)
+                if (folder.front() == '"') summary.copyFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
         return true;
+    }
+    // Stopped in its runtime copy: from the run's end on.
+    if (parsed && !cutShort && IsCopyRecord(record)) {
+        RunSummary fromEnd;
+        if (ReadFromRunEnd(file, fromEnd)) {
+            summary = std::move(fromEnd);
+            return true;
+        }
     }
     // Under way, stopped, or written before summaries: the whole journal.
     JournalRun run;
@@ -433,10 +969,11 @@ bool ReadRunSummary(const std::string& file, RunSummary& summary)
     summary.id = run.id;
     summary.startTime = run.startTime;
     summary.backup = run.backup;
-    summary.state = JournalNeedsRecovery(file) && !run.OnlyCopyPending() ? RunState::Running : run.state;
+    summary.state = needsRecovery && !run.OnlyCopyPending() ? RunState::Running : run.state;
     summary.undoFinished = run.undoFinished;
     summary.undoStopped = run.undoStopped;
     summary.copyPending = run.state != RunState::Running && run.CopyPending();
+    if (summary.copyPending) summary.copyFolders = run.supportFolders;
     summary.stopped = run.stopped;
     // An undo whose end is not written yet: under way, or stopped in the middle.
     summary.undoUnderWay = summary.state == RunState::Running && run.undoStarted && !run.undoFinished;

@@ -254,6 +254,7 @@ struct RunSummary {
     bool undoFinished = false;
     bool undoStopped = false;
     bool copyPending = false;  // its runtime copy was asked or begun and did not end
+    std::vector<std::string> copyFolders;  // while it does: the folders the copy goes into
     bool stopped = false;       // a stop request ended it before its last page
     bool undoUnderWay = false;  // an undo began and has not ended (under way, or stopped in the middle)
     bool busy = false;          // a running program holds the journal (ListRuns tells)

@@ -279,6 +279,8 @@ constexpr Entry kTable[] = {
      "环境变量 HTML_CONVERTOR_UTF8=1 也一样。JSON 总是 UTF-8。",
      "On Windows, write UTF-8 text to a pipe or a file too (else the console's code page, or the system's ANSI "
      "code page without a console); HTML_CONVERTOR_UTF8=1 does the same. JSON is always UTF-8."},
+    {TextId::RecoveryPlanCopy, "它的运行文件没有复制完；--recover 会把运行文件复制到以下文件夹：",
+     "Its runtime files were not all copied; --recover would copy them into these folders:"},
     {TextId::JournalEndUnwritable, "无法在 %1 中写完转换记录（%2）。页面已经转换；下次启动时会把这次转换补全。",
      "The end of the run could not be written to its journal in %1 (%2). The pages are converted; the next "
      "start puts the run right."},

@@ -184,6 +184,7 @@ enum class TextId : int {
     UndoPlanFiles = 471,      // %1 runtime files to remove, %2 to put back
     RecoveryPlanNone = 472,
     RecoveryPlanRun = 473,    // %1 run, %2 start time, %3 pages, %4 converted
+    RecoveryPlanCopy = 475,   // the folders follow, one a line
     HelpUtf8 = 474,
     // The run's own end, and its runtime copy as part of it.
     JournalEndUnwritable = 480,  // %1 folder, %2 reason

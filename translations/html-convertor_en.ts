@@ -475,6 +475,14 @@
 Site folder: %2
 The %3 pages it converted will get their old content back.</translation>
     </message>
+    <message>
+        <source>正在把运行文件复制到转换 %1 的文件夹中</source>
+        <translation>Copying the runtime files into the folders of the conversion %1</translation>
+    </message>
+    <message>
+        <source>停止(&amp;S)</source>
+        <translation>&amp;Stop</translation>
+    </message>
 </context>
 <context>
     <name>seam</name>

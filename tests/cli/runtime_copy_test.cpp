@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -139,6 +141,81 @@ TEST_F(RuntimeCopyTest, AStopDuringTheCopyIsReportedAndTheRecoveryCompletesIt)
         EXPECT_EQ(TemporaryFiles(), 0u);
         EXPECT_EQ(ListRuns().value("state", ""), "finished");
         EXPECT_EQ(childprocess::Run(cli, {"--recover"}, Env()).out, "") << "nothing left to recover";
+    }
+}
+
+// A run killed before its runtime copy began, or during it: the run waits,
+// and --recover --dry-run names it with every folder the recovery would
+// copy the runtime files into, exits 0 and changes no byte of the site or
+// the journals; --recover then makes the copy.
+TEST_F(RuntimeCopyTest, ARecoveryDryRunNamesTheFoldersACopyStillOwesAndWritesNothing)
+{
+    MakeSite(30);
+    std::vector<std::string> expected = menus;
+    std::sort(expected.begin(), expected.end());
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "killed during its copy" : "killed before its copy");
+        std::filesystem::remove_all(state / "html-convertor");
+        for (const std::string& menu : menus)
+            for (const char* name : kRuntimeNames) ::unlink((menu + name).c_str());
+        for (int i = 0; i < 30; ++i)
+            WriteFile(site / ("f" + std::to_string(i) + "/index.htm"), Fixture("release5_menu.htm"));
+        childprocess::Child child;
+        ASSERT_TRUE(child.Start(cli, {"--no-backup", site.path()}, Env()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& menu : menus) seen = seen || Exists(menu + "vqmenu.js");
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(seen);
+        ASSERT_TRUE(child.Signal(SIGKILL));
+        ASSERT_TRUE(child.Finish(60000));
+        ASSERT_LT(CopiedFiles(), menus.size() * 9) << "the copy ended before the kill";
+        if (!begun) {
+            // What a kill between the run's end record and its copy leaves:
+            // the journal ends with the end record, no runtime file is there.
+            std::vector<std::string> journals;
+            for (const auto& entry : std::filesystem::directory_iterator(state / "html-convertor"))
+                journals.push_back(entry.path().string());
+            ASSERT_EQ(journals.size(), 1u);
+            const std::string bytes = ReadFile(journals[0]);
+            const std::size_t end = bytes.find("\"type\":\"end\"");
+            ASSERT_NE(end, std::string::npos) << bytes;
+            WriteFile(journals[0], bytes.substr(0, bytes.find('\n', end) + 1));
+            for (const testfiles::FileState& file : testfiles::Snapshot(site.path()))
+                if (file.relativePath.find("/menu/") != std::string::npos) ::unlink((site / file.relativePath).c_str());
+            ASSERT_EQ(CopiedFiles(), 0u);
+        }
+        const auto siteBefore = testfiles::Snapshot(site.path());
+        const auto stateBefore = testfiles::Snapshot(state.path());
+
+        const childprocess::Result plan = childprocess::Run(cli, {"--recover", "--dry-run"}, Env());
+        EXPECT_EQ(plan.exitCode, 0) << plan.out << plan.err;
+        EXPECT_NE(plan.out.find("did not end; --recover would put it right"), std::string::npos) << plan.out;
+        EXPECT_NE(plan.out.find("Its runtime files were not all copied; --recover would copy them into these "
+                                "folders:\n"),
+                  std::string::npos)
+            << plan.out;
+        for (const std::string& menu : menus) EXPECT_NE(plan.out.find("  " + menu + "\n"), std::string::npos) << menu;
+        const childprocess::Result json = childprocess::Run(cli, {"--recover", "--dry-run", "--json"}, Env());
+        EXPECT_EQ(json.exitCode, 0) << json.out << json.err;
+        const Json planned = Json::parse(json.out, nullptr, false);
+        ASSERT_TRUE(planned.is_object()) << json.out;
+        ASSERT_EQ(planned["runs"].size(), 1u) << json.out;
+        EXPECT_EQ(planned["runs"][0].value("copyPending", false), true);
+        std::vector<std::string> folders = planned["runs"][0].value("copyFolders", std::vector<std::string>{});
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(folders, expected);
+        EXPECT_EQ(testfiles::Snapshot(site.path()), siteBefore) << "a dry run writes nothing";
+        EXPECT_EQ(testfiles::Snapshot(state.path()), stateBefore) << "nor in the journals";
+
+        const childprocess::Result recover = childprocess::Run(cli, {"--recover"}, Env());
+        EXPECT_EQ(recover.exitCode, 0) << recover.out << recover.err;
+        EXPECT_EQ(CopiedFiles(), menus.size() * 9);
+        EXPECT_EQ(TemporaryFiles(), 0u);
+        const childprocess::Result after = childprocess::Run(cli, {"--recover", "--dry-run"}, Env());
+        EXPECT_EQ(after.out.find("--recover would copy them"), std::string::npos) << after.out;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "core/recovery.h"
 #include "core/run_journal.h"
@@ -367,6 +368,155 @@ TEST(RunJournal, PathsAreKeptAsBytes)
         const std::string escaped = core::EscapePath(path);
         for (unsigned char c : escaped) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << escaped;
         EXPECT_EQ(core::UnescapePath(escaped), path);
+    }
+}
+
+// The reader takes each record as the writer made it, whatever bytes its
+// paths hold, and JSON as JSON (escapes, blanks, members in any order); a
+// line that is no JSON object, a record of a kind it does not know, and the
+// torn last line are passed over without costing the records around them.
+TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
+{
+    TempDir state, site;
+    // Path bytes that are no UTF-8, a quote, a backslash, a percent sign and a line break.
+    const std::string odd = site / "\xb2\xe2\xca\xd4 \"q\" \\ 100% \n.htm";
+    const std::string plain = site / "plain.htm";
+    std::string file;
+    {
+        core::RunJournal journal;
+        ASSERT_EQ(journal.Create(state.path(), true, false), 0);
+        journal.AddCopy(odd, core::Summarize("old"), core::Summarize("new"), site / ".odd", 7, 3, -5, 999999999);
+        journal.AddCopy(plain, core::Summarize("p old"), core::Summarize("p new"), site / ".plain", 0, 0, 1, 2);
+        ASSERT_EQ(journal.Flush(), 0);
+        file = journal.File();
+    }
+    const std::string page = core::EscapePath(plain);
+    std::string slashed;  // the same path with each "/" written "\/", as JSON allows
+    for (char c : page) slashed += c == '/' ? std::string("\\/") : std::string(1, c);
+    const std::string lines[] = {
+        // Not a record: cut off, trailing bytes, a bare value, a stray control character, no UTF-8.
+        R"({"type":"failed","page":")" + page + R"(")",
+        R"({"type":"failed","page":")" + page + R"("} x)",
+        R"("failed")",
+        "{\"type\":\"failed\",\"page\":\"" + page + "\t\"}",
+        "{\"type\":\"failed\",\"page\":\"" + page + "\",\"note\":\"\xff\"}",
+        "",
+        // Kinds this program does not know: passed over, even naming a page.
+        R"({"type":"checked","page":"/elsewhere/new.htm"})",
+        // A record with escapes, blanks and members it does not know.
+        " { \"page\" : \"" + slashed + R"(", "extra": {"a": [1, -2.5e3, {"b": null}], "c": "\u00e9\ud83d\ude00"},)"
+            R"( "bak" : "\u002fsite\/plain.htm.bak", "type" : "done" } )",
+        // Numbers as JSON has them; one beyond its member's range counts as missing.
+        R"({"type":"copy","page":")" + core::EscapePath(site / "third.htm") +
+            R"(","at":-1,"from":1e3,"old":{"size":3,"xxh3":"00ff"},"new":{"size":-2},"time":[7,8]})",
+        // The last record cut short by a stop: no line end.
+        R"({"type":"failed","page":")" + page,
+    };
+    std::string bytes = ReadFile(file);
+    for (std::size_t i = 0; i < std::size(lines); ++i) bytes += lines[i] + (i + 1 < std::size(lines) ? "\n" : "");
+    WriteFile(file, bytes);
+
+    core::JournalRun run;
+    ASSERT_TRUE(core::ReadJournal(file, run));
+    EXPECT_FALSE(run.keepTime);
+    ASSERT_EQ(run.pages.size(), 3u);
+    const core::JournalPage& first = run.pages[0];
+    EXPECT_EQ(first.path, odd);
+    EXPECT_EQ(first.copy, site / ".odd");
+    EXPECT_EQ(first.oldBytes, core::Summarize("old"));
+    EXPECT_EQ(first.newBytes, core::Summarize("new"));
+    EXPECT_EQ(first.copyOffset, 7u);
+    EXPECT_EQ(first.pageOffset, 3u);
+    EXPECT_EQ(first.lastWriteSeconds, -5);
+    EXPECT_EQ(first.lastWriteNanoseconds, 999999999);
+    EXPECT_FALSE(first.done);
+    const core::JournalPage& second = run.pages[1];
+    EXPECT_EQ(second.path, plain);
+    EXPECT_TRUE(second.done) << "the record with escapes counts";
+    EXPECT_FALSE(second.failed) << "no line that is no record counts";
+    EXPECT_EQ(second.backup, "/site/plain.htm.bak");
+    const core::JournalPage& third = run.pages[2];
+    EXPECT_EQ(third.copyOffset, 0u);
+    EXPECT_EQ(third.pageOffset, 1000u);
+    EXPECT_EQ(third.oldBytes, (core::ByteSummary{3, 0xff}));
+    EXPECT_EQ(third.newBytes, (core::ByteSummary{0, 0}));
+    EXPECT_EQ(third.lastWriteSeconds, 7);
+    EXPECT_EQ(run.state, core::RunState::Running);
+    EXPECT_TRUE(core::JournalNeedsRecovery(file));
+    core::RunSummary summary;
+    ASSERT_TRUE(core::ReadRunSummary(file, summary));
+    EXPECT_EQ(summary.state, core::RunState::Running);
+    EXPECT_EQ(summary.totals.pages, 3u);
+    EXPECT_EQ(summary.totals.converted, 1u);
+
+    // A journal that does not start with its run record is none.
+    WriteFile(file, R"({"type":"copy","page":"/a.htm"})" "\n");
+    EXPECT_FALSE(core::ReadJournal(file, run));
+}
+
+// A run stopped in its runtime copy is summed up from its end record on,
+// which carries its pages' totals: the list costs the same for any number
+// of pages (its pages' records are not read: here a journal whose start was
+// damaged still has its summary), and says what the whole journal says.
+TEST(RunJournal, ARunStoppedInItsCopyIsSummedUpFromItsEndOn)
+{
+    TempDir state, site;
+    const std::vector<std::string> folders{site / "a/", site / "b/"};
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a record of the copy cut in its middle" : "every record whole");
+        std::string file;
+        {
+            core::RunJournal journal;
+            ASSERT_EQ(journal.Create(state.path(), true), 0);
+            for (int i = 0; i < 50; ++i) {
+                const std::string page = site / ("p" + std::to_string(i) + ".htm");
+                journal.AddCopy(page, core::Summarize("old"), core::Summarize("new"), page + ".x", 0, 0, 1, 2);
+                journal.AddDone(page, page + ".bak");
+            }
+            journal.AddEnd(50, false, folders, true);
+            journal.AddSupportBegin();
+            // More than the first piece of the journal's end that is read.
+            for (int i = 0; i < 400; ++i) {
+                const std::string runtime = folders[i % 2] + "f" + std::to_string(i) + ".js";
+                journal.AddSupport(runtime, i == 7, core::Summarize("was"), core::Summarize("js"),
+                                   i == 7 ? runtime + ".c" : std::string(), runtime + ".n");
+                if (i != 399) journal.AddSupportDone(runtime, i == 7 ? runtime + ".bak" : std::string(), i == 7);
+            }
+            ASSERT_EQ(journal.Flush(), 0);
+            file = journal.File();
+        }
+        if (damaged) {
+            std::string bytes = ReadFile(file);
+            const std::size_t at = bytes.find("\"type\":\"support-done\"");
+            bytes.insert(bytes.rfind('\n', at) + 1, "{\"type\":\"supp\n");
+            WriteFile(file, bytes);
+        }
+        core::JournalRun whole;
+        ASSERT_TRUE(core::ReadJournal(file, whole));
+        core::RunSummary summary;
+        ASSERT_TRUE(core::ReadRunSummary(file, summary));
+        EXPECT_EQ(summary.state, core::RunState::Finished);
+        EXPECT_TRUE(summary.copyPending);
+        EXPECT_EQ(summary.copyFolders, folders);
+        EXPECT_TRUE(summary.backup);
+        EXPECT_EQ(summary.totals.pages, 50u);
+        EXPECT_EQ(summary.totals.converted, 50u);
+        EXPECT_EQ(summary.totals.backups, 50u);
+        EXPECT_EQ(summary.totals.filesAdded, 398u);
+        EXPECT_EQ(summary.totals.filesReplaced, 1u);
+        EXPECT_EQ(summary.totals.filesAdded, whole.Totals().filesAdded);
+        EXPECT_EQ(summary.totals.folder, whole.Totals().folder);
+        EXPECT_TRUE(summary.CanUndo());
+        EXPECT_TRUE(core::JournalNeedsRecovery(file));
+
+        std::string bytes = ReadFile(file);
+        WriteFile(file, "{\"type\":\"copy\"}\n" + bytes.substr(bytes.find('\n') + 1));
+        ASSERT_FALSE(core::ReadJournal(file, whole));
+        core::RunSummary fromEnd;
+        ASSERT_TRUE(core::ReadRunSummary(file, fromEnd));
+        EXPECT_EQ(fromEnd.totals.pages, 50u);
+        EXPECT_EQ(fromEnd.totals.filesAdded, 398u);
+        std::filesystem::remove(file);
     }
 }
 

@@ -4,13 +4,17 @@
 // kept backups.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/page_list.h"
 #include "core/run_journal.h"
+#include "core/site_run.h"
 #include "core/support_files.h"
 #include "engine/page_file.h"
 #include "resources/texts.h"
@@ -216,6 +220,111 @@ TEST(RecoveryAtStart, PagesThatAreMissingGetOneBoxAndOneList)
     EXPECT_TRUE(listed.ran);
     EXPECT_EQ(listed.paths, pages);
     EXPECT_TRUE(core::JournalNeedsRecovery(file)) << "the run waits for its pages";
+}
+
+// A run whose runtime copy waits (the wizard was killed before it): the
+// notice offers the copy, which goes on behind a progress dialog as the copy
+// page's does, asks message 207 for a file that fails and can be stopped;
+// a stopped copy leaves the run waiting for the next start.
+TEST(RecoveryAtStart, TheCopyItOffersShowsItsProgressAndCanBeStopped)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped at the first failed file" : "to its end");
+        seam::test::SetScripted(true);
+        seam::test::Reset();
+        fixture::Site site;
+        QTemporaryDir state;
+        const std::string journals = QFile::encodeName(state.path()).toStdString();
+        const QString missing = site.Path("program/resource/js/vqdom.js");  // the second file of the table
+        QFile::remove(missing);
+        core::PageList pages;
+        pages.Add(site.Bytes("site/index.htm"));
+        pages.Add(site.Bytes("site/news/today.htm"));
+        core::RunSettings settings;
+        settings.journalFolder = journals;
+        settings.copySupport = true;  // asked, and never made: the program was gone before
+        core::RunObserver quiet;
+        const core::ConversionReport run = core::ConvertPages(pages, settings, quiet);
+        ASSERT_EQ(run.supportFolders.size(), 2u);
+        const std::string file = core::JournalFile(journals, run.runId);
+        ASSERT_TRUE(core::JournalNeedsRecovery(file));
+
+        // What the user sees behind each message 207: the dialog, its range, how far it is.
+        struct Seen {
+            bool visible = false;
+            int maximum = 0;
+            int value = 0;
+            QString title;
+        };
+        std::vector<Seen> seen;
+        seam::test::SetMessageHook([&](const seam::test::AskedMessage& message) {
+            if (message.textId != TextId::ErrorCopyingFile) return;
+            QProgressDialog* progress = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("recoveryCopyProgress"))
+                    progress = qobject_cast<QProgressDialog*>(widget);
+            if (!progress) {
+                seen.push_back({});
+                return;
+            }
+            seen.push_back({progress->isVisible(), progress->maximum(), progress->value(), progress->windowTitle()});
+            if (stop && seen.size() == 1) {
+                QPushButton* button = progress->findChild<QPushButton*>();
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(), QString::fromUtf8("停止(&S)"));
+                button->click();
+            }
+        });
+        // The run's box, Yes to the copy, Ignore each failed file, the outcome, No to the undo.
+        if (stop)
+            seam::test::PushAnswers({Box::Ok, Box::Yes, Box::Ignore, Box::Ok, Box::No});
+        else
+            seam::test::PushAnswers({Box::Ok, Box::Yes, Box::Ignore, Box::Ignore, Box::Ok, Box::No});
+
+        wizard::RecoverAtStart(nullptr, journals, site.SupportPaths());
+        seam::test::SetMessageHook({});
+
+        const std::vector<TextId> asked = AskedIds();
+        ASSERT_GE(asked.size(), 2u);
+        EXPECT_EQ(asked[0], TextId::RecoveredRun);
+        EXPECT_EQ(asked[1], TextId::RecoveryCopyNow);
+        ASSERT_EQ(seen.size(), stop ? 1u : 2u) << "message 207 once per folder, or until the stop";
+        for (const Seen& s : seen) {
+            EXPECT_TRUE(s.visible) << "the progress dialog is there behind the question";
+            EXPECT_EQ(s.maximum, 18);
+            EXPECT_EQ(s.title, QString::fromUtf8("复制支持文件"));
+        }
+        EXPECT_EQ(seen[0].value, 2) << "the second file of the first folder";
+        if (seen.size() > 1) {
+            EXPECT_EQ(seen[1].value, 11) << "the second file of the second folder";
+        }
+        const auto present = [&site](const char* folder) {
+            int count = 0;
+            for (const char* name : core::SupportFileNames)
+                count += QFile::exists(site.Path(folder) + QLatin1String(name));
+            return count;
+        };
+        if (stop) {
+            // The file under way ends; nothing after it is copied, and the run still waits.
+            ASSERT_GE(asked.size(), 4u);
+            EXPECT_EQ(asked[2], TextId::ErrorCopyingFile);
+            EXPECT_EQ(asked[3], TextId::CopyStoppedFoldersLeft);
+            const QString text = seam::test::Messages()[3].text;
+            EXPECT_TRUE(text.contains(site.Path("site/"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(site.Path("site/menu/"))) << text.toStdString();
+            EXPECT_EQ(present("site/") + present("site/menu/"), 1);
+            EXPECT_TRUE(core::JournalNeedsRecovery(file)) << "the copy waits for the next start";
+        } else {
+            ASSERT_GE(asked.size(), 5u);
+            EXPECT_EQ(asked[4], TextId::RecoveredCopyCompleted);
+            EXPECT_TRUE(seam::test::Messages()[4].text.contains(QString::fromUtf8("16 个已复制，2 个无法复制")))
+                << seam::test::Messages()[4].text.toStdString();
+            EXPECT_EQ(present("site/"), 8);
+            EXPECT_EQ(present("site/menu/"), 8);
+            EXPECT_FALSE(core::JournalNeedsRecovery(file)) << "the copy ended";
+        }
+        EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+    }
 }
 
 }  // namespace
