@@ -71,6 +71,9 @@ fi
 wineserver -p || true  # (one may be running already)
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot >/dev/null 2>&1 </dev/null || true
+# The prefix is the tests' own: runs that an earlier, interrupted test left
+# waiting would be recovered by the first run of this one and change its report.
+rm -rf "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/html-convertor"
 ctest --test-dir "$build" --output-on-failure --parallel "$hc_jobs" --timeout 600
 
 # The wizard's own tests with the paths and pages its users have (Chinese

@@ -390,7 +390,16 @@ TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
         ASSERT_EQ(journal.Flush(), 0);
         file = journal.File();
     }
-    const std::string page = core::EscapePath(plain);
+    // A journal path as a JSON string holds it (Windows paths hold backslashes).
+    const auto json = [](const std::string& path) {
+        std::string text;
+        for (char c : core::EscapePath(path)) {
+            if (c == '\\' || c == '"') text += '\\';
+            text += c;
+        }
+        return text;
+    };
+    const std::string page = json(plain);
     std::string slashed;  // the same path with each "/" written "\/", as JSON allows
     for (char c : page) slashed += c == '/' ? std::string("\\/") : std::string(1, c);
     const std::string lines[] = {
@@ -407,7 +416,7 @@ TEST(RunJournal, TheReaderTakesEveryRecordWrittenAndPassesOverWhatIsNoRecord)
         " { \"page\" : \"" + slashed + R"(", "extra": {"a": [1, -2.5e3, {"b": null}], "c": "\u00e9\ud83d\ude00"},)"
             R"( "bak" : "\u002fsite\/plain.htm.bak", "type" : "done" } )",
         // Numbers as JSON has them; one beyond its member's range counts as missing.
-        R"({"type":"copy","page":")" + core::EscapePath(site / "third.htm") +
+        R"({"type":"copy","page":")" + json(site / "third.htm") +
             R"(","at":-1,"from":1e3,"old":{"size":3,"xxh3":"00ff"},"new":{"size":-2},"time":[7,8]})",
         // The last record cut short by a stop: no line end.
         R"({"type":"failed","page":")" + page,

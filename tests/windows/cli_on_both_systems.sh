@@ -8,6 +8,8 @@
 set -euo pipefail
 linux_cli=$1 windows_cli=$2 fixtures=$3/cli
 work=$(mktemp -d)
+# The Linux runs keep their journals with the test, not in the user's state folder.
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 export LANGUAGE=zh_CN:zh  # one language for both (Windows would follow its display language)
 # Both reports as UTF-8: a Windows pipe would otherwise get the ANSI code page.
