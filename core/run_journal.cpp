@@ -368,6 +368,7 @@ bool ReadJournal(const std::string& file, JournalRun& run)
                 page.copy = UnescapePath(record.value("copy", std::string()));
                 page.copyOffset = record.value("at", std::uint64_t{0});
                 page.pageOffset = record.value("from", std::uint64_t{0});
+                page.fresh = UnescapePath(record.value("fresh", std::string()));
                 const json& time = Member(record, "time");
                 if (time.is_array() && time.size() == 2) {
                     page.lastWriteSeconds = time[0].get<std::int64_t>();
@@ -557,17 +558,18 @@ void RunJournal::AddLine(std::string line)
 
 void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
                          const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
-                         std::int64_t lastWriteSeconds, long lastWriteNanoseconds)
+                         std::int64_t lastWriteSeconds, long lastWriteNanoseconds, const std::string& fresh)
 {
-    AddLine(json{{"type", "copy"},
-                 {"page", EscapePath(page)},
-                 {"old", SummaryJson(oldBytes)},
-                 {"new", SummaryJson(newBytes)},
-                 {"copy", EscapePath(copy)},
-                 {"at", copyOffset},
-                 {"from", pageOffset},
-                 {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}}
-                .dump());
+    json record{{"type", "copy"},
+                {"page", EscapePath(page)},
+                {"old", SummaryJson(oldBytes)},
+                {"new", SummaryJson(newBytes)},
+                {"copy", EscapePath(copy)},
+                {"at", copyOffset},
+                {"from", pageOffset},
+                {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}};
+    if (!fresh.empty()) record["fresh"] = EscapePath(fresh);
+    AddLine(record.dump());
     changed_ = true;
     ++totals_.pages;
     totals_.folder = CommonFolder(totals_.folder, page);
