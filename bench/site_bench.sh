@@ -185,8 +185,14 @@ for shape in "${shapes[@]}"; do
   read -r n_cp n_durable n_mb _ < <(measure "$shape, --no-backup" "$work/$shape" --no-backup)
   echo "$shape: with backups: ${b_cp}x cp -a, ${b_durable}x cp -a; sync (target <= 1.3); written ${b_mb} MB against cp's ${cp_mb} MB"
   echo "$shape: --no-backup:  ${n_cp}x cp -a, ${n_durable}x cp -a; sync (target <= 1.1); written ${n_mb} MB"
+  if [ "$shape" = site ]; then
+    limit_kb=$(( (3 * largest) / 1024 + 50 * 1024 ))
+    echo "$shape: peak memory: $(cat "$work/peak") KB (limit 3 x largest page + 50 MB = $limit_kb KB)"
+  else
+    # What a run keeps of each of its pages counts here, not the pages' size.
+    echo "$shape: peak memory: $(cat "$work/peak") KB"
+  fi
+  echo 0 > "$work/peak"
 done
 
-limit_kb=$(( (3 * largest) / 1024 + 50 * 1024 ))
-echo "peak memory: $(cat "$work/peak") KB (limit 3 x largest page + 50 MB = $limit_kb KB)"
 echo "(medians of $rounds rounds; ratios are cli time / reference time within a round)"
