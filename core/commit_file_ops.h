@@ -30,6 +30,13 @@ public:
     // In one step over what to was (the runtime copy's new files).
     virtual int RenameReplace(const std::string& from, const std::string& to);
     virtual int RemoveFile(const std::string& path);
+    // Whether a page may get its new bytes as a new file renamed over it,
+    // its old file kept as its copy (platform::CanReplaceByRename).
+    virtual bool CanReplaceByRename(int fd, const std::string& path);
+    // A second name for a file, never over an existing one.
+    virtual int LinkNoReplace(const std::string& from, const std::string& to);
+    // Gives the file to the owner and group of the file from.
+    virtual int CopyOwner(int from, int to);
     virtual int AppendAll(int fd, std::string_view bytes);
     virtual int CloseFile(int& fd);
     // Opens an existing page for writing, locked against other writers.

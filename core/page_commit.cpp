@@ -90,6 +90,21 @@ int CommitFileOps::RemoveFile(const std::string& path)
     return platform::RemoveFile(path);
 }
 
+bool CommitFileOps::CanReplaceByRename(int fd, const std::string& path)
+{
+    return platform::CanReplaceByRename(fd, path);
+}
+
+int CommitFileOps::LinkNoReplace(const std::string& from, const std::string& to)
+{
+    return platform::LinkNoReplace(from, to);
+}
+
+int CommitFileOps::CopyOwner(int from, int to)
+{
+    return platform::CopyOwner(from, to);
+}
+
 int CommitFileOps::AppendAll(int fd, std::string_view bytes)
 {
     return platform::AppendAll(fd, bytes);
@@ -261,6 +276,26 @@ int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::str
     return rc;
 }
 
+int GroupCommitter::StageReplacement(const engine::PreparedPage& p, Work& w)
+{
+    int rc = ops_.LinkNoReplace(p.path, w.copy);
+    if (rc != 0) return rc;
+    rc = ops_.CreateNewFile(w.fresh, w.copyFd);
+    const bool created = rc == 0;
+    // The page's owner before its mode: a change of owner clears set-id bits.
+    if (rc == 0) rc = ops_.WriteAt(w.copyFd, 0, p.newBytes);
+    if (rc == 0) rc = ops_.CopyOwner(p.fd, w.copyFd);
+    if (rc == 0) rc = ops_.SetFileMode(w.copyFd, p.copyMode);
+    if (rc == 0 && options_.keepFileTime)
+        rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    if (rc != 0) {
+        ops_.CloseFile(w.copyFd);
+        if (created) ops_.RemoveFile(w.fresh);
+        ops_.RemoveFile(w.copy);
+    }
+    return rc;
+}
+
 GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
 {
     Staged staged;
@@ -307,6 +342,12 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
                 .first -
             p.oldBytes.begin());
         summaries[k] = {Summarize(p.oldBytes), Summarize(p.newBytes)};
+        // Where the page's old file can be its copy, no old byte is written:
+        // not where the file system is flushed file by file (Windows), nor for
+        // a page whose bytes stay the same (nothing to write at all).
+        work[k].replace = options_.backup && wholeFileSystem_ &&
+                          !(p.oldBytes.size() == p.newBytes.size() && work[k].from == p.newBytes.size()) &&
+                          ops_.CanReplaceByRename(p.fd, p.path);
     });
     std::uint64_t offset = 0;
     for (std::size_t k = 0; k < group.size(); ++k) {
@@ -314,6 +355,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         Work& w = work[k];
         if (options_.backup) {
             w.copy = NewCopyName(p.path);
+            if (w.replace) w.fresh = NewCopyName(p.path);
         } else {
             w.copy = buffer->name;
             w.copyOffset = offset;
@@ -322,7 +364,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         w.journalPath = Absolute(p.path);
         journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy),
                          w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
-                         p.lastWriteNanoseconds);
+                         p.lastWriteNanoseconds, w.fresh.empty() ? std::string() : Absolute(w.fresh));
     }
     // The records naming the copies are on disk before any copy exists: a
     // power loss never leaves a copy no journal knows of.
@@ -340,7 +382,11 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
             const engine::PreparedPage& p = *group[k].page;
             Work& w = work[k];
             int& rc = errors[k];
-            if (options_.backup) {
+            // A page that cannot be replaced after all is copied as any other.
+            if (w.replace && StageReplacement(p, w) != 0) w.replace = false;
+            if (w.replace) {
+                rc = 0;
+            } else if (options_.backup) {
                 rc = ops_.CreateNewFile(w.copy, w.copyFd);
                 const bool created = rc == 0;
                 // A new file: nothing to cut behind the bytes.
@@ -417,6 +463,7 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
         const int closed = ops_.CloseFile(w.copyFd);
         // Without a durable copy and record no page may change: it stays untouched.
         if (const int rc = groupError ? groupError : closed; rc != 0) {
+            if (w.replace) ops_.RemoveFile(w.fresh);
             if (options_.backup) ops_.RemoveFile(w.copy);
             journal_.AddFailed(w.journalPath);
             Fail(group[k], rc, rc == groupError ? journal_.File() : copyErrorPath(group[k]));
@@ -432,6 +479,16 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
         Work& w = work[k];
         if (!w.ok) return;
         engine::PreparedPage& p = *group[k].page;
+        if (w.replace) {
+            // In one step: the page holds its old file or its new one, never
+            // neither; its copy is its old file under a second name.
+            if (const int rc = ops_.RenameReplace(w.fresh, p.path); rc != 0) {
+                ops_.RemoveFile(w.fresh);
+                w.ok = false;
+                Fail(group[k], rc, p.path);
+            }
+            return;
+        }
         int rc =
             ops_.RewriteFrom(p.fd, w.from, std::string_view(p.newBytes).substr(w.from), p.oldBytes.size());
         if (rc == 0 && options_.keepFileTime) {

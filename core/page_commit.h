@@ -21,6 +21,15 @@
 //      group's copies are given up, and the copy files go at the end of
 //      the run. A page is never recorded done, nor its copy named ".bak",
 //      while its new bytes may still be lost.
+// With backups, a page whose file may safely be replaced (one name, our
+// own, no extended attributes or ACLs, its folder writable: see
+// platform::CanReplaceByRename; never on Windows) writes no old byte at all:
+// in step 1 its file gets the copy's name as a second name and its new bytes
+// go to a new hidden file beside it (the page's owner, mode and time), both
+// named in the journal first; step 3 renames that file over the page in one
+// step (the page holds its old file or its new one, never neither), and in
+// step 4 the copy, the page's old file, becomes its ".bak" as above. A page
+// for which any of that fails is copied and rewritten in place instead.
 // A flush is one flush of each file system involved, not one per file: on
 // ext4 and others each file's flush waits for a journal commit of its own,
 // about a millisecond a page, where one flush of the file system takes a
@@ -94,7 +103,12 @@ private:
         std::string copy;         // the file holding the copy of its old bytes
         std::uint64_t copyOffset = 0;
         std::uint64_t from = 0;  // the first byte that differs: the page is written from here on
-        int copyFd = -1;         // its own copy's descriptor (with backups)
+        int copyFd = -1;         // its own copy's descriptor (with backups; the new file's when replaced)
+        // With backups, where safe: the page's old file is kept as its copy (a
+        // second name, no byte written) and its new bytes go to this new file,
+        // renamed over the page in step 3.
+        std::string fresh;
+        bool replace = false;
         bool copied = false;     // the copy is on disk and recorded
         bool ok = true;
         bool damaged = false;  // neither old nor new bytes could be left in the page
@@ -128,6 +142,9 @@ private:
     // After a flush: the pages it put on disk (written before it began) are
     // recorded done, their copies become backups or go.
     void SettleWritten();
+    // Step 1 of a page replaced: its copy a second name of its file, its new
+    // bytes in a new file beside it; on failure nothing of them is left.
+    int StageReplacement(const engine::PreparedPage& page, Work& work);
     int SaveBackupFromMemory(const engine::PreparedPage& page, std::string& backupPath);
     std::string Absolute(const std::string& path) const;
     std::string NewCopyName(const std::string& page);

@@ -274,6 +274,8 @@ private:
     {
         const bool copyThere = !page.copy.empty() && platform::PathExists(page.copy);
         if (copyThere) copies_.insert(page.copy);
+        // A new file the rename did not take over the page goes with the copies.
+        if (!page.fresh.empty() && platform::PathExists(page.fresh)) copies_.insert(page.fresh);
         ByteSummary now;
         int error = 0;
         if (!Look(page, now, error)) return;

@@ -715,6 +715,7 @@ public:
                 page.copy = record_.Path("copy");
                 page.copyOffset = record_.Integer("at", std::uint64_t{0});
                 page.pageOffset = record_.Integer("from", std::uint64_t{0});
+                page.fresh = record_.Path("fresh");
                 if (record_.Array("time", elements_) && elements_.size() == 2) {
                     page.lastWriteSeconds = RecordScan::NumberFrom(elements_[0], std::int64_t{0});
                     page.lastWriteNanoseconds = RecordScan::NumberFrom(elements_[1], 0L);
@@ -1094,17 +1095,18 @@ void RunJournal::AddLine(std::string line)
 
 void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
                          const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
-                         std::int64_t lastWriteSeconds, long lastWriteNanoseconds)
+                         std::int64_t lastWriteSeconds, long lastWriteNanoseconds, const std::string& fresh)
 {
-    AddLine(json{{"type", "copy"},
-                 {"page", EscapePath(page)},
-                 {"old", SummaryJson(oldBytes)},
-                 {"new", SummaryJson(newBytes)},
-                 {"copy", EscapePath(copy)},
-                 {"at", copyOffset},
-                 {"from", pageOffset},
-                 {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}}
-                .dump());
+    json record{{"type", "copy"},
+                {"page", EscapePath(page)},
+                {"old", SummaryJson(oldBytes)},
+                {"new", SummaryJson(newBytes)},
+                {"copy", EscapePath(copy)},
+                {"at", copyOffset},
+                {"from", pageOffset},
+                {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}};
+    if (!fresh.empty()) record["fresh"] = EscapePath(fresh);
+    AddLine(record.dump());
     changed_ = true;
     ++totals_.pages;
     totals_.folder = CommonFolder(totals_.folder, page);

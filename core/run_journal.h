@@ -49,6 +49,10 @@ struct JournalPage {
     // Where in the page the copy starts: the bytes before it are the same in
     // the old and the new page and are never written (0 for a backup).
     std::uint64_t pageOffset = 0;
+    // The hidden file its new bytes are written to before it takes the page's
+    // name (the copy is then the page's old file under a second name); empty
+    // when the page is rewritten in place.
+    std::string fresh;
     std::string backup;                 // the ".bak" it became; empty when none
     std::int64_t lastWriteSeconds = 0;  // the page's last-write time before the run
     long lastWriteNanoseconds = 0;
@@ -170,7 +174,7 @@ public:
 
     void AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
                  const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
-                 std::int64_t lastWriteSeconds, long lastWriteNanoseconds);
+                 std::int64_t lastWriteSeconds, long lastWriteNanoseconds, const std::string& fresh = {});
     void AddDone(const std::string& page, const std::string& backup);
     void AddFailed(const std::string& page);
     void AddUndoBegin();

@@ -12,8 +12,10 @@ namespace {
 using engine::ConvertResult;
 
 // A group of pages written together shares its flushes: at most this many
-// pages, or this many bytes (old and new) held for it.
-constexpr std::size_t kGroupPages = 128;
+// pages, or this many bytes (old and new) held for it. Each group costs a
+// flush of the file system, a few milliseconds whatever its size: the
+// count lets a group of small pages hold a few megabytes too.
+constexpr std::size_t kGroupPages = 512;
 constexpr std::size_t kGroupBytes = 8u << 20;
 
 // How far workers may run ahead of the face. Pages are written by the face,

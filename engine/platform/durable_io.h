@@ -60,6 +60,19 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // crash) finds either the old file under to or the new one, never neither.
 int RenameReplace(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
+
+// Whether the file open as fd, named path, may be replaced by a new file
+// renamed over it, the old file kept under another name, with nothing a
+// user sees changed but its bytes: a regular file with one name (path
+// itself, not a symbolic link to it), its owner ours (or ours to give), no
+// extended attributes or ACLs, its folder writable. Always false on Windows.
+bool CanReplaceByRename(int fd, const std::string& path);
+// Gives the file from a second name to (a hard link); fails with
+// kErrorExists when to exists (ERROR_NOT_SUPPORTED on Windows).
+int LinkNoReplace(const std::string& from, const std::string& to);
+// Gives the file to the owner and group of the file from (nothing when
+// they are the same already).
+int CopyOwner(int from, int to);
 // Creates folder and its missing parents (owner-only for the new ones).
 int MakeFolders(const std::string& folder);
 

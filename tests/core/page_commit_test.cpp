@@ -14,6 +14,8 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #endif
 
 #include <cerrno>
@@ -150,56 +152,83 @@ public:
 };
 
 // What a disk holds after a power loss, as ext4 with delayed allocation
-// allows: creates, renames, removals and sizes persist in the order they
-// were made; the bytes of a write persist once a flush that covers it has
-// finished, and until then each 4 KB block of it may be kept or lost on its
-// own (a lost block keeps what was there, zeros beyond the old end).
+// allows: creates, links, renames, removals and sizes persist in the order
+// they were made (or, a harsher loss, only those a flush of the file system
+// or of a folder covered); the bytes of a write persist once a flush that
+// covers it has finished, and until then each 4 KB block of it may be kept
+// or lost on its own (a lost block keeps what was there, zeros beyond the
+// old end). Names lead to files: two names of one file share its bytes.
 class DiskModel {
 public:
     enum class Loss { None, All, Random };
 
-    void Add(const std::string& path, std::string bytes) { files_[path].durable = std::move(bytes); }
-    void Create(const std::string& path) { files_[path] = File{}; }
+    void Add(const std::string& path, std::string bytes)
+    {
+        Create(path);
+        files_[names_[path]].durable = std::move(bytes);
+        durableNames_[path] = names_[path];
+    }
+    void Create(const std::string& path)
+    {
+        names_[path] = files_.size();
+        files_.emplace_back();
+    }
+    // (A file the model was not told of is taken as new.)
     void Write(const std::string& path, std::uint64_t offset, std::string_view bytes)
     {
-        files_[path].pending.push_back({offset, std::string(bytes), false});
+        FindOrCreate(path).pending.push_back({offset, std::string(bytes), false});
     }
     void Cut(const std::string& path, std::uint64_t size)
     {
-        files_[path].pending.push_back({size, {}, true});
+        FindOrCreate(path).pending.push_back({size, {}, true});
     }
-    std::uint64_t Size(const std::string& path) const
+    std::uint64_t Size(const std::string& path)
     {
-        auto it = files_.find(path);
-        return it == files_.end() ? 0 : Image(it->second, Loss::None, nullptr).size();
+        const File* file = Find(path);
+        return file ? Image(*file, Loss::None, nullptr).size() : 0;
     }
     void Flush(const std::string& path)
     {
-        auto it = files_.find(path);
-        if (it == files_.end()) return;
-        it->second.durable = Image(it->second, Loss::None, nullptr);
-        it->second.pending.clear();
+        if (File* file = Find(path)) {
+            file->durable = Image(*file, Loss::None, nullptr);
+            file->pending.clear();
+        }
     }
     void FlushAll()
     {
-        for (auto& [path, file] : files_) Flush(path);
+        for (File& file : files_) {
+            file.durable = Image(file, Loss::None, nullptr);
+            file.pending.clear();
+        }
+        FlushNames();
     }
+    // A flush of a folder: on ext4 it commits every name change made before it.
+    void FlushNames() { durableNames_ = names_; }
     void Rename(const std::string& from, const std::string& to)
     {
-        auto it = files_.find(from);
-        if (it == files_.end()) return;
-        File moved = std::move(it->second);
-        files_.erase(it);
-        files_[to] = std::move(moved);
+        auto it = names_.find(from);
+        if (it == names_.end()) return;
+        const std::size_t file = it->second;
+        names_.erase(it);
+        names_[to] = file;
     }
-    void Remove(const std::string& path) { files_.erase(path); }
+    void Link(const std::string& from, const std::string& to)
+    {
+        if (auto it = names_.find(from); it != names_.end()) names_[to] = it->second;
+    }
+    void Remove(const std::string& path) { names_.erase(path); }
 
-    // Every file as the disk may hold it after a power loss now.
-    std::map<std::string, std::string> AfterPowerLoss(Loss loss, unsigned seed) const
+    // Every file as the disk may hold it after a power loss now; namesLost:
+    // the names changed since the last flush are as they were then.
+    std::map<std::string, std::string> AfterPowerLoss(Loss loss, unsigned seed, bool namesLost = false) const
     {
         std::mt19937 random(seed);
+        std::map<std::size_t, std::string> images;
         std::map<std::string, std::string> state;
-        for (const auto& [path, file] : files_) state[path] = Image(file, loss, &random);
+        for (const auto& [path, file] : namesLost ? durableNames_ : names_) {
+            if (!images.count(file)) images[file] = Image(files_[file], loss, &random);
+            state[path] = images[file];
+        }
         return state;
     }
 
@@ -213,6 +242,18 @@ private:
         std::string durable;
         std::vector<Change> pending;
     };
+
+    File* Find(const std::string& path)
+    {
+        auto it = names_.find(path);
+        return it == names_.end() ? nullptr : &files_[it->second];
+    }
+
+    File& FindOrCreate(const std::string& path)
+    {
+        if (!names_.count(path)) Create(path);
+        return files_[names_[path]];
+    }
 
     static std::string Image(const File& file, Loss loss, std::mt19937* random)
     {
@@ -234,7 +275,9 @@ private:
         return bytes;
     }
 
-    std::map<std::string, File> files_;
+    std::vector<File> files_;
+    std::map<std::string, std::size_t> names_;         // as the system has them now
+    std::map<std::string, std::size_t> durableNames_;  // as the last flush put them on disk
 };
 
 // Writes down each operation as "<operation> <what>", naming descriptors by
@@ -260,6 +303,9 @@ public:
     int failTimes = 1;     // and as many after it as make this many
     int failError = kIoError;
     bool wholeFileSystem = true;
+    // Whether a page may be replaced by a new file renamed over it (the
+    // system says so for a test's pages; off, the pages are rewritten in place).
+    bool replaceFiles = false;
 
     // The copies a stop leaves open, closed as the end of a killed process would.
     void CloseLeftOpen()
@@ -365,7 +411,11 @@ public:
     }
     int FlushFolder(const std::string& folder) override
     {
-        return Run("flush-folder", "folder", [&] { return core::CommitFileOps::FlushFolder(folder); });
+        return Run("flush-folder", "folder", [&] {
+            const int rc = core::CommitFileOps::FlushFolder(folder);
+            if (rc == 0 && disk) disk->FlushNames();
+            return rc;
+        });
     }
     int RenameNoReplace(const std::string& from, const std::string& to) override
     {
@@ -390,6 +440,22 @@ public:
             if (rc == 0 && disk) disk->Remove(path);
             return rc;
         });
+    }
+    bool CanReplaceByRename(int fd, const std::string& path) override
+    {
+        return replaceFiles && core::CommitFileOps::CanReplaceByRename(fd, path);
+    }
+    int LinkNoReplace(const std::string& from, const std::string& to) override
+    {
+        return Run("link", Short(from) + " " + Short(to), [&] {
+            const int rc = core::CommitFileOps::LinkNoReplace(from, to);
+            if (rc == 0 && disk) disk->Link(from, to);
+            return rc;
+        });
+    }
+    int CopyOwner(int from, int to) override
+    {
+        return Run("owner", Name(to), [&] { return core::CommitFileOps::CopyOwner(from, to); });
     }
     int AppendAll(int fd, std::string_view bytes) override
     {
@@ -465,6 +531,7 @@ struct Mode {
     const char* name;
     bool backup;
     bool wholeFileSystem;  // one flush of the file system for a group, or one of each file
+    bool replace = false;  // pages replaced by new files renamed over them where safe
 };
 
 void PrintTo(const Mode& mode, std::ostream* out)
@@ -484,6 +551,7 @@ protected:
     {
         WatchingOps ops;
         ops.wholeFileSystem = GetParam().wholeFileSystem;
+        ops.replaceFiles = GetParam().replace;
         return ops;
     }
 
@@ -501,6 +569,7 @@ protected:
         site.Prepare(Options());
         ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
         ops.wholeFileSystem = GetParam().wholeFileSystem;
+        ops.replaceFiles = GetParam().replace;
         NameDescriptors(ops, site, journal);
     }
 
@@ -565,6 +634,8 @@ protected:
 // page's new bytes are on disk, and a backup is never removed at all.
 TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfterThePage)
 {
+    if (GetParam().replace)
+        GTEST_SKIP() << "replaced pages: AReplacedPageChangesOnlyByARenameOfANewFileOnDisk";
     PreparedSite site(dir.path(), 5);
     core::RunJournal journal;
     WatchingOps ops;
@@ -731,6 +802,8 @@ TEST_P(GroupCommitTest, AStopAfterAnyOperationIsPutRightByTheRecovery)
 // are saved as one).
 TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 {
+    if (GetParam().replace)
+        GTEST_SKIP() << "replaced pages: AFailedStepOfAReplacementFallsBackOrFailsThePage";
     struct Case {
         const char* name;
         std::string failWhole;     // the operation that fails, flushing file systems ("": no such case)
@@ -791,6 +864,8 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 // comes between.
 TEST_P(GroupCommitTest, APageIsRecordedDoneOnlyAfterAFlushBegunAfterItsRewrite)
 {
+    if (GetParam().replace)
+        GTEST_SKIP() << "replaced pages: AReplacedPageChangesOnlyByARenameOfANewFileOnDisk";
     for (const bool nextGroupFails : {false, true}) {
         SCOPED_TRACE(nextGroupFails ? "the next group fails while staging" : "every group committed");
         TempDir site_dir, state_dir;
@@ -1027,13 +1102,20 @@ TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
         const char* name;
         DiskModel::Loss loss;
         unsigned seed;
+        bool namesLost = false;  // links, renames, creates and removals not yet flushed lost too
     };
     const Loss losses[] = {{"nothing lost", DiskModel::Loss::None, 0},
                            {"every unflushed block lost", DiskModel::Loss::All, 0},
                            {"blocks lost at random", DiskModel::Loss::Random, 1},
-                           {"other blocks lost at random", DiskModel::Loss::Random, 2}};
+                           {"other blocks lost at random", DiskModel::Loss::Random, 2},
+                           {"unflushed names lost", DiskModel::Loss::None, 0, true},
+                           {"every unflushed block and name lost", DiskModel::Loss::All, 0, true},
+                           {"blocks lost at random, names too", DiskModel::Loss::Random, 3, true}};
     for (long stopAt = 0; stopAt <= operations; ++stopAt) {
         for (const Loss& loss : losses) {
+            // Flushing each file is Windows' way, where NTFS journals every
+            // name change on its own, in order: none is lost there.
+            if (loss.namesLost && !GetParam().wholeFileSystem) continue;
             SCOPED_TRACE("power lost before operation " + std::to_string(stopAt) + ", " + loss.name);
             TempDir site_dir, state_dir;
             PreparedSite site(site_dir.path(), kPages, kFiller, 3);
@@ -1044,7 +1126,7 @@ TEST_P(GroupCommitTest, APowerLossAfterAnyOperationIsPutRightByTheRecovery)
             // The disk as the power loss left it.
             RemoveAllFiles(site_dir.path());
             RemoveAllFiles(state_dir.path());
-            for (const auto& [path, bytes] : disk.AfterPowerLoss(loss.loss, loss.seed))
+            for (const auto& [path, bytes] : disk.AfterPowerLoss(loss.loss, loss.seed, loss.namesLost))
                 WriteFile(path, bytes);
             for (const std::string& path : site.paths)
                 if (Exists(path)) testfiles::SetModificationTime(path, 1234567890, 500);
@@ -1702,11 +1784,225 @@ TEST_P(GroupCommitTest, ARuntimeCopyIsUndoneFromAnotherWorkingFolder)
 }
 #endif  // !_WIN32
 
-INSTANTIATE_TEST_SUITE_P(Modes, GroupCommitTest,
-                         ::testing::Values(Mode{"WithBackups", true, true},
-                                           Mode{"WithoutBackups", false, true},
-                                           Mode{"WithBackupsFlushingEachFile", true, false},
-                                           Mode{"WithoutBackupsFlushingEachFile", false, false}),
+#ifndef _WIN32
+// The inode of a file: which file a name leads to.
+ino_t FileId(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A page replaced: the journal names its copy and its new file (flushed)
+// before either exists; its old file gets the copy's name and its new bytes
+// go to a new file with its owner, mode and time, all on disk before that
+// file is renamed over the page; no old byte is written; the copy becomes
+// the ".bak" (and the page is recorded done) only after a flush that
+// follows the rename. The backup is the page's old file itself.
+TEST_P(GroupCommitTest, AReplacedPageChangesOnlyByARenameOfANewFileOnDisk)
+{
+    if (!GetParam().replace) GTEST_SKIP() << "pages rewritten in place";
+    PreparedSite site(dir.path(), 5);
+    std::vector<ino_t> oldFiles;
+    for (const std::string& path : site.paths) oldFiles.push_back(FileId(path));
+    core::RunJournal journal;
+    WatchingOps ops;
+    ASSERT_NO_FATAL_FAILURE(Watch(site, state.path(), journal, ops));
+    core::GroupCommitter committer(journal, Options(), ops);
+    for (auto& group : site.Groups({2, 3})) committer.Commit(group);
+    ASSERT_EQ(committer.Finish(5), 0);
+
+    auto find = [&](std::size_t from, auto&& match) {
+        for (std::size_t k = from; k < ops.log.size(); ++k)
+            if (match(ops.log[k])) return k;
+        return ops.log.size();
+    };
+    auto flushAllBetween = [&](std::size_t from, std::size_t to) {
+        return find(from + 1, [](const std::string& e) { return e.starts_with("flush-all"); }) < to;
+    };
+    for (std::size_t i = 0; i < site.paths.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        const std::string name = "p" + std::to_string(i) + ".htm";
+        const std::size_t link = find(
+            0, [&](const std::string& e) { return e.starts_with("link " + name + " ") && IsTemporary(e); });
+        ASSERT_LT(link, ops.log.size());
+        const std::string copy = ops.log[link].substr(("link " + name + " ").size());
+        // Its record, with both hidden names, appended and flushed before the link.
+        std::size_t record = link;
+        while (record > 0 && ops.log[record] != "append journal") --record;
+        ASSERT_EQ(ops.log[record], "append journal");
+        const std::string& appended = ops.appended[record];
+        EXPECT_NE(appended.find("\"fresh\""), std::string::npos);
+        EXPECT_NE(appended.find(copy), std::string::npos);
+        EXPECT_LT(
+            find(record + 1,
+                 [](const std::string& e) { return e == "flush journal" || e.starts_with("flush-all"); }),
+            link);
+        // The new file, made right after the link, and all it gets.
+        ASSERT_TRUE(ops.log[link + 1].starts_with("create ")) << ops.log[link + 1];
+        const std::string fresh = ops.log[link + 1].substr(std::string("create ").size());
+        EXPECT_NE(appended.find(fresh), std::string::npos)
+            << "the journal names the new file before it exists";
+        const std::size_t renamed =
+            find(0, [&](const std::string& e) { return e == "rename-over " + fresh + " " + name; });
+        ASSERT_LT(renamed, ops.log.size());
+        for (const char* step : {"write copy ", "owner copy ", "mode copy ", "time copy "}) {
+            const std::size_t at = find(0, [&](const std::string& e) { return e == step + fresh; });
+            ASSERT_LT(at, renamed) << step;
+            EXPECT_TRUE(flushAllBetween(at, renamed)) << step << "not on disk before the rename";
+        }
+        EXPECT_TRUE(flushAllBetween(link, renamed)) << "the copy's name on disk before the rename";
+        // Not a byte written to the page, nor to its copy.
+        EXPECT_EQ(find(0,
+                       [&](const std::string& e) {
+                           return e == "write page " + name || e == "write copy " + copy;
+                       }),
+                  ops.log.size());
+        // The copy named ".bak", and the page recorded done, after a flush that follows the rename.
+        const std::size_t named =
+            find(0, [&](const std::string& e) { return e == "rename " + copy + " " + name + ".bak"; });
+        ASSERT_LT(named, ops.log.size());
+        EXPECT_TRUE(flushAllBetween(renamed, named));
+        std::size_t done = ops.log.size();
+        for (const auto& [at, bytes] : ops.appended)
+            if (bytes.find("\"type\":\"done\"") != std::string::npos &&
+                bytes.find(name + "\"") != std::string::npos)
+                done = std::min(done, at);
+        ASSERT_LT(done, ops.log.size());
+        EXPECT_TRUE(flushAllBetween(renamed, done));
+
+        EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted);
+        EXPECT_EQ(ReadFile(site.paths[i]), site.newBytes[i]);
+        EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+        EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]);
+        EXPECT_EQ(testfiles::ModificationTime(site.paths[i] + ".bak").tv_sec, 1234567890);
+        EXPECT_EQ(FileId(site.paths[i] + ".bak"), oldFiles[i]) << "the backup is the page's old file";
+        EXPECT_NE(FileId(site.paths[i]), oldFiles[i]);
+    }
+    // As many flushes as pages rewritten in place take: one per group and the end.
+    EXPECT_EQ(std::count_if(ops.log.begin(), ops.log.end(),
+                            [](const std::string& e) { return e.starts_with("flush-all"); }),
+              3);
+    EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
+}
+
+// A page whose file could not be replaced without changing what a user
+// sees of it keeps its file and is rewritten in place: one with a second
+// name (which sees its new bytes too), one with an extended attribute
+// (kept), one reached through a symbolic link (a link still); the page
+// beside them is replaced. Each gets its ".bak".
+TEST_P(GroupCommitTest, APageThatCannotBeReplacedSafelyKeepsItsFile)
+{
+    if (!GetParam().replace) GTEST_SKIP() << "pages rewritten in place";
+    PreparedSite site(dir.path(), 4);
+    const std::string other = dir.path() + "/second-name.htm";
+    ASSERT_EQ(::link(site.paths[0].c_str(), other.c_str()), 0);
+    const bool attribute = ::setxattr(site.paths[1].c_str(), "user.note", "kept", 4, 0) == 0;
+    // A page reached through a symbolic link: the link stays a link.
+    const std::string target = dir.path() + "/target.htm";
+    ASSERT_EQ(::rename(site.paths[3].c_str(), target.c_str()), 0);
+    ASSERT_EQ(::symlink("target.htm", site.paths[3].c_str()), 0);
+    std::vector<ino_t> oldFiles;
+    for (const std::string& path : site.paths) oldFiles.push_back(FileId(path));
+    core::RunJournal journal;
+    WatchingOps ops;
+    ASSERT_NO_FATAL_FAILURE(Watch(site, state.path(), journal, ops));
+    CommitAll(site, journal, Options(), ops, {4});
+    const struct {
+        const char* name;
+        bool kept;  // the page keeps its file
+    } pages[] = {{"a second name", true},
+                 {"an extended attribute", attribute},
+                 {"a plain page", false},
+                 {"a symbolic link", true}};
+    for (std::size_t i = 0; i < site.paths.size(); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted);
+        EXPECT_EQ(ReadFile(site.paths[i]), site.newBytes[i]);
+        EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]);
+        EXPECT_EQ(FileId(site.paths[i]) == oldFiles[i], pages[i].kept);
+        EXPECT_EQ(FileId(site.paths[i] + ".bak") == oldFiles[i], !pages[i].kept);
+    }
+    EXPECT_EQ(ReadFile(other), site.newBytes[0]);
+    struct stat link {};
+    EXPECT_EQ(::lstat(site.paths[3].c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(ReadFile(target), site.newBytes[3]);
+    if (attribute) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(site.paths[1].c_str(), "user.note", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+    EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
+}
+
+// A step of a replacement that fails: before the group's flush, the page is
+// copied and rewritten in place instead (converted all the same); the flush
+// fails every page of the group; the rename fails its page only. A page
+// that fails keeps its old file and gets no ".bak"; nothing hidden is left.
+TEST_P(GroupCommitTest, AFailedStepOfAReplacementFallsBackOrFailsThePage)
+{
+    if (!GetParam().replace) GTEST_SKIP() << "pages rewritten in place";
+    const struct {
+        const char* failWhat;  // the first operation so named fails
+        std::vector<bool> failed;
+        std::vector<bool> replaced;
+    } cases[] = {
+        {"link", {false, false, false}, {false, true, true}},
+        {"create", {false, false, false}, {false, true, true}},  // the first new file
+        {"write copy", {false, false, false}, {false, true, true}},
+        {"owner", {false, false, false}, {false, true, true}},
+        {"mode", {false, false, false}, {false, true, true}},
+        {"flush-all", {true, true, true}, {false, false, false}},
+        {"rename-over", {true, false, false}, {false, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failWhat);
+        TempDir site_dir, state_dir;
+        PreparedSite site(site_dir.path(), 3);
+        std::vector<ino_t> oldFiles;
+        for (const std::string& path : site.paths) oldFiles.push_back(FileId(path));
+        core::RunJournal journal;
+        WatchingOps ops;
+        ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
+        ops.failWhat = c.failWhat;
+        CommitAll(site, journal, Options(), ops, {3});
+        for (std::size_t i = 0; i < site.paths.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i));
+            EXPECT_EQ(site.outcomes[i].result == engine::ConvertResult::Failed, c.failed[i]);
+            EXPECT_EQ(site.outcomes[i].errors.size(), c.failed[i] ? 1u : 0u);
+            EXPECT_EQ(ReadFile(site.paths[i]), c.failed[i] ? site.oldBytes[i] : site.newBytes[i]);
+            EXPECT_EQ(testfiles::ModificationTime(site.paths[i]).tv_sec, 1234567890);
+            EXPECT_EQ(Exists(site.paths[i] + ".bak"), !c.failed[i]);
+            if (!c.failed[i]) {
+                EXPECT_EQ(ReadFile(site.paths[i] + ".bak"), site.oldBytes[i]);
+            }
+            EXPECT_EQ(FileId(site.paths[i]) != oldFiles[i], c.replaced[i]);
+        }
+        EXPECT_EQ(TemporaryFiles(site_dir.path()), std::vector<std::string>{});
+        const auto done = static_cast<std::size_t>(std::count(c.failed.begin(), c.failed.end(), false));
+        core::JournalRun run;
+        if (done == 0) {
+            EXPECT_FALSE(Exists(journal.File())) << "a run that converted nothing keeps no journal";
+            continue;
+        }
+        ASSERT_TRUE(core::ReadJournal(journal.File(), run));
+        EXPECT_EQ(run.DoneCount(), done);
+    }
+}
+#endif  // !_WIN32
+
+const Mode kModes[] = {
+    Mode{"WithBackups", true, true},
+#ifndef _WIN32
+    // Windows keeps every page's file: it is never replaced there.
+    Mode{"WithBackupsReplacingFiles", true, true, true},
+#endif
+    Mode{"WithoutBackups", false, true},
+    Mode{"WithBackupsFlushingEachFile", true, false},
+    Mode{"WithoutBackupsFlushingEachFile", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, GroupCommitTest, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<Mode>& test) {
                              return std::string(test.param.name);
                          });

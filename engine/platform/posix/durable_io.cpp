@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,6 +142,42 @@ int RenameReplace(const std::string& from, const std::string& to)
 int RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool CanReplaceByRename(int fd, const std::string& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    // The name itself is that file: not a symbolic link (the rename would
+    // replace the link), nor another file put there since it was opened.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_ino != st.st_ino ||
+        named.st_dev != st.st_dev)
+        return false;
+    // A new file of ours gets the page's owner only if we may give it.
+    const uid_t user = ::geteuid();
+    if (user != 0 && st.st_uid != user) return false;
+    // Extended attributes and ACLs would not follow the bytes: the page keeps its file.
+    const ssize_t attributes = ::flistxattr(fd, nullptr, 0);
+    if (attributes != 0 && !(attributes < 0 && (errno == ENOTSUP || errno == ENOSYS))) return false;
+    std::string folder = path;
+    const std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+int LinkNoReplace(const std::string& from, const std::string& to)
+{
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int CopyOwner(int from, int to)
+{
+    struct stat source {};
+    struct stat target {};
+    if (::fstat(from, &source) != 0 || ::fstat(to, &target) != 0) return errno;
+    if (source.st_uid == target.st_uid && source.st_gid == target.st_gid) return 0;
+    return ::fchown(to, source.st_uid, source.st_gid) == 0 ? 0 : errno;
 }
 
 int MakeFolders(const std::string& folder)

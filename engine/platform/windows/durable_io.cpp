@@ -167,6 +167,22 @@ int RemoveFile(const std::string& path)
     return ::DeleteFileW(windows::ApiPath(path).c_str()) ? 0 : LastError();
 }
 
+bool CanReplaceByRename(int, const std::string&)
+{
+    // A page keeps its file here: a rename would lose its ACL, streams and short name.
+    return false;
+}
+
+int LinkNoReplace(const std::string&, const std::string&)
+{
+    return ERROR_NOT_SUPPORTED;
+}
+
+int CopyOwner(int, int)
+{
+    return 0;
+}
+
 int MakeFolders(const std::string& folder)
 {
     if (folder.empty()) return ERROR_PATH_NOT_FOUND;
