@@ -472,7 +472,16 @@ bool RecoverRun(const std::string& file, RecoveryReport& report, CommitFileOps& 
     if (complete) {
         // What the run did, and that nothing of it is under way any more.
         if (runStopped) {
-            journal.AddRecovered(recovery.restored, recovery.left);
+            // The pages that kept their conversion need the runtime files the
+            // run was to copy: the copy waits, as after a run's end.
+            const bool owed = run.copyAsked && !run.supportFolders.empty() && run.DoneCount() > 0;
+            journal.AddRecovered(recovery.restored, recovery.left, owed ? run.supportFolders : std::vector<std::string>{},
+                                 owed);
+            if (owed) {
+                outcome.supportNotCopied = true;
+                outcome.copyPending = true;
+                outcome.supportFolders = run.supportFolders;
+            }
         } else if (outcome.undo) {
             journal.AddUndoStopped();
         } else if (run.CopyPending()) {
@@ -966,6 +975,15 @@ std::vector<RunSummary> RunsToRecover(const std::string& journalFolder)
         RunSummary summary;
         if (!ReadRunSummary(file, summary)) continue;
         CountConvertedOnDisk(file, summary.totals);
+        // Killed in its pages: the pages that keep their conversion get the
+        // runtime copy the run was asked for, into the folders it named.
+        if (summary.state == RunState::Running && !summary.copyPending && summary.totals.converted > 0) {
+            JournalRun run;
+            if (ReadJournal(file, run) && run.copyAsked && !run.supportFolders.empty()) {
+                summary.copyPending = true;
+                summary.copyFolders = run.supportFolders;
+            }
+        }
         runs.push_back(std::move(summary));
     }
     return runs;

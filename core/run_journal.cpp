@@ -494,8 +494,8 @@ std::string NewRunId(int attempt)
 // for its runtime copy is not one; the copy's end is.
 bool IsFinalRecord(const RecordScan& record)
 {
-    if (record.StringIs("type", "end")) return !record.Bool("copy", false);
-    return record.StringIs("type", "recovered") || record.StringIs("type", "undo-end") ||
+    if (record.StringIs("type", "end") || record.StringIs("type", "recovered")) return !record.Bool("copy", false);
+    return record.StringIs("type", "undo-end") ||
            record.StringIs("type", "undo-stopped") || record.StringIs("type", "support-end");
 }
 
@@ -743,7 +743,23 @@ public:
             if (record_.Array("folders", elements_))
                 for (const std::string_view folder : elements_)
                     if (folder.front() == '"') run_.supportFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
+        } else if (is("folder")) {
+            // Until its end, which names them all.
+            if (run_.state == RunState::Running && record_.IsString("folder")) {
+                run_.supportFolders.push_back(record_.Path("folder"));
+                run_.copyAsked = record_.Bool("copy", false);
+            }
         } else if (is("recovered")) {
+            // A run killed in its pages: its recovery says whether the copy is owed.
+            if (run_.state == RunState::Running) {
+                run_.copyAsked = record_.Bool("copy", false);
+                if (record_.Array("folders", elements_)) {
+                    run_.supportFolders.clear();
+                    for (const std::string_view folder : elements_)
+                        if (folder.front() == '"')
+                            run_.supportFolders.push_back(UnescapePath(RecordScan::Unquote(folder)));
+                }
+            }
             run_.state = RunState::Recovered;
         } else if (is("undo-begin")) {
             run_.undoStarted = true;
@@ -1146,10 +1162,25 @@ void RunJournal::AddSupportEnd(bool declined)
     AddFinal("support-end", declined ? json{{"declined", true}}.dump() : std::string());
 }
 
-void RunJournal::AddRecovered(std::size_t restored, std::size_t left)
+void RunJournal::AddRecovered(std::size_t restored, std::size_t left, const std::vector<std::string>& folders,
+                              bool copyAsked)
 {
     finalState_ = "recovered";
-    AddFinal("recovered", json{{"restored", restored}, {"left", left}}.dump());
+    json recovered{{"restored", restored}, {"left", left}};
+    if (!folders.empty()) {
+        json list = json::array();
+        for (const std::string& folder : folders) list.push_back(EscapePath(folder));
+        recovered["folders"] = std::move(list);
+        if (copyAsked) recovered["copy"] = true;
+    }
+    AddFinal("recovered", recovered.dump());
+}
+
+void RunJournal::AddFolder(const std::string& folder, bool copyAsked)
+{
+    json record{{"type", "folder"}, {"folder", EscapePath(folder)}};
+    if (copyAsked) record["copy"] = true;
+    AddLine(record.dump());
 }
 
 void RunJournal::AddUndoStopped()

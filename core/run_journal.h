@@ -198,7 +198,13 @@ public:
     void AddEnd(std::size_t converted, bool stopped = false, const std::vector<std::string>& folders = {},
                 bool copyAsked = false);
     void AddSupportEnd(bool declined = false);  // declined: the user wants no copy
-    void AddRecovered(std::size_t restored, std::size_t left);
+    // A run killed in its pages is put right by a recovery: folders and
+    // copyAsked as for AddEnd, from the run's folder records.
+    void AddRecovered(std::size_t restored, std::size_t left, const std::vector<std::string>& folders = {},
+                      bool copyAsked = false);
+    // The first converted page of a support folder: a run killed before its
+    // end still knows where its runtime files go.
+    void AddFolder(const std::string& folder, bool copyAsked);
     void AddUndoEnd(std::size_t undone, std::size_t left);
     void AddUndoStopped();
     // A journal opened again: the totals and states its records give.

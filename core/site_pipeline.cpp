@@ -312,7 +312,10 @@ void SitePipeline::Deliver(std::size_t i)
     // The page is final: the face hears of it, it is counted and its folder collected.
     report_.reached[i] = 1;
     report_.tally.Count(outcome.result);
-    if (outcome.result == ConvertResult::Converted) folders_.Add(outcome.supportFolder);
+    // A new folder is named in the journal with the next group: should the
+    // run be killed, its recovery still knows where the runtime files go.
+    if (outcome.result == ConvertResult::Converted && folders_.Add(outcome.supportFolder) && committer_)
+        journal_.AddFolder(platform::AbsolutePath(folders_.folders().back()), settings_.copySupport);
     observer_.PageFinished(i, outcome);
     // A whole page's bytes are not kept for the rest of the run.
     std::string().swap(outcome.oldBytes);

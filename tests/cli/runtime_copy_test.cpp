@@ -144,17 +144,20 @@ TEST_F(RuntimeCopyTest, AStopDuringTheCopyIsReportedAndTheRecoveryCompletesIt)
     }
 }
 
-// A run killed before its runtime copy began, or during it: the run waits,
-// and --recover --dry-run names it with every folder the recovery would
-// copy the runtime files into, exits 0 and changes no byte of the site or
-// the journals; --recover then makes the copy.
+// A run killed in its pages, before its runtime copy began, or during it:
+// the run waits, and --recover --dry-run names it with every folder the
+// recovery would copy the runtime files into, exits 0 and changes no byte
+// of the site or the journals; --recover then makes the copy.
 TEST_F(RuntimeCopyTest, ARecoveryDryRunNamesTheFoldersACopyStillOwesAndWritesNothing)
 {
     MakeSite(30);
     std::vector<std::string> expected = menus;
     std::sort(expected.begin(), expected.end());
-    for (const bool begun : {false, true}) {
-        SCOPED_TRACE(begun ? "killed during its copy" : "killed before its copy");
+    enum class Killed { InPages, BeforeCopy, DuringCopy };
+    for (const Killed killed : {Killed::InPages, Killed::BeforeCopy, Killed::DuringCopy}) {
+        SCOPED_TRACE(killed == Killed::InPages      ? "killed in its pages"
+                     : killed == Killed::BeforeCopy ? "killed before its copy"
+                                                    : "killed during its copy");
         std::filesystem::remove_all(state / "html-convertor");
         for (const std::string& menu : menus)
             for (const char* name : kRuntimeNames) ::unlink((menu + name).c_str());
@@ -172,9 +175,10 @@ TEST_F(RuntimeCopyTest, ARecoveryDryRunNamesTheFoldersACopyStillOwesAndWritesNot
         ASSERT_TRUE(child.Signal(SIGKILL));
         ASSERT_TRUE(child.Finish(60000));
         ASSERT_LT(CopiedFiles(), menus.size() * 9) << "the copy ended before the kill";
-        if (!begun) {
+        if (killed != Killed::DuringCopy) {
             // What a kill between the run's end record and its copy leaves:
-            // the journal ends with the end record, no runtime file is there.
+            // the journal ends with the end record, no runtime file is there;
+            // a kill after the last page's record, the same without the end.
             std::vector<std::string> journals;
             for (const auto& entry : std::filesystem::directory_iterator(state / "html-convertor"))
                 journals.push_back(entry.path().string());
@@ -182,7 +186,8 @@ TEST_F(RuntimeCopyTest, ARecoveryDryRunNamesTheFoldersACopyStillOwesAndWritesNot
             const std::string bytes = ReadFile(journals[0]);
             const std::size_t end = bytes.find("\"type\":\"end\"");
             ASSERT_NE(end, std::string::npos) << bytes;
-            WriteFile(journals[0], bytes.substr(0, bytes.find('\n', end) + 1));
+            WriteFile(journals[0], killed == Killed::InPages ? bytes.substr(0, bytes.rfind('\n', end) + 1)
+                                                             : bytes.substr(0, bytes.find('\n', end) + 1));
             for (const testfiles::FileState& file : testfiles::Snapshot(site.path()))
                 if (file.relativePath.find("/menu/") != std::string::npos) ::unlink((site / file.relativePath).c_str());
             ASSERT_EQ(CopiedFiles(), 0u);
@@ -217,6 +222,32 @@ TEST_F(RuntimeCopyTest, ARecoveryDryRunNamesTheFoldersACopyStillOwesAndWritesNot
         const childprocess::Result after = childprocess::Run(cli, {"--recover", "--dry-run"}, Env());
         EXPECT_EQ(after.out.find("--recover would copy them"), std::string::npos) << after.out;
     }
+}
+
+// A run killed in its pages that was not to copy the runtime files owes
+// none: its recovery copies nothing, and it is over.
+TEST_F(RuntimeCopyTest, ARunKilledInItsPagesWithoutTheCopyOwesNone)
+{
+    MakeSite(2);
+    const childprocess::Result run = childprocess::Run(cli, {"--no-copy-support", site.path()}, Env());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<std::string> journals;
+    for (const auto& entry : std::filesystem::directory_iterator(state / "html-convertor"))
+        journals.push_back(entry.path().string());
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string bytes = ReadFile(journals[0]);
+    const std::size_t end = bytes.find("\"type\":\"end\"");
+    ASSERT_NE(end, std::string::npos) << bytes;
+    WriteFile(journals[0], bytes.substr(0, bytes.rfind('\n', end) + 1));
+
+    const childprocess::Result plan = childprocess::Run(cli, {"--recover", "--dry-run"}, Env());
+    EXPECT_NE(plan.out.find("did not end; --recover would put it right"), std::string::npos) << plan.out;
+    EXPECT_EQ(plan.out.find("--recover would copy them"), std::string::npos) << plan.out;
+    const childprocess::Result recover = childprocess::Run(cli, {"--recover"}, Env());
+    EXPECT_EQ(recover.exitCode, 0) << recover.out << recover.err;
+    EXPECT_EQ(CopiedFiles(), 0u);
+    EXPECT_EQ(ListRuns().value("state", ""), "recovered");
+    EXPECT_EQ(childprocess::Run(cli, {"--recover"}, Env()).out, "") << "nothing left to recover";
 }
 
 // A page whose support folder is not there: the copy into it fails with
