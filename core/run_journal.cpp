@@ -17,6 +17,7 @@
 #include "engine/platform/page_io.h"
 #include "engine/platform/path_text.h"
 #include "engine/platform/process.h"
+#include "engine/platform/utf8.h"
 
 namespace core {
 namespace {
@@ -221,7 +222,7 @@ public:
                         code = 0x10000 + ((code - 0xD800) << 10) + (Hex4(raw.substr(i + 3, 4)) - 0xDC00);
                         i += 6;
                     }
-                    AppendUtf8(out, code);
+                    platform::utf8::Append(out, code);
                     break;
                 }
                 default: out.push_back(e); break;  // '"', '\\', '/'
@@ -259,24 +260,6 @@ private:
         std::uint32_t code = 0;
         for (char c : digits) code = code * 16 + static_cast<std::uint32_t>(HexDigit(c));
         return code;
-    }
-    static void AppendUtf8(std::string& out, std::uint32_t code)
-    {
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
     }
     bool ReadHex4(std::uint32_t& code)
     {

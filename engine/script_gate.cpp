@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/include_block.h"
+#include "engine/platform/utf8.h"
 #include "engine/script_call.h"
 
 namespace engine {
@@ -26,20 +27,6 @@ namespace {
 struct HeapDeleter {
     void operator()(duk_context* heap) const { duk_destroy_heap(heap); }
 };
-
-void AppendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
 
 // The body as the parser reads it (UTF-8). What a script's syntax depends
 // on is ASCII in every code page here; a double-byte character becomes one
@@ -63,10 +50,10 @@ std::string ParserText(std::string_view body, int codePage)
             out.append(body, i, end - i);
             i = end;
         } else if (doubleByte) {
-            AppendUtf8(out, 0x4E00);
+            platform::utf8::Append(out, 0x4E00);
             i += IsLeadByte(codePage, b) && i + 1 < body.size() ? 2 : 1;
         } else {
-            AppendUtf8(out, b);
+            platform::utf8::Append(out, b);
             ++i;
         }
     }

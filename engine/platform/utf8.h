@@ -19,6 +19,9 @@ inline bool IsSurrogate(char32_t code)
     return code >= 0xD800 && code <= 0xDFFF;
 }
 
+// Appends code as UTF-8; a surrogate as three bytes (WTF-8), as DecodeOne reads it.
+void Append(std::string& out, char32_t code);
+
 // Whether text is valid UTF-8 (no surrogates).
 bool IsValid(std::string_view text);
 
