@@ -31,20 +31,7 @@ fixture="$here/../tests/fixtures/cli/release5_menu.htm"
 echo "journal_bench: generating $pages pages in $work/site ..." >&2
 # Pages of about 1 KB that convert, in 100 folders: the journal's size goes
 # with the number of pages, not their bytes.
-perl - "$work/site" "$pages" "$fixture" <<'PERL'
-use strict; use warnings;
-my ($root, $pages, $fixture) = @ARGV;
-open my $f, '<:raw', $fixture or die; local $/; my $page = <$f>; close $f;
-my $filler = "<p>" . ("text " x 100) . "</p>\r\n";
-mkdir $root;
-for my $i (0 .. $pages - 1) {
-  my $dir = sprintf "%s/d%02d", $root, $i % 100;
-  mkdir $dir;
-  open my $o, '>:raw', "$dir/p$i.htm" or die;
-  print $o $page, "<!-- page $i -->\r\n", $filler;
-  close $o;
-}
-PERL
+perl "$here/generate_small_pages.pl" "$work/site" "$pages" "$fixture" 100
 
 seconds() { perl -MTime::HiRes=time -e 'printf "%.4f\n", time'; }
 # Seconds a command takes, its output dropped.

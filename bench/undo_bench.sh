@@ -28,20 +28,7 @@ fixture="$here/../tests/fixtures/cli/release5_menu.htm"
 
 # Pages of about 7 KB that convert, in 100 folders.
 generate() {
-  perl - "$1" "$2" "$fixture" <<'PERL'
-use strict; use warnings;
-my ($root, $pages, $fixture) = @ARGV;
-open my $f, '<:raw', $fixture or die; local $/; my $page = <$f>; close $f;
-my $filler = "<p>" . ("text " x 1200) . "</p>\r\n";
-mkdir $root;
-for my $i (0 .. $pages - 1) {
-  my $dir = sprintf "%s/d%02d", $root, $i % 100;
-  mkdir $dir;
-  open my $o, '>:raw', "$dir/p$i.htm" or die;
-  print $o $page, "<!-- page $i -->\r\n", $filler;
-  close $o;
-}
-PERL
+  perl "$here/generate_small_pages.pl" "$1" "$2" "$fixture" 1200
 }
 
 seconds() { perl -MTime::HiRes=time -e 'printf "%.4f\n", time'; }

@@ -53,6 +53,45 @@ protected:
         }
     }
 
+    // The site's pages unconverted again and no runtime file in its folders.
+    void ResetSite()
+    {
+        for (const std::string& menu : menus) {
+            for (const char* name : kRuntimeNames) ::unlink((menu + name).c_str());
+            WriteFile(menu + "../index.htm", Fixture("release5_menu.htm"));
+        }
+    }
+
+    // The command on the site, given signal once its first runtime file is there.
+    void SignalOnceTheCopyBegins(childprocess::Child& child, std::vector<std::string> options, int signal)
+    {
+        options.push_back(site.path());
+        ASSERT_TRUE(child.Start(cli, options, Env()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& menu : menus) seen = seen || Exists(menu + "vqmenu.js");
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(seen);
+        ASSERT_TRUE(child.Signal(signal));
+        ASSERT_TRUE(child.Finish(60000));
+    }
+
+    // The run's journal cut before its end record (keep: with it), as a kill there leaves it.
+    void CutJournalAtItsEnd(bool keepEnd)
+    {
+        std::vector<std::string> journals;
+        for (const auto& entry : std::filesystem::directory_iterator(state / "html-convertor"))
+            journals.push_back(entry.path().string());
+        ASSERT_EQ(journals.size(), 1u);
+        const std::string bytes = ReadFile(journals[0]);
+        const std::size_t end = bytes.find("\"type\":\"end\"");
+        ASSERT_NE(end, std::string::npos) << bytes;
+        WriteFile(journals[0], keepEnd ? bytes.substr(0, bytes.find('\n', end) + 1)
+                                       : bytes.substr(0, bytes.rfind('\n', end) + 1));
+    }
+
     std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.path(), "LC_ALL=C.UTF-8", "LANGUAGE=en"}; }
 
     // Files of the runtime in each folder that hold the program's bytes; a
@@ -104,21 +143,9 @@ TEST_F(RuntimeCopyTest, AStopDuringTheCopyIsReportedAndTheRecoveryCompletesIt)
     MakeSite(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& menu : menus)
-            for (const char* name : kRuntimeNames) ::unlink((menu + name).c_str());
-        for (int i = 0; i < 60; ++i)
-            WriteFile(site / ("f" + std::to_string(i) + "/index.htm"), Fixture("release5_menu.htm"));
+        ResetSite();
         childprocess::Child child;
-        ASSERT_TRUE(child.Start(cli, {"--json", "--no-backup", site.path()}, Env()));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool seen = false;
-        while (!seen && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& menu : menus) seen = seen || Exists(menu + "vqmenu.js");
-            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_TRUE(seen);
-        ASSERT_TRUE(child.Signal(c.signal));
-        ASSERT_TRUE(child.Finish(60000));
+        ASSERT_NO_FATAL_FAILURE(SignalOnceTheCopyBegins(child, {"--json", "--no-backup"}, c.signal));
         const std::size_t copied = CopiedFiles();
         ASSERT_LT(copied, menus.size() * 9) << "the copy ended before the signal came";
         if (c.status >= 0) {
@@ -159,35 +186,15 @@ TEST_F(RuntimeCopyTest, ARecoveryDryRunNamesTheFoldersACopyStillOwesAndWritesNot
                      : killed == Killed::BeforeCopy ? "killed before its copy"
                                                     : "killed during its copy");
         std::filesystem::remove_all(state / "html-convertor");
-        for (const std::string& menu : menus)
-            for (const char* name : kRuntimeNames) ::unlink((menu + name).c_str());
-        for (int i = 0; i < 30; ++i)
-            WriteFile(site / ("f" + std::to_string(i) + "/index.htm"), Fixture("release5_menu.htm"));
+        ResetSite();
         childprocess::Child child;
-        ASSERT_TRUE(child.Start(cli, {"--no-backup", site.path()}, Env()));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool seen = false;
-        while (!seen && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& menu : menus) seen = seen || Exists(menu + "vqmenu.js");
-            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_TRUE(seen);
-        ASSERT_TRUE(child.Signal(SIGKILL));
-        ASSERT_TRUE(child.Finish(60000));
+        ASSERT_NO_FATAL_FAILURE(SignalOnceTheCopyBegins(child, {"--no-backup"}, SIGKILL));
         ASSERT_LT(CopiedFiles(), menus.size() * 9) << "the copy ended before the kill";
         if (killed != Killed::DuringCopy) {
             // What a kill between the run's end record and its copy leaves:
             // the journal ends with the end record, no runtime file is there;
             // a kill after the last page's record, the same without the end.
-            std::vector<std::string> journals;
-            for (const auto& entry : std::filesystem::directory_iterator(state / "html-convertor"))
-                journals.push_back(entry.path().string());
-            ASSERT_EQ(journals.size(), 1u);
-            const std::string bytes = ReadFile(journals[0]);
-            const std::size_t end = bytes.find("\"type\":\"end\"");
-            ASSERT_NE(end, std::string::npos) << bytes;
-            WriteFile(journals[0], killed == Killed::InPages ? bytes.substr(0, bytes.rfind('\n', end) + 1)
-                                                             : bytes.substr(0, bytes.find('\n', end) + 1));
+            ASSERT_NO_FATAL_FAILURE(CutJournalAtItsEnd(/*keepEnd=*/killed == Killed::BeforeCopy));
             for (const testfiles::FileState& file : testfiles::Snapshot(site.path()))
                 if (file.relativePath.find("/menu/") != std::string::npos) ::unlink((site / file.relativePath).c_str());
             ASSERT_EQ(CopiedFiles(), 0u);
@@ -231,14 +238,7 @@ TEST_F(RuntimeCopyTest, ARunKilledInItsPagesWithoutTheCopyOwesNone)
     MakeSite(2);
     const childprocess::Result run = childprocess::Run(cli, {"--no-copy-support", site.path()}, Env());
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::vector<std::string> journals;
-    for (const auto& entry : std::filesystem::directory_iterator(state / "html-convertor"))
-        journals.push_back(entry.path().string());
-    ASSERT_EQ(journals.size(), 1u);
-    const std::string bytes = ReadFile(journals[0]);
-    const std::size_t end = bytes.find("\"type\":\"end\"");
-    ASSERT_NE(end, std::string::npos) << bytes;
-    WriteFile(journals[0], bytes.substr(0, bytes.rfind('\n', end) + 1));
+    ASSERT_NO_FATAL_FAILURE(CutJournalAtItsEnd(/*keepEnd=*/false));
 
     const childprocess::Result plan = childprocess::Run(cli, {"--recover", "--dry-run"}, Env());
     EXPECT_NE(plan.out.find("did not end; --recover would put it right"), std::string::npos) << plan.out;
