@@ -30,11 +30,12 @@ public:
     // In one step over what to was (the runtime copy's new files).
     virtual int RenameReplace(const std::string& from, const std::string& to);
     virtual int RemoveFile(const std::string& path);
-    // Whether a page may get its new bytes as a new file renamed over it,
+    // Whether a page may get its new bytes as a new file put in its place,
     // its old file kept as its copy (platform::CanReplaceByRename).
     virtual bool CanReplaceByRename(int fd, const std::string& path);
-    // A second name for a file, never over an existing one.
-    virtual int LinkNoReplace(const std::string& from, const std::string& to);
+    // Swaps the files two names lead to, in one step (kErrorNotSupported
+    // where the file system cannot).
+    virtual int ExchangeNames(const std::string& first, const std::string& second);
     // Gives the file to the owner and group of the file from.
     virtual int CopyOwner(int from, int to);
     virtual int AppendAll(int fd, std::string_view bytes);

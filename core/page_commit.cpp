@@ -95,9 +95,9 @@ bool CommitFileOps::CanReplaceByRename(int fd, const std::string& path)
     return platform::CanReplaceByRename(fd, path);
 }
 
-int CommitFileOps::LinkNoReplace(const std::string& from, const std::string& to)
+int CommitFileOps::ExchangeNames(const std::string& first, const std::string& second)
 {
-    return platform::LinkNoReplace(from, to);
+    return platform::ExchangeNames(first, second);
 }
 
 int CommitFileOps::CopyOwner(int from, int to)
@@ -278,21 +278,33 @@ int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::str
 
 int GroupCommitter::StageReplacement(const engine::PreparedPage& p, Work& w)
 {
-    int rc = ops_.LinkNoReplace(p.path, w.copy);
+    int rc = ops_.CreateNewFile(w.copy, w.copyFd);
     if (rc != 0) return rc;
-    rc = ops_.CreateNewFile(w.fresh, w.copyFd);
-    const bool created = rc == 0;
     // The page's owner before its mode: a change of owner clears set-id bits.
-    if (rc == 0) rc = ops_.WriteAt(w.copyFd, 0, p.newBytes);
+    rc = ops_.WriteAt(w.copyFd, 0, p.newBytes);
     if (rc == 0) rc = ops_.CopyOwner(p.fd, w.copyFd);
     if (rc == 0) rc = ops_.SetFileMode(w.copyFd, p.copyMode);
     if (rc == 0 && options_.keepFileTime)
         rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
     if (rc != 0) {
         ops_.CloseFile(w.copyFd);
-        if (created) ops_.RemoveFile(w.fresh);
         ops_.RemoveFile(w.copy);
     }
+    return rc;
+}
+
+int GroupCommitter::Swap(const engine::PreparedPage& p, Work& w, bool& refused)
+{
+    refused = false;
+    int rc = ops_.ExchangeNames(w.copy, p.path);
+    if (rc != platform::kErrorNotSupported) return rc;
+    // Found out only now, the new bytes on disk: the copy file takes the old
+    // ones after all, and holds them on disk before the page changes.
+    refused = true;
+    swapRefused_ = true;
+    rc = ops_.RewriteFrom(w.copyFd, 0, p.oldBytes, p.newBytes.size());
+    if (rc == 0) rc = ops_.SetLastWriteTime(w.copyFd, p.lastWriteSeconds, p.lastWriteNanoseconds);
+    if (rc == 0) rc = ops_.FlushFile(w.copyFd);
     return rc;
 }
 
@@ -346,6 +358,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         // not where the file system is flushed file by file (Windows), nor for
         // a page whose bytes stay the same (nothing to write at all).
         work[k].replace = options_.backup && wholeFileSystem_ &&
+                          !swapRefused_ &&
                           !(p.oldBytes.size() == p.newBytes.size() && work[k].from == p.newBytes.size()) &&
                           ops_.CanReplaceByRename(p.fd, p.path);
     });
@@ -355,7 +368,6 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         Work& w = work[k];
         if (options_.backup) {
             w.copy = NewCopyName(p.path);
-            if (w.replace) w.fresh = NewCopyName(p.path);
         } else {
             w.copy = buffer->name;
             w.copyOffset = offset;
@@ -364,7 +376,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         w.journalPath = Absolute(p.path);
         journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy),
                          w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
-                         p.lastWriteNanoseconds, w.fresh.empty() ? std::string() : Absolute(w.fresh));
+                         p.lastWriteNanoseconds, w.replace ? Absolute(w.copy) : std::string());
     }
     // The records naming the copies are on disk before any copy exists: a
     // power loss never leaves a copy no journal knows of.
@@ -420,8 +432,18 @@ void GroupCommitter::StartFlush(Staged& staged)
     // on disk before any page of the group changes (and with them what the
     // group before wrote: its copies may go now).
     std::vector<int> flushed;
-    for (std::size_t k = 0; k < staged.pages.size(); ++k)
-        if (staged.work[k].ok) flushed.push_back(options_.backup ? staged.work[k].copyFd : staged.buffer->fd);
+    std::string_view lastFolder;
+    for (std::size_t k = 0; k < staged.pages.size(); ++k) {
+        if (!staged.work[k].ok) continue;
+        if (wholeFileSystem_) {
+            // One file a folder finds the file system: the flush is of all of it.
+            const std::string& path = staged.pages[k].page->path;
+            const std::string_view folder(path.data(), std::min(platform::LastPathSeparator(path), path.size()));
+            if (!flushed.empty() && folder == lastFolder) continue;
+            lastFolder = folder;
+        }
+        flushed.push_back(options_.backup ? staged.work[k].copyFd : staged.buffer->fd);
+    }
     flushResult_ = 0;
     if (flushed.empty()) return;
     flushed.push_back(journal_.Fd());
@@ -460,10 +482,11 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
     for (std::size_t k = 0; k < group.size(); ++k) {
         Work& w = work[k];
         if (!w.ok) continue;
-        const int closed = ops_.CloseFile(w.copyFd);
+        // A file to swap with its page stays open: should the swap be
+        // refused, the page's old bytes go there.
+        const int closed = w.replace && groupError == 0 ? 0 : ops_.CloseFile(w.copyFd);
         // Without a durable copy and record no page may change: it stays untouched.
         if (const int rc = groupError ? groupError : closed; rc != 0) {
-            if (w.replace) ops_.RemoveFile(w.fresh);
             if (options_.backup) ops_.RemoveFile(w.copy);
             journal_.AddFailed(w.journalPath);
             Fail(group[k], rc, rc == groupError ? journal_.File() : copyErrorPath(group[k]));
@@ -481,13 +504,21 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
         engine::PreparedPage& p = *group[k].page;
         if (w.replace) {
             // In one step: the page holds its old file or its new one, never
-            // neither; its copy is its old file under a second name.
-            if (const int rc = ops_.RenameReplace(w.fresh, p.path); rc != 0) {
-                ops_.RemoveFile(w.fresh);
+            // neither; its copy's name leads to its old file then.
+            bool refused = false;
+            const int rc = Swap(p, w, refused);
+            if (const int closed = ops_.CloseFile(w.copyFd); refused && rc == 0 && closed != 0) {
                 w.ok = false;
-                Fail(group[k], rc, p.path);
+                Fail(group[k], closed, copyErrorPath(group[k]));
+                return;
             }
-            return;
+            if (rc != 0) {
+                w.ok = false;
+                Fail(group[k], rc, refused ? copyErrorPath(group[k]) : p.path);
+                return;
+            }
+            if (!refused) return;
+            w.replace = false;  // rewritten in place from here on
         }
         int rc =
             ops_.RewriteFrom(p.fd, w.from, std::string_view(p.newBytes).substr(w.from), p.oldBytes.size());

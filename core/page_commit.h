@@ -24,12 +24,15 @@
 // With backups, a page whose file may safely be replaced (one name, our
 // own, no extended attributes or ACLs, its folder writable: see
 // platform::CanReplaceByRename; never on Windows) writes no old byte at all:
-// in step 1 its file gets the copy's name as a second name and its new bytes
-// go to a new hidden file beside it (the page's owner, mode and time), both
-// named in the journal first; step 3 renames that file over the page in one
-// step (the page holds its old file or its new one, never neither), and in
-// step 4 the copy, the page's old file, becomes its ".bak" as above. A page
-// for which any of that fails is copied and rewritten in place instead.
+// in step 1 its new bytes go to its hidden copy file instead (with the
+// page's owner, mode and time), named in the journal as both; step 3 swaps
+// that file and the page in one step (platform::ExchangeNames: the page
+// holds its old file or its new one, never neither), after which the
+// copy's name leads to the page's old file, its ".bak" in step 4 as above.
+// A page for which step 1 fails is copied and rewritten in place instead.
+// Where the file system cannot swap names the hidden file takes the old
+// bytes after all, is flushed, and the page is rewritten in place; the
+// run's later pages are copied from the start.
 // A flush is one flush of each file system involved, not one per file: on
 // ext4 and others each file's flush waits for a journal commit of its own,
 // about a millisecond a page, where one flush of the file system takes a
@@ -37,6 +40,7 @@
 // administrator flush a volume) the group's copies and the journal are
 // flushed one by one in step 2, and each page right after its rewrite in
 // step 3. Finish flushes what the last group wrote.
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <map>
@@ -103,11 +107,9 @@ private:
         std::string copy;         // the file holding the copy of its old bytes
         std::uint64_t copyOffset = 0;
         std::uint64_t from = 0;  // the first byte that differs: the page is written from here on
-        int copyFd = -1;         // its own copy's descriptor (with backups; the new file's when replaced)
-        // With backups, where safe: the page's old file is kept as its copy (a
-        // second name, no byte written) and its new bytes go to this new file,
-        // renamed over the page in step 3.
-        std::string fresh;
+        int copyFd = -1;         // its own copy's descriptor (with backups)
+        // With backups, where safe: the copy file takes the new bytes and is
+        // swapped with the page in step 3, the page's old file its copy then.
         bool replace = false;
         bool copied = false;     // the copy is on disk and recorded
         bool ok = true;
@@ -142,9 +144,12 @@ private:
     // After a flush: the pages it put on disk (written before it began) are
     // recorded done, their copies become backups or go.
     void SettleWritten();
-    // Step 1 of a page replaced: its copy a second name of its file, its new
-    // bytes in a new file beside it; on failure nothing of them is left.
+    // Step 1 of a page replaced: its new bytes in its copy file, with all
+    // the page's file has but its bytes; on failure nothing of it is left.
     int StageReplacement(const engine::PreparedPage& page, Work& work);
+    // Step 3 of a page replaced: the swap, or where the file system cannot,
+    // the page's old bytes in its copy file, on disk, for a rewrite in place.
+    int Swap(const engine::PreparedPage& page, Work& work, bool& refused);
     int SaveBackupFromMemory(const engine::PreparedPage& page, std::string& backupPath);
     std::string Absolute(const std::string& path) const;
     std::string NewCopyName(const std::string& page);
@@ -157,6 +162,8 @@ private:
     // current folder (taken once; it does not change during a run).
     std::string currentFolder_;
     unsigned long long copyCount_ = 0;
+    // Set once a file system refused to swap names: pages are copied from then on.
+    std::atomic<bool> swapRefused_{false};
 
     // Written since the last flush: a folder on each file system touched,
     // the copies to remove and the pages to note done once that flush is made.

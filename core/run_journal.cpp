@@ -559,20 +559,50 @@ ByteSummary Summarize(std::string_view bytes)
     return {bytes.size(), XXH3_64bits(bytes.data(), bytes.size())};
 }
 
-std::string EscapePath(std::string_view path)
+namespace {
+
+// EscapePath's text appended to out; as a JSON string (quoted, its quote
+// and backslash escaped) when quoted.
+void AppendEscapedPath(std::string& out, std::string_view path, bool quoted)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(path.size());
+    out.reserve(out.size() + path.size() + 2);
+    if (quoted) out.push_back('"');
     for (unsigned char c : path) {
         if (c >= 0x20 && c < 0x7F && c != '%') {
-            text.push_back(static_cast<char>(c));
+            if (quoted && (c == '"' || c == '\\')) out.push_back('\\');
+            out.push_back(static_cast<char>(c));
         } else {
-            text.push_back('%');
-            text.push_back(kHex[c >> 4]);
-            text.push_back(kHex[c & 15]);
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
         }
     }
+    if (quoted) out.push_back('"');
+}
+
+void AppendNumber(std::string& out, std::int64_t value)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+void AppendSummary(std::string& out, const ByteSummary& summary)
+{
+    out += "{\"size\":";
+    AppendNumber(out, static_cast<std::int64_t>(summary.size));
+    out += ",\"xxh3\":\"";
+    out += HashText(summary.hash);
+    out += "\"}";
+}
+
+}  // namespace
+
+std::string EscapePath(std::string_view path)
+{
+    std::string text;
+    AppendEscapedPath(text, path, false);
     return text;
 }
 
@@ -1092,20 +1122,34 @@ void RunJournal::AddLine(std::string line)
     pending_ += '\n';
 }
 
+// The records written for every page are put together by hand: the same
+// text the JSON library would give (members in its order), without a tree
+// built and torn down for each.
 void RunJournal::AddCopy(const std::string& page, const ByteSummary& oldBytes, const ByteSummary& newBytes,
                          const std::string& copy, std::uint64_t copyOffset, std::uint64_t pageOffset,
                          std::int64_t lastWriteSeconds, long lastWriteNanoseconds, const std::string& fresh)
 {
-    json record{{"type", "copy"},
-                {"page", EscapePath(page)},
-                {"old", SummaryJson(oldBytes)},
-                {"new", SummaryJson(newBytes)},
-                {"copy", EscapePath(copy)},
-                {"at", copyOffset},
-                {"from", pageOffset},
-                {"time", json::array({lastWriteSeconds, lastWriteNanoseconds})}};
-    if (!fresh.empty()) record["fresh"] = EscapePath(fresh);
-    AddLine(record.dump());
+    pending_ += "{\"at\":";
+    AppendNumber(pending_, static_cast<std::int64_t>(copyOffset));
+    pending_ += ",\"copy\":";
+    AppendEscapedPath(pending_, copy, true);
+    if (!fresh.empty()) {
+        pending_ += ",\"fresh\":";
+        AppendEscapedPath(pending_, fresh, true);
+    }
+    pending_ += ",\"from\":";
+    AppendNumber(pending_, static_cast<std::int64_t>(pageOffset));
+    pending_ += ",\"new\":";
+    AppendSummary(pending_, newBytes);
+    pending_ += ",\"old\":";
+    AppendSummary(pending_, oldBytes);
+    pending_ += ",\"page\":";
+    AppendEscapedPath(pending_, page, true);
+    pending_ += ",\"time\":[";
+    AppendNumber(pending_, lastWriteSeconds);
+    pending_ += ',';
+    AppendNumber(pending_, lastWriteNanoseconds);
+    pending_ += "],\"type\":\"copy\"}\n";
     changed_ = true;
     ++totals_.pages;
     totals_.folder = CommonFolder(totals_.folder, page);
@@ -1115,15 +1159,21 @@ void RunJournal::AddDone(const std::string& page, const std::string& backup)
 {
     ++totals_.converted;
     if (!backup.empty()) ++totals_.backups;
-    AddLine(json{{"type", "done"},
-                 {"page", EscapePath(page)},
-                 {"bak", backup.empty() ? json(nullptr) : json(EscapePath(backup))}}
-                .dump());
+    pending_ += "{\"bak\":";
+    if (backup.empty())
+        pending_ += "null";
+    else
+        AppendEscapedPath(pending_, backup, true);
+    pending_ += ",\"page\":";
+    AppendEscapedPath(pending_, page, true);
+    pending_ += ",\"type\":\"done\"}\n";
 }
 
 void RunJournal::AddFailed(const std::string& page)
 {
-    AddLine(json{{"type", "failed"}, {"page", EscapePath(page)}}.dump());
+    pending_ += "{\"page\":";
+    AppendEscapedPath(pending_, page, true);
+    pending_ += ",\"type\":\"failed\"}\n";
 }
 
 void RunJournal::AddEnd(std::size_t converted, bool stopped, const std::vector<std::string>& folders,

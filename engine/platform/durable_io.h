@@ -61,15 +61,17 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 int RenameReplace(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
 
+// Swaps the files two names lead to, in one step: a crash finds both names
+// as they were or both swapped. kErrorNotSupported where the file system or
+// the system cannot (Windows).
+int ExchangeNames(const std::string& first, const std::string& second);
+
 // Whether the file open as fd, named path, may be replaced by a new file
-// renamed over it, the old file kept under another name, with nothing a
+// put in its place, the old file kept under another name, with nothing a
 // user sees changed but its bytes: a regular file with one name (path
 // itself, not a symbolic link to it), its owner ours (or ours to give), no
 // extended attributes or ACLs, its folder writable. Always false on Windows.
 bool CanReplaceByRename(int fd, const std::string& path);
-// Gives the file from a second name to (a hard link); fails with
-// kErrorExists when to exists (ERROR_NOT_SUPPORTED on Windows).
-int LinkNoReplace(const std::string& from, const std::string& to);
 // Gives the file to the owner and group of the file from (nothing when
 // they are the same already).
 int CopyOwner(int from, int to);

@@ -17,6 +17,7 @@ inline constexpr int kErrorLocked = 33;      // ERROR_LOCK_VIOLATION
 inline constexpr int kErrorInUse = 32;       // ERROR_SHARING_VIOLATION: another open refuses this one
 inline constexpr int kErrorPathTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
 inline constexpr int kErrorNotAFile = 222;     // ERROR_BAD_FILE_TYPE: a device given as a page
+inline constexpr int kErrorNotSupported = 50;  // ERROR_NOT_SUPPORTED
 // Paths go to the system with the "\\?\" prefix, which takes 32,767 UTF-16
 // units; counted in UTF-8 bytes, so a longer path of wide characters may
 // still fit (no site has one).
@@ -39,6 +40,7 @@ inline constexpr int kErrorExists = EEXIST;
 inline constexpr int kErrorLocked = EWOULDBLOCK;
 inline constexpr int kErrorInUse = EWOULDBLOCK;  // no sharing modes: a held lock is what refuses an open
 inline constexpr int kErrorPathTooLong = ENAMETOOLONG;
+inline constexpr int kErrorNotSupported = EOPNOTSUPP;
 // No errno says "a FIFO, device or socket is no page": a code of our own,
 // which ErrorKindFor and SystemErrorText know.
 inline constexpr int kErrorNotAFile = -1001;

@@ -32,6 +32,7 @@
 #include "core/site_run.h"
 #include "engine/page_file.h"
 #include "engine/platform/durable_io.h"
+#include "engine/platform/error_codes.h"
 #include "engine/platform/file_attributes.h"
 #include "engine/platform/path_text.h"
 #include "support/test_files.h"
@@ -212,9 +213,11 @@ public:
         names_.erase(it);
         names_[to] = file;
     }
-    void Link(const std::string& from, const std::string& to)
+    void Exchange(const std::string& first, const std::string& second)
     {
-        if (auto it = names_.find(from); it != names_.end()) names_[to] = it->second;
+        auto one = names_.find(first);
+        auto other = names_.find(second);
+        if (one != names_.end() && other != names_.end()) std::swap(one->second, other->second);
     }
     void Remove(const std::string& path) { names_.erase(path); }
 
@@ -306,6 +309,8 @@ public:
     // Whether a page may be replaced by a new file renamed over it (the
     // system says so for a test's pages; off, the pages are rewritten in place).
     bool replaceFiles = false;
+    // As a file system that cannot swap two names does.
+    bool refuseExchange = false;
 
     // The copies a stop leaves open, closed as the end of a killed process would.
     void CloseLeftOpen()
@@ -445,11 +450,12 @@ public:
     {
         return replaceFiles && core::CommitFileOps::CanReplaceByRename(fd, path);
     }
-    int LinkNoReplace(const std::string& from, const std::string& to) override
+    int ExchangeNames(const std::string& first, const std::string& second) override
     {
-        return Run("link", Short(from) + " " + Short(to), [&] {
-            const int rc = core::CommitFileOps::LinkNoReplace(from, to);
-            if (rc == 0 && disk) disk->Link(from, to);
+        return Run("exchange", Short(first) + " " + Short(second), [&] {
+            if (refuseExchange) return platform::kErrorNotSupported;
+            const int rc = core::CommitFileOps::ExchangeNames(first, second);
+            if (rc == 0 && disk) disk->Exchange(first, second);
             return rc;
         });
     }
@@ -531,7 +537,8 @@ struct Mode {
     const char* name;
     bool backup;
     bool wholeFileSystem;  // one flush of the file system for a group, or one of each file
-    bool replace = false;  // pages replaced by new files renamed over them where safe
+    bool replace = false;  // pages replaced by new files swapped with them where safe
+    bool refuseExchange = false;  // a file system that cannot swap names: found out at the first swap
 };
 
 void PrintTo(const Mode& mode, std::ostream* out)
@@ -552,6 +559,7 @@ protected:
         WatchingOps ops;
         ops.wholeFileSystem = GetParam().wholeFileSystem;
         ops.replaceFiles = GetParam().replace;
+        ops.refuseExchange = GetParam().refuseExchange;
         return ops;
     }
 
@@ -570,6 +578,7 @@ protected:
         ASSERT_EQ(journal.Create(stateFolder, GetParam().backup), 0);
         ops.wholeFileSystem = GetParam().wholeFileSystem;
         ops.replaceFiles = GetParam().replace;
+        ops.refuseExchange = GetParam().refuseExchange;
         NameDescriptors(ops, site, journal);
     }
 
@@ -1792,15 +1801,15 @@ ino_t FileId(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// A page replaced: the journal names its copy and its new file (flushed)
-// before either exists; its old file gets the copy's name and its new bytes
-// go to a new file with its owner, mode and time, all on disk before that
-// file is renamed over the page; no old byte is written; the copy becomes
-// the ".bak" (and the page is recorded done) only after a flush that
-// follows the rename. The backup is the page's old file itself.
-TEST_P(GroupCommitTest, AReplacedPageChangesOnlyByARenameOfANewFileOnDisk)
+// A page replaced: the journal names its copy file (flushed) before it
+// exists; the new bytes go to that file with the page's owner, mode and
+// time, all on disk before it is swapped with the page in one step; no old
+// byte is written; the copy's name, which leads to the page's old file
+// then, becomes the ".bak" (and the page is recorded done) only after a
+// flush that follows the swap. The backup is the page's old file itself.
+TEST_P(GroupCommitTest, AReplacedPageChangesOnlyByASwapWithANewFileOnDisk)
 {
-    if (!GetParam().replace) GTEST_SKIP() << "pages rewritten in place";
+    if (!GetParam().replace || GetParam().refuseExchange) GTEST_SKIP() << "pages rewritten in place";
     PreparedSite site(dir.path(), 5);
     std::vector<ino_t> oldFiles;
     for (const std::string& path : site.paths) oldFiles.push_back(FileId(path));
@@ -1822,53 +1831,46 @@ TEST_P(GroupCommitTest, AReplacedPageChangesOnlyByARenameOfANewFileOnDisk)
     for (std::size_t i = 0; i < site.paths.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
         const std::string name = "p" + std::to_string(i) + ".htm";
-        const std::size_t link = find(
-            0, [&](const std::string& e) { return e.starts_with("link " + name + " ") && IsTemporary(e); });
-        ASSERT_LT(link, ops.log.size());
-        const std::string copy = ops.log[link].substr(("link " + name + " ").size());
-        // Its record, with both hidden names, appended and flushed before the link.
-        std::size_t record = link;
+        const std::size_t swapped = find(
+            0, [&](const std::string& e) { return e.starts_with("exchange ") && e.ends_with(" " + name); });
+        ASSERT_LT(swapped, ops.log.size());
+        const std::string copy =
+            ops.log[swapped].substr(std::string("exchange ").size(),
+                                    ops.log[swapped].size() - std::string("exchange ").size() - name.size() - 1);
+        EXPECT_TRUE(IsTemporary(copy)) << copy;
+        const std::size_t created = find(0, [&](const std::string& e) { return e == "create " + copy; });
+        ASSERT_LT(created, swapped);
+        // Its record, naming the file as copy and as new file, appended and flushed before it exists.
+        std::size_t record = created;
         while (record > 0 && ops.log[record] != "append journal") --record;
         ASSERT_EQ(ops.log[record], "append journal");
         const std::string& appended = ops.appended[record];
-        EXPECT_NE(appended.find("\"fresh\""), std::string::npos);
-        EXPECT_NE(appended.find(copy), std::string::npos);
+        EXPECT_NE(appended.find("\"fresh\":\"" + dir.path() + "/" + copy + "\""), std::string::npos) << appended;
+        EXPECT_NE(appended.find("\"copy\":\"" + dir.path() + "/" + copy + "\""), std::string::npos) << appended;
         EXPECT_LT(
             find(record + 1,
                  [](const std::string& e) { return e == "flush journal" || e.starts_with("flush-all"); }),
-            link);
-        // The new file, made right after the link, and all it gets.
-        ASSERT_TRUE(ops.log[link + 1].starts_with("create ")) << ops.log[link + 1];
-        const std::string fresh = ops.log[link + 1].substr(std::string("create ").size());
-        EXPECT_NE(appended.find(fresh), std::string::npos)
-            << "the journal names the new file before it exists";
-        const std::size_t renamed =
-            find(0, [&](const std::string& e) { return e == "rename-over " + fresh + " " + name; });
-        ASSERT_LT(renamed, ops.log.size());
+            created);
         for (const char* step : {"write copy ", "owner copy ", "mode copy ", "time copy "}) {
-            const std::size_t at = find(0, [&](const std::string& e) { return e == step + fresh; });
-            ASSERT_LT(at, renamed) << step;
-            EXPECT_TRUE(flushAllBetween(at, renamed)) << step << "not on disk before the rename";
+            const std::size_t at = find(0, [&](const std::string& e) { return e == step + copy; });
+            ASSERT_LT(at, swapped) << step;
+            EXPECT_TRUE(flushAllBetween(at, swapped)) << step << "not on disk before the swap";
         }
-        EXPECT_TRUE(flushAllBetween(link, renamed)) << "the copy's name on disk before the rename";
-        // Not a byte written to the page, nor to its copy.
-        EXPECT_EQ(find(0,
-                       [&](const std::string& e) {
-                           return e == "write page " + name || e == "write copy " + copy;
-                       }),
-                  ops.log.size());
-        // The copy named ".bak", and the page recorded done, after a flush that follows the rename.
+        // Not a byte written to the page, and its copy written once: its new bytes.
+        EXPECT_EQ(find(0, [&](const std::string& e) { return e == "write page " + name; }), ops.log.size());
+        EXPECT_EQ(std::count(ops.log.begin(), ops.log.end(), "write copy " + copy), 1);
+        // The copy named ".bak", and the page recorded done, after a flush that follows the swap.
         const std::size_t named =
             find(0, [&](const std::string& e) { return e == "rename " + copy + " " + name + ".bak"; });
         ASSERT_LT(named, ops.log.size());
-        EXPECT_TRUE(flushAllBetween(renamed, named));
+        EXPECT_TRUE(flushAllBetween(swapped, named));
         std::size_t done = ops.log.size();
         for (const auto& [at, bytes] : ops.appended)
             if (bytes.find("\"type\":\"done\"") != std::string::npos &&
                 bytes.find(name + "\"") != std::string::npos)
                 done = std::min(done, at);
         ASSERT_LT(done, ops.log.size());
-        EXPECT_TRUE(flushAllBetween(renamed, done));
+        EXPECT_TRUE(flushAllBetween(swapped, done));
 
         EXPECT_EQ(site.outcomes[i].result, engine::ConvertResult::Converted);
         EXPECT_EQ(ReadFile(site.paths[i]), site.newBytes[i]);
@@ -1912,7 +1914,7 @@ TEST_P(GroupCommitTest, APageThatCannotBeReplacedSafelyKeepsItsFile)
         bool kept;  // the page keeps its file
     } pages[] = {{"a second name", true},
                  {"an extended attribute", attribute},
-                 {"a plain page", false},
+                 {"a plain page", GetParam().refuseExchange},
                  {"a symbolic link", true}};
     for (std::size_t i = 0; i < site.paths.size(); ++i) {
         SCOPED_TRACE(pages[i].name);
@@ -1941,22 +1943,25 @@ TEST_P(GroupCommitTest, APageThatCannotBeReplacedSafelyKeepsItsFile)
 // that fails keeps its old file and gets no ".bak"; nothing hidden is left.
 TEST_P(GroupCommitTest, AFailedStepOfAReplacementFallsBackOrFailsThePage)
 {
-    if (!GetParam().replace) GTEST_SKIP() << "pages rewritten in place";
+    if (!GetParam().replace || GetParam().refuseExchange) GTEST_SKIP() << "pages rewritten in place";
     const struct {
         const char* failWhat;  // the first operation so named fails
         std::vector<bool> failed;
         std::vector<bool> replaced;
+        int error = kIoError;
     } cases[] = {
-        {"link", {false, false, false}, {false, true, true}},
         {"create", {false, false, false}, {false, true, true}},  // the first new file
         {"write copy", {false, false, false}, {false, true, true}},
         {"owner", {false, false, false}, {false, true, true}},
         {"mode", {false, false, false}, {false, true, true}},
         {"flush-all", {true, true, true}, {false, false, false}},
-        {"rename-over", {true, false, false}, {false, true, true}},
+        {"exchange", {true, false, false}, {false, true, true}},
+        // A file system that cannot swap: the page's old bytes go to its
+        // copy, and it is rewritten in place.
+        {"exchange", {false, false, false}, {false, true, true}, platform::kErrorNotSupported},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.failWhat);
+        SCOPED_TRACE(std::string(c.failWhat) + (c.error == kIoError ? "" : ", not supported"));
         TempDir site_dir, state_dir;
         PreparedSite site(site_dir.path(), 3);
         std::vector<ino_t> oldFiles;
@@ -1965,6 +1970,7 @@ TEST_P(GroupCommitTest, AFailedStepOfAReplacementFallsBackOrFailsThePage)
         WatchingOps ops;
         ASSERT_NO_FATAL_FAILURE(Watch(site, state_dir.path(), journal, ops));
         ops.failWhat = c.failWhat;
+        ops.failError = c.error;
         CommitAll(site, journal, Options(), ops, {3});
         for (std::size_t i = 0; i < site.paths.size(); ++i) {
             SCOPED_TRACE("page " + std::to_string(i));
@@ -1996,6 +2002,7 @@ const Mode kModes[] = {
 #ifndef _WIN32
     // Windows keeps every page's file: it is never replaced there.
     Mode{"WithBackupsReplacingFiles", true, true, true},
+    Mode{"WithBackupsSwapRefused", true, true, true, true},
 #endif
     Mode{"WithoutBackups", false, true},
     Mode{"WithBackupsFlushingEachFile", true, false},

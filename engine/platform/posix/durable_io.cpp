@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include "engine/platform/error_codes.h"
+
 namespace platform {
 
 int CreateNewFile(const std::string& path, int& fd)
@@ -166,9 +168,18 @@ bool CanReplaceByRename(int fd, const std::string& path)
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-int LinkNoReplace(const std::string& from, const std::string& to)
+int ExchangeNames(const std::string& first, const std::string& second)
 {
-    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#if defined(SYS_renameat2) && defined(RENAME_EXCHANGE)
+    if (::syscall(SYS_renameat2, AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0)
+        return 0;
+    // A file system without the flag says EINVAL; a system without the call, ENOSYS.
+    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? kErrorNotSupported : errno;
+#else
+    (void)first;
+    (void)second;
+    return kErrorNotSupported;
+#endif
 }
 
 int CopyOwner(int from, int to)

@@ -1,5 +1,6 @@
 #include "engine/platform/durable_io.h"
 
+#include "engine/platform/error_codes.h"
 #include "engine/platform/path_text.h"
 #include "engine/platform/windows/wide_path.h"
 
@@ -173,9 +174,9 @@ bool CanReplaceByRename(int, const std::string&)
     return false;
 }
 
-int LinkNoReplace(const std::string&, const std::string&)
+int ExchangeNames(const std::string&, const std::string&)
 {
-    return ERROR_NOT_SUPPORTED;
+    return kErrorNotSupported;
 }
 
 int CopyOwner(int, int)
