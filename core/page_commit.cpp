@@ -126,6 +126,21 @@ CommitFileOps& SystemFileOps()
     return ops;
 }
 
+PageDigest DigestOf(const engine::PreparedPage& p)
+{
+    PageDigest digest;
+    const std::size_t common = std::min(p.oldBytes.size(), p.newBytes.size());
+    digest.from = static_cast<std::uint64_t>(
+        std::mismatch(p.oldBytes.begin(), p.oldBytes.begin() + static_cast<std::ptrdiff_t>(common),
+                      p.newBytes.begin())
+            .first -
+        p.oldBytes.begin());
+    digest.oldBytes = Summarize(p.oldBytes);
+    digest.newBytes = Summarize(p.newBytes);
+    digest.known = true;
+    return digest;
+}
+
 GroupCommitter::GroupCommitter(RunJournal& journal, const engine::ConvertOptions& options, CommitFileOps& ops)
     : journal_(journal),
       options_(options),
@@ -342,18 +357,13 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         }
         if (buffer->name.empty()) buffer->name = NewCopyName(group.front().page->path);
     }
-    // What each page needs, worked out on two threads: where it starts to
-    // differ, and the summaries of its old and new bytes.
-    std::vector<std::pair<ByteSummary, ByteSummary>> summaries(group.size());
+    // What each page needs, worked out on two threads where the pages'
+    // preparation did not: where it starts to differ, and the summaries of
+    // its old and new bytes.
     ForEachPage(group.size(), [&](std::size_t k) {
         const engine::PreparedPage& p = *group[k].page;
-        const std::size_t common = std::min(p.oldBytes.size(), p.newBytes.size());
-        work[k].from = static_cast<std::uint64_t>(
-            std::mismatch(p.oldBytes.begin(), p.oldBytes.begin() + static_cast<std::ptrdiff_t>(common),
-                          p.newBytes.begin())
-                .first -
-            p.oldBytes.begin());
-        summaries[k] = {Summarize(p.oldBytes), Summarize(p.newBytes)};
+        if (!group[k].digest.known) group[k].digest = DigestOf(p);
+        work[k].from = group[k].digest.from;
         // Where the page's old file can be its copy, no old byte is written:
         // not where the file system is flushed file by file (Windows), nor for
         // a page whose bytes stay the same (nothing to write at all).
@@ -374,7 +384,7 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
             offset += p.oldBytes.size() - w.from;
         }
         w.journalPath = Absolute(p.path);
-        journal_.AddCopy(w.journalPath, summaries[k].first, summaries[k].second, Absolute(w.copy),
+        journal_.AddCopy(w.journalPath, group[k].digest.oldBytes, group[k].digest.newBytes, Absolute(w.copy),
                          w.copyOffset, options_.backup ? 0 : w.from, p.lastWriteSeconds,
                          p.lastWriteNanoseconds, w.replace ? Absolute(w.copy) : std::string());
     }

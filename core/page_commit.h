@@ -57,11 +57,23 @@
 namespace core {
 
 
+// What the commit needs to know of a page's bytes: where they first differ
+// and the summaries the journal keeps of them. Worked out on the thread
+// that prepared the page, off the commit's path, or by the commit itself.
+struct PageDigest {
+    std::uint64_t from = 0;  // the first byte that differs
+    ByteSummary oldBytes;
+    ByteSummary newBytes;
+    bool known = false;
+};
+PageDigest DigestOf(const engine::PreparedPage& page);
+
 // One page of a group: prepared by the engine, its outcome filled in.
 struct GroupPage {
     engine::PreparedPage* page = nullptr;
     PageOutcome* outcome = nullptr;  // result Converted on entry; Failed (with errors) when the write fails
     std::string backupPath;          // the ".bak" of a page left damaged by a failed write
+    PageDigest digest;               // worked out by Commit when not known
 };
 
 class GroupCommitter {

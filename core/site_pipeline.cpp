@@ -106,8 +106,8 @@ std::uint64_t HeldBytes(const PageOutcome& outcome, const engine::PreparedPage* 
 class SitePipeline::EngineWork final : public PageWork {
 public:
     EngineWork(const PageList& pages, const RunSettings& settings, std::vector<PageOutcome>& outcomes,
-               std::vector<engine::PreparedPage>& prepared)
-        : pages_(pages), settings_(settings), outcomes_(outcomes), prepared_(prepared)
+               std::vector<engine::PreparedPage>& prepared, std::vector<PageDigest>& digests)
+        : pages_(pages), settings_(settings), outcomes_(outcomes), prepared_(prepared), digests_(digests)
     {
         context_.codePage = settings.codePage;
     }
@@ -118,6 +118,8 @@ public:
         context.admission = &admission;
         engine::PreparedPage* prepared = prepared_.empty() ? nullptr : &prepared_[i];
         ConvertOne(pages_.Path(i), settings_, context, outcomes_[i], prepared);
+        // Worked out here, on a worker, rather than on the thread that writes.
+        if (prepared && prepared->Held()) digests_[i] = DigestOf(*prepared);
         return HeldBytes(outcomes_[i], prepared);
     }
 
@@ -126,6 +128,7 @@ private:
     const RunSettings& settings_;
     std::vector<PageOutcome>& outcomes_;
     std::vector<engine::PreparedPage>& prepared_;
+    std::vector<PageDigest>& digests_;
     engine::EngineContext context_;
 };
 
@@ -149,7 +152,8 @@ ConversionReport SitePipeline::Run()
         static_cast<std::size_t>(settings_.jobs > 0 ? settings_.jobs : DefaultJobs(settings_)), count));
     prepared_.resize(writes_ ? count : 0);
     plans_ = PlanPages(pages_);
-    work_ = std::make_unique<EngineWork>(pages_, settings_, report_.outcomes, prepared_);
+    digests_.resize(writes_ ? count : 0);
+    work_ = std::make_unique<EngineWork>(pages_, settings_, report_.outcomes, prepared_, digests_);
     AheadLimits limits;
     limits.jobs = jobs;
     limits.window = WindowFor(settings_, jobs);
@@ -250,7 +254,7 @@ std::vector<GroupPage> SitePipeline::GroupOf(const std::vector<std::size_t>& ind
 {
     std::vector<GroupPage> group;
     for (std::size_t k : indexes)
-        if (prepared_[k].Held()) group.push_back({&prepared_[k], &report_.outcomes[k], {}});
+        if (prepared_[k].Held()) group.push_back({&prepared_[k], &report_.outcomes[k], {}, digests_[k]});
     return group;
 }
 
@@ -260,6 +264,7 @@ void SitePipeline::ConvertHere(std::size_t i)
     engine::EngineContext context;
     context.codePage = settings_.codePage;
     ConvertOne(pages_.Path(i), settings_, context, report_.outcomes[i], writes_ ? &prepared_[i] : nullptr);
+    if (writes_) digests_[i] = prepared_[i].Held() ? DigestOf(prepared_[i]) : PageDigest{};
 }
 
 // Writes the prepared pages among indexes as one group, complete on return.

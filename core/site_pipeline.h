@@ -76,6 +76,7 @@ private:
     ConversionReport report_;
     std::vector<PagePlan> plans_;
     std::vector<engine::PreparedPage> prepared_;  // empty for a dry run
+    std::vector<PageDigest> digests_;             // of the prepared pages
     std::string journalFolder_;
     RunJournal journal_;
     std::unique_ptr<GroupCommitter> committer_;

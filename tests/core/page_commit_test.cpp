@@ -139,7 +139,7 @@ public:
         for (std::size_t size : sizes) {
             auto& group = groups.emplace_back();
             for (std::size_t k = 0; k < size; ++k, ++next)
-                group.push_back({&prepared[next], &outcomes[next], {}});
+                group.push_back({&prepared[next], &outcomes[next], {}, {}});
         }
         return groups;
     }
