@@ -265,14 +265,36 @@ void GroupCommitter::SettleWritten()
     std::vector<ToName> later;
     for (ToName& name : copiesToName_) (onDisk(name.writtenBefore) ? naming : later).push_back(std::move(name));
     copiesToName_ = std::move(later);
-    for (const ToName& name : naming) {
-        std::string backupPath;
-        if (GiveBackupName(ops_, name.copy, name.page, backupPath) != 0) ops_.RemoveFile(name.copy);
-        journal_.AddDone(name.journalPath, backupPath.empty() ? std::string() : Absolute(backupPath));
+    NameCopies(naming);
+    namedByFlush_.insert(namedByFlush_.end(), std::make_move_iterator(naming.begin()),
+                         std::make_move_iterator(naming.end()));
+    RecordNamed();
+}
+
+void GroupCommitter::Unname()
+{
+    // The flush failed: its copies wait, still unnamed, for one that does not.
+    namedByFlush_.insert(namedByFlush_.end(), std::make_move_iterator(copiesToName_.begin()),
+                         std::make_move_iterator(copiesToName_.end()));
+    copiesToName_ = std::move(namedByFlush_);
+    namedByFlush_.clear();
+}
+
+void GroupCommitter::NameCopies(std::vector<ToName>& names)
+{
+    for (ToName& name : names)
+        if (GiveBackupName(ops_, name.copy, name.page, name.backup) != 0) ops_.RemoveFile(name.copy);
+}
+
+void GroupCommitter::RecordNamed()
+{
+    for (const ToName& name : namedByFlush_) {
+        journal_.AddDone(name.journalPath, name.backup.empty() ? std::string() : Absolute(name.backup));
         std::string folder = platform::FolderOfPath(name.page);
         if (renamedFolders_.empty() || renamedFolders_.back() != folder)
             renamedFolders_.push_back(std::move(folder));
     }
+    namedByFlush_.clear();
 }
 
 int GroupCommitter::SaveBackupFromMemory(const engine::PreparedPage& p, std::string& backupPath)
@@ -460,13 +482,22 @@ void GroupCommitter::StartFlush(Staged& staged)
     if ((flushResult_ = journal_.Write(ops_)) != 0) return;
     // Numbered when it begins: it puts on disk what was written before.
     inFlightEpoch_ = ++flushesStarted_;
+    // Every copy waiting for its name has its page on disk once this flush
+    // is made: named right after it, on its thread, while this one goes on.
+    namedByFlush_ = std::move(copiesToName_);
+    copiesToName_.clear();
+    auto flushAndName = [this, fds = std::move(flushed)] {
+        const int rc = FlushTogether(fds);
+        if (rc == 0) NameCopies(namedByFlush_);
+        return rc;
+    };
     if (ops_.InParallel()) {
-        flush_ =
-            std::async(std::launch::async, [this, fds = std::move(flushed)] { return FlushTogether(fds); });
+        flush_ = std::async(std::launch::async, std::move(flushAndName));
     } else {
-        flushResult_ = FlushTogether(flushed);
+        flushResult_ = flushAndName();
         if (flushResult_ == 0) flushedEpoch_ = inFlightEpoch_;
     }
+    if (!ops_.InParallel() && flushResult_ != 0) Unname();
 }
 
 int GroupCommitter::WaitFlush()
@@ -474,10 +505,9 @@ int GroupCommitter::WaitFlush()
     if (flush_.valid()) {
         flushResult_ = flush_.get();
         if (flushResult_ == 0) flushedEpoch_ = inFlightEpoch_;
-        if (flushResult_ == 0) SettleWritten();
-    } else if (flushResult_ == 0) {
-        SettleWritten();
+        if (flushResult_ != 0) Unname();
     }
+    if (flushResult_ == 0) SettleWritten();
     return flushResult_;
 }
 
@@ -591,7 +621,7 @@ void GroupCommitter::Complete(Staged& staged, int groupError)
             } else if (options_.backup) {
                 // Named ".bak" and recorded done once a flush begun after
                 // its rewrite put the page on disk.
-                copiesToName_.push_back({w.journalPath, w.copy, p.path, flushesStarted_});
+                copiesToName_.push_back({w.journalPath, w.copy, p.path, flushesStarted_, {}});
             } else {
                 pagesToNoteDone_.push_back({w.journalPath, flushesStarted_});
                 buffer->busy = true;

@@ -198,8 +198,15 @@ private:
         std::string copy;
         std::string page;
         std::uint64_t writtenBefore = 0;
+        std::string backup;  // the name it took (empty: none, the copy is gone)
     };
     std::vector<ToName> copiesToName_;
+    // Those whose pages the flush under way puts on disk: named on its
+    // thread once it is made, recorded done when it is waited for.
+    std::vector<ToName> namedByFlush_;
+    void NameCopies(std::vector<ToName>& names);
+    void RecordNamed();
+    void Unname();
     std::vector<std::string> renamedFolders_;  // folders of backups named since the last flush
 
     // Without backups: the run's copy files, used by the groups in turn.
