@@ -126,7 +126,7 @@ CommitFileOps& SystemFileOps()
     return ops;
 }
 
-PageDigest DigestOf(const engine::PreparedPage& p)
+PageDigest DigestOf(const engine::PreparedPage& p, CommitFileOps& ops, bool backup)
 {
     PageDigest digest;
     const std::size_t common = std::min(p.oldBytes.size(), p.newBytes.size());
@@ -137,6 +137,7 @@ PageDigest DigestOf(const engine::PreparedPage& p)
         p.oldBytes.begin());
     digest.oldBytes = Summarize(p.oldBytes);
     digest.newBytes = Summarize(p.newBytes);
+    digest.replaceable = backup && ops.CanReplaceByRename(p.fd, p.path);
     digest.known = true;
     return digest;
 }
@@ -380,20 +381,26 @@ GroupCommitter::Staged GroupCommitter::Stage(std::vector<GroupPage> pages)
         if (buffer->name.empty()) buffer->name = NewCopyName(group.front().page->path);
     }
     // What each page needs, worked out on two threads where the pages'
-    // preparation did not: where it starts to differ, and the summaries of
-    // its old and new bytes.
-    ForEachPage(group.size(), [&](std::size_t k) {
+    // preparation did not: where it starts to differ, the summaries of its
+    // old and new bytes, and whether its file may be replaced.
+    const bool allKnown =
+        std::all_of(group.begin(), group.end(), [](const GroupPage& page) { return page.digest.known; });
+    auto plan = [&](std::size_t k) {
         const engine::PreparedPage& p = *group[k].page;
-        if (!group[k].digest.known) group[k].digest = DigestOf(p);
+        if (!group[k].digest.known) group[k].digest = DigestOf(p, ops_, options_.backup != 0);
         work[k].from = group[k].digest.from;
         // Where the page's old file can be its copy, no old byte is written:
         // not where the file system is flushed file by file (Windows), nor for
         // a page whose bytes stay the same (nothing to write at all).
-        work[k].replace = options_.backup && wholeFileSystem_ &&
-                          !swapRefused_ &&
+        work[k].replace = options_.backup && wholeFileSystem_ && !swapRefused_ &&
                           !(p.oldBytes.size() == p.newBytes.size() && work[k].from == p.newBytes.size()) &&
-                          ops_.CanReplaceByRename(p.fd, p.path);
-    });
+                          group[k].digest.replaceable;
+    };
+    if (allKnown) {
+        for (std::size_t k = 0; k < group.size(); ++k) plan(k);
+    } else {
+        ForEachPage(group.size(), plan);
+    }
     std::uint64_t offset = 0;
     for (std::size_t k = 0; k < group.size(); ++k) {
         engine::PreparedPage& p = *group[k].page;

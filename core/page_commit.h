@@ -64,9 +64,10 @@ struct PageDigest {
     std::uint64_t from = 0;  // the first byte that differs
     ByteSummary oldBytes;
     ByteSummary newBytes;
+    bool replaceable = false;  // ops.CanReplaceByRename, asked where backups are kept
     bool known = false;
 };
-PageDigest DigestOf(const engine::PreparedPage& page);
+PageDigest DigestOf(const engine::PreparedPage& page, CommitFileOps& ops, bool backup);
 
 // One page of a group: prepared by the engine, its outcome filled in.
 struct GroupPage {

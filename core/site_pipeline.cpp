@@ -119,7 +119,8 @@ public:
         engine::PreparedPage* prepared = prepared_.empty() ? nullptr : &prepared_[i];
         ConvertOne(pages_.Path(i), settings_, context, outcomes_[i], prepared);
         // Worked out here, on a worker, rather than on the thread that writes.
-        if (prepared && prepared->Held()) digests_[i] = DigestOf(*prepared);
+        if (prepared && prepared->Held())
+            digests_[i] = DigestOf(*prepared, SystemFileOps(), settings_.options.backup != 0);
         return HeldBytes(outcomes_[i], prepared);
     }
 
@@ -264,7 +265,9 @@ void SitePipeline::ConvertHere(std::size_t i)
     engine::EngineContext context;
     context.codePage = settings_.codePage;
     ConvertOne(pages_.Path(i), settings_, context, report_.outcomes[i], writes_ ? &prepared_[i] : nullptr);
-    if (writes_) digests_[i] = prepared_[i].Held() ? DigestOf(prepared_[i]) : PageDigest{};
+    if (writes_)
+        digests_[i] = prepared_[i].Held() ? DigestOf(prepared_[i], SystemFileOps(), settings_.options.backup != 0)
+                                          : PageDigest{};
 }
 
 // Writes the prepared pages among indexes as one group, complete on return.
