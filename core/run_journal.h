@@ -49,9 +49,10 @@ struct JournalPage {
     // Where in the page the copy starts: the bytes before it are the same in
     // the old and the new page and are never written (0 for a backup).
     std::uint64_t pageOffset = 0;
-    // The hidden file its new bytes are written to before it takes the page's
-    // name (the copy is then the page's old file under a second name); empty
-    // when the page is rewritten in place.
+    // The hidden file its new bytes are written to before it swaps names with
+    // the page (the copy file itself: once swapped, the copy is the page's
+    // old file); empty when the page is rewritten in place. A journal of an
+    // earlier run may name a file apart from the copy, renamed over the page.
     std::string fresh;
     std::string backup;                 // the ".bak" it became; empty when none
     std::int64_t lastWriteSeconds = 0;  // the page's last-write time before the run
