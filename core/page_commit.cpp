@@ -500,11 +500,11 @@ void GroupCommitter::StartFlush(Staged& staged)
     };
     if (ops_.InParallel()) {
         flush_ = std::async(std::launch::async, std::move(flushAndName));
+    } else if ((flushResult_ = flushAndName()) == 0) {
+        flushedEpoch_ = inFlightEpoch_;
     } else {
-        flushResult_ = flushAndName();
-        if (flushResult_ == 0) flushedEpoch_ = inFlightEpoch_;
+        Unname();
     }
-    if (!ops_.InParallel() && flushResult_ != 0) Unname();
 }
 
 int GroupCommitter::WaitFlush()

@@ -100,6 +100,13 @@ std::uint64_t HeldBytes(const PageOutcome& outcome, const engine::PreparedPage* 
     return held;
 }
 
+// What the commit needs of a prepared page, worked out where it was
+// prepared (the commit uses the system's operations too).
+PageDigest DigestOfPrepared(const engine::PreparedPage& page, const RunSettings& settings)
+{
+    return page.Held() ? DigestOf(page, SystemFileOps(), settings.options.backup != 0) : PageDigest{};
+}
+
 }  // namespace
 
 // The engine's conversion of one page, on a worker.
@@ -119,8 +126,7 @@ public:
         engine::PreparedPage* prepared = prepared_.empty() ? nullptr : &prepared_[i];
         ConvertOne(pages_.Path(i), settings_, context, outcomes_[i], prepared);
         // Worked out here, on a worker, rather than on the thread that writes.
-        if (prepared && prepared->Held())
-            digests_[i] = DigestOf(*prepared, SystemFileOps(), settings_.options.backup != 0);
+        if (prepared) digests_[i] = DigestOfPrepared(*prepared, settings_);
         return HeldBytes(outcomes_[i], prepared);
     }
 
@@ -265,9 +271,7 @@ void SitePipeline::ConvertHere(std::size_t i)
     engine::EngineContext context;
     context.codePage = settings_.codePage;
     ConvertOne(pages_.Path(i), settings_, context, report_.outcomes[i], writes_ ? &prepared_[i] : nullptr);
-    if (writes_)
-        digests_[i] = prepared_[i].Held() ? DigestOf(prepared_[i], SystemFileOps(), settings_.options.backup != 0)
-                                          : PageDigest{};
+    if (writes_) digests_[i] = DigestOfPrepared(prepared_[i], settings_);
 }
 
 // Writes the prepared pages among indexes as one group, complete on return.

@@ -306,7 +306,7 @@ public:
     int failTimes = 1;     // and as many after it as make this many
     int failError = kIoError;
     bool wholeFileSystem = true;
-    // Whether a page may be replaced by a new file renamed over it (the
+    // Whether a page may be replaced by a new file swapped with it (the
     // system says so for a test's pages; off, the pages are rewritten in place).
     bool replaceFiles = false;
     // As a file system that cannot swap two names does.
@@ -644,7 +644,7 @@ protected:
 TEST_P(GroupCommitTest, APageChangesOnlyAfterItsCopyIsOnDiskAndACopyGoesOnlyAfterThePage)
 {
     if (GetParam().replace)
-        GTEST_SKIP() << "replaced pages: AReplacedPageChangesOnlyByARenameOfANewFileOnDisk";
+        GTEST_SKIP() << "replaced pages: AReplacedPageChangesOnlyByASwapWithANewFileOnDisk";
     PreparedSite site(dir.path(), 5);
     core::RunJournal journal;
     WatchingOps ops;
@@ -874,7 +874,7 @@ TEST_P(GroupCommitTest, AFailedOperationFailsOnlyItsPagesAndLeavesThemOld)
 TEST_P(GroupCommitTest, APageIsRecordedDoneOnlyAfterAFlushBegunAfterItsRewrite)
 {
     if (GetParam().replace)
-        GTEST_SKIP() << "replaced pages: AReplacedPageChangesOnlyByARenameOfANewFileOnDisk";
+        GTEST_SKIP() << "replaced pages: AReplacedPageChangesOnlyByASwapWithANewFileOnDisk";
     for (const bool nextGroupFails : {false, true}) {
         SCOPED_TRACE(nextGroupFails ? "the next group fails while staging" : "every group committed");
         TempDir site_dir, state_dir;
