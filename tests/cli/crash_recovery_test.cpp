@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -308,10 +309,23 @@ TEST(KilledRun, WhoseSiteIsGoneWaitsForItAndIsPutRightWhenItIsBack)
         for (const std::string& path : probe.paths) newBytes.push_back(ReadFile(path));
     }
     childprocess::Child child;
+    const std::vector<std::string> probeJournals = core::ListJournals(state.path() + "/html-convertor");
     ASSERT_TRUE(child.Start(HC_CLI_PATH, {"--no-copy-support", site.root}, env));
     std::this_thread::sleep_for(std::chrono::duration<double>(0.5 * runSeconds));
+    // Not before the run named its first pages: on a loaded machine half the
+    // probe's time may pass before the run has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool begun = false;
+    while (!begun && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& journal : core::ListJournals(state.path() + "/html-convertor"))
+            begun = begun ||
+                    (std::find(probeJournals.begin(), probeJournals.end(), journal) == probeJournals.end() &&
+                     ReadFile(journal).find("\"type\":\"copy\"") != std::string::npos);
+        if (!begun) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     child.Signal(SIGKILL);
     child.Finish(60000);
+    ASSERT_TRUE(begun) << "the run wrote no journal";
 
     const std::string moved = folder.path() + "/moved";
     ASSERT_EQ(std::rename(site.root.c_str(), moved.c_str()), 0);
